@@ -1,0 +1,20 @@
+include(GoogleTest)
+
+# quintar_add_test(NAME SOURCES src... LIBS lib... [GUI])
+# One GoogleTest executable, registered with CTest test by test. GUI tests get
+# a QApplication and run on Qt's offscreen platform; core tests get a
+# QCoreApplication.
+function(quintar_add_test name)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${QUINTAR_WARNINGS})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} quintar_testsupport GTest::gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} quintar_testsupport_core GTest::gtest)
+  endif()
+  target_compile_definitions(${name} PRIVATE QUINTAR_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures/")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
+endfunction()

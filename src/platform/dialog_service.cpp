@@ -1,0 +1,38 @@
+#include "platform/dialog_service.h"
+
+namespace quintar {
+
+namespace {
+
+// Used while no real service is installed: never blocks, never shows anything.
+class SilentDialogService final : public DialogService {
+public:
+    MessageAnswer messageBox(const MessageBoxRequest& request) override { return request.defaultButton; }
+    std::optional<std::string> openFile(const OpenFileRequest&) override { return std::nullopt; }
+    void beep() override {}
+    void setMousePointer(MousePointer) override {}
+};
+
+SilentDialogService silentService;
+DialogService* currentService = nullptr;
+
+} // namespace
+
+void DialogService::message(const std::string& text, MessageIcon icon)
+{
+    messageBox({text, ProgramTitle, icon, MessageButtons::Ok, MessageAnswer::Ok});
+}
+
+DialogService& Dialogs()
+{
+    return currentService ? *currentService : silentService;
+}
+
+DialogService* SetDialogs(DialogService* service)
+{
+    DialogService* previous = currentService;
+    currentService = service;
+    return previous;
+}
+
+} // namespace quintar

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quintar {
+
+// Every message box, file-open dialog, beep and change of the screen's mouse
+// pointer goes through this interface, so tests can answer dialogs in turn and
+// see what was asked. Texts are Windows-1252 byte strings.
+
+enum class MessageIcon { None, Information, Question, Exclamation, Stop };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+enum class MousePointer { Default, Arrow, Hourglass };
+
+struct MessageBoxRequest {
+    std::string text;
+    std::string title;
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+    // The button Enter presses; for YesNo, MessageAnswer::No makes "No" the default.
+    MessageAnswer defaultButton = MessageAnswer::Ok;
+};
+
+struct OpenFileRequest {
+    std::string title;            // "Import Datei"
+    std::string filterName;       // "dBase (*.DBF)"
+    std::string filterPattern;    // "*.DBF", matched without regard to case
+    std::string defaultExtension; // "DBF"
+    std::string initialDirectory; // a folder of the local file system
+};
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    virtual MessageAnswer messageBox(const MessageBoxRequest& request) = 0;
+    // The chosen file's full path, or nothing when the user cancelled.
+    virtual std::optional<std::string> openFile(const OpenFileRequest& request) = 0;
+    virtual void beep() = 0;
+    virtual void setMousePointer(MousePointer pointer) = 0;
+
+    // Shorthand for the common box: OK button, title "Quintar II".
+    void message(const std::string& text, MessageIcon icon = MessageIcon::None);
+};
+
+// The dialog service of the process. Until one is installed, a silent service
+// is used that answers every box with its default button and every file
+// dialog with cancel (so the core can run without a window system).
+DialogService& Dialogs();
+// Installs `service` (not owned) and returns the one it replaces; nullptr
+// restores the silent service.
+DialogService* SetDialogs(DialogService* service);
+
+// The title of the program's own message boxes.
+inline constexpr const char* ProgramTitle = "Quintar II";
+
+} // namespace quintar

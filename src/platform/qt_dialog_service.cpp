@@ -1,0 +1,102 @@
+#include "platform/qt_dialog_service.h"
+
+#include "text/win1252.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace quintar {
+
+namespace {
+
+QMessageBox::Icon toQtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Stop: return QMessageBox::Critical;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton toQtButton(MessageAnswer answer)
+{
+    switch (answer) {
+    case MessageAnswer::Ok: return QMessageBox::Ok;
+    case MessageAnswer::Cancel: return QMessageBox::Cancel;
+    case MessageAnswer::Yes: return QMessageBox::Yes;
+    case MessageAnswer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+} // namespace
+
+MessageAnswer QtDialogService::messageBox(const MessageBoxRequest& request)
+{
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    switch (request.buttons) {
+    case MessageButtons::Ok: buttons = QMessageBox::Ok; break;
+    case MessageButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MessageButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case MessageButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    }
+    QMessageBox box(toQtIcon(request.icon), ToQString(request.title), ToQString(request.text), buttons,
+                    QApplication::activeWindow());
+    box.setDefaultButton(toQtButton(request.defaultButton));
+    // While a box is up the pointer must be the arrow, whatever a long action set.
+    if (overrideActive_)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int result = box.exec();
+    if (overrideActive_)
+        QApplication::restoreOverrideCursor();
+    switch (result) {
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    default: break;
+    }
+    // Closing the box with Esc or the close button counts as its cancel answer.
+    if (request.buttons == MessageButtons::YesNo)
+        return result == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    return MessageAnswer::Ok;
+}
+
+std::optional<std::string> QtDialogService::openFile(const OpenFileRequest& request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), ToQString(request.title),
+                       QString::fromLocal8Bit(request.initialDirectory));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setDefaultSuffix(ToQString(request.defaultExtension));
+    // Qt matches name filters without regard to case on this dialog only when
+    // the pattern lists both spellings.
+    const QString pattern = ToQString(request.filterPattern);
+    dialog.setNameFilter(ToQString(request.filterName) + " (" + pattern + " " + pattern.toLower() + ")");
+    dialog.setOption(QFileDialog::DontUseNativeDialog, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return std::string(dialog.selectedFiles().first().toLocal8Bit().constData());
+}
+
+void QtDialogService::beep()
+{
+    QApplication::beep();
+}
+
+void QtDialogService::setMousePointer(MousePointer pointer)
+{
+    if (overrideActive_) {
+        QApplication::restoreOverrideCursor();
+        overrideActive_ = false;
+    }
+    if (pointer == MousePointer::Hourglass) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        overrideActive_ = true;
+    }
+}
+
+} // namespace quintar

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/dialog_service.h"
+
+class QWidget;
+
+namespace quintar {
+
+// The dialog service of the running program: real Qt dialogs.
+class QtDialogService final : public DialogService {
+public:
+    MessageAnswer messageBox(const MessageBoxRequest& request) override;
+    std::optional<std::string> openFile(const OpenFileRequest& request) override;
+    void beep() override;
+    void setMousePointer(MousePointer pointer) override;
+
+private:
+    bool overrideActive_ = false;
+};
+
+} // namespace quintar

@@ -1,0 +1,64 @@
+#pragma once
+
+// The process-wide state: settings, shared texts and the four stores with
+// their shared cursors. One AppState is created at start-up and destroyed at
+// shutdown; windows reach it through State() and own none of it.
+
+#include "store/store.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quintar {
+
+struct OpenStore {
+    std::unique_ptr<store::Database> database;
+    std::unique_ptr<store::Table> table; // the shared cursor
+    bool isOpen() const { return database && table; }
+};
+
+struct AppState {
+    // Directories end in "/".
+    std::string DataDirectory;
+    std::string WindowsDirectory;
+
+    std::array<std::string, 20> SupplierNames;
+
+    // Settings: read at start-up, written at shutdown, used as they stand.
+    std::int16_t Language = 2;
+    std::int16_t MasterSupplier = 1;
+    std::int16_t TargetSupplier = 4;
+    std::int16_t LockPosition = 1;
+
+    bool NotesUnavailable = false;
+
+    OpenStore KeyBlanks; // KeyBlankTable on QUINTAR.MDB
+    OpenStore Vehicles;  // VehicleTable on MOBILARO.MDB
+    OpenStore Pictures;  // PictureTable on PICTURE.MDB
+    OpenStore Notes;     // NotesTable on NOTIZ.MDB (absent while NotesUnavailable)
+
+    store::Table& KeyBlankTable() { return *KeyBlanks.table; }
+    store::Table& VehicleTable() { return *Vehicles.table; }
+    store::Table& PictureTable() { return *Pictures.table; }
+    store::Table& NotesTable() { return *Notes.table; }
+
+    std::string ShownPictureName;
+    std::string CurrentNoteKey;
+    std::string VehicleKind;
+
+    std::array<std::string, 32> MenuTexts;
+    std::array<std::string, 6> LanguageNames;
+
+    // From MOBILARO.INI; empty when not set, and then nothing unlocks.
+    std::string MaintenanceCode;
+};
+
+// The state of the running program. Only valid while one is installed.
+AppState& State();
+bool HasState();
+// Installs `state` (not owned) as the process's state; nullptr removes it.
+void SetState(AppState* state);
+
+} // namespace quintar

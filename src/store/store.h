@@ -1,0 +1,164 @@
+#pragma once
+
+// The table store: SQLite files with the semantics the catalogue relies on:
+// tables with ordered, sized text fields, named indexes, and cursors that page
+// and seek along an index. Values are Windows-1252 byte strings (stored as
+// BLOBs, so text order is byte order). Every failure throws StoreError.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace quintar::store {
+
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum FieldType : int { TypeText = 10, TypeMemo = 12 };
+
+struct Field {
+    std::string Name;
+    int Type = TypeText;
+    int Size = 0; // characters for text fields; 0 for memo
+};
+
+struct Index {
+    std::string Name;
+    std::string Fields; // field names joined by ";"
+};
+
+// A table definition. Names match without regard to case.
+struct TableDef {
+    std::string Name;
+    std::vector<Field> Fields;
+    std::vector<Index> Indexes;
+
+    // Position of a field, or -1.
+    int FieldIndex(const std::string& name) const;
+};
+
+using Bookmark = std::int64_t;
+
+class Database;
+
+// A cursor over the rows of one table. The current row is a row identity;
+// paging and Seek follow the current index, which orders rows by its fields
+// and then by row identity.
+class Table {
+public:
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const TableDef& Definition() const;
+    const std::string& Name() const;
+
+    // Setting the index keeps the current row.
+    void SetIndex(const std::string& indexName);
+    const std::string& Index() const; // "" while none is set
+
+    // "=", ">" or ">="; compares `key` with the leading field of the index.
+    // Goes to the first matching row in index order and sets NoMatch.
+    void Seek(const std::string& comparison, const std::string& key);
+    bool NoMatch() const;
+
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    bool BOF() const;
+    bool EOF() const;
+
+    // Exact number of rows.
+    std::int64_t RecordCount() const;
+
+    Bookmark GetBookmark() const;
+    void SetBookmark(Bookmark bookmark);
+
+    // Field values of the current row (or of the row being edited after
+    // AddNew/Edit). Null reads as std::nullopt through Value, as "" through Text.
+    std::optional<std::string> Value(const std::string& fieldName) const;
+    std::optional<std::string> Value(int fieldPosition) const;
+    std::string Text(const std::string& fieldName) const;
+    std::string Text(int fieldPosition) const;
+    void SetValue(const std::string& fieldName, const std::optional<std::string>& value);
+    void SetValue(int fieldPosition, const std::optional<std::string>& value);
+
+    void AddNew();
+    void Edit();
+    // Stores the new or changed row; refuses a text longer than its field.
+    // After AddNew the current row stays where it was.
+    void Update();
+    void CancelUpdate();
+    // Removes the current row; MoveNext then reaches the row that followed it.
+    void Delete();
+
+    void Close();
+    bool IsOpen() const;
+
+private:
+    friend class Database;
+    struct Impl;
+    explicit Table(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+class Database {
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens an existing store shared and writable; throws when the file is
+    // missing, is not a store, or is locked by another program.
+    static std::unique_ptr<Database> OpenDatabase(const std::string& path);
+    // Creates a new empty store; throws when the file exists or cannot be made.
+    static std::unique_ptr<Database> CreateDatabase(const std::string& path);
+    // Writes a compacted copy of `source` to `target` (which must not exist).
+    static void CompactDatabase(const std::string& source, const std::string& target);
+
+    const std::string& Path() const;
+
+    std::vector<TableDef> TableDefs() const;
+    std::optional<TableDef> FindTableDef(const std::string& name) const;
+    // Creates the table with its fields (and any indexes already in `def`).
+    void AppendTableDef(const TableDef& def);
+    // Drops the table with its rows and indexes.
+    void DeleteTableDef(const std::string& name);
+    void AppendIndex(const std::string& tableName, const Index& index);
+    void DeleteIndex(const std::string& tableName, const std::string& indexName);
+
+    // A cursor on the table, no index current, positioned on the first row
+    // in row-identity order (EOF when empty).
+    std::unique_ptr<Table> OpenTable(const std::string& name);
+
+    // Explicit transaction; outside one every Update and Delete commits itself.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+
+    // Closes the store and removes its lock file. Cursors opened on it must be
+    // closed first; closing twice is harmless.
+    void Close();
+    bool IsOpen() const;
+
+    // The SQLite handle, for benchmarks and integrity checks only.
+    sqlite3* Handle() const;
+
+private:
+    struct Impl;
+    explicit Database(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+// "QUINTAR.MDB" → "QUINTAR.LDB": the lock file kept beside an open store.
+std::string LockFilePath(const std::string& storePath);
+
+} // namespace quintar::store

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace quintar {
+
+// The offset added by ScrambleText; stores written with one offset are read
+// only with the same offset.
+extern const int ScrambleOffset;
+
+// The stored form of a catalogue text: upper-cased, then every character up to
+// the last non-blank one shifted by (offset - position). Same length as the
+// input. A code that would fall below 1 is reported once per text through the
+// process's dialog service as "Fehler beim Verschlüsseln!" and stored anyway.
+std::string ScrambleText(const std::string& text);
+
+// The readable form of a stored text; stops at the first blank.
+std::string UnscrambleText(const std::string& text);
+
+// The picture name of a blank number: trimmed, upper-cased, without a trailing
+// picture-variant suffix ("P", "P2", "P12", ...).
+std::string PictureBaseName(const std::string& text);
+
+} // namespace quintar

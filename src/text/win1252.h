@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace quintar {
+
+// Texts in the core are byte strings of Windows-1252 characters (codes 0-255).
+// QString appears only where a widget shows or takes a text.
+
+// Upper case by the Windows-1252 letters: a-z, à-þ (not ÷), š→Š, œ→Œ, ž→Ž, ÿ→Ÿ.
+char UpperCase1252(char c);
+std::string UpperCase1252(const std::string& text);
+
+// Full Windows-1252 table, 0x80-0x9F included; a character outside the code
+// page becomes "?".
+QString ToQString(const std::string& text1252);
+std::string FromQString(const QString& text);
+
+// Removes leading and trailing blanks (spaces only).
+std::string TrimBlanks(const std::string& text);
+
+} // namespace quintar

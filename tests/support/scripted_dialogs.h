@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/dialog_service.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quintar::test {
+
+// A dialog service for tests: answers message boxes and file dialogs from
+// queues filled in advance (a box with nothing queued gets its default
+// button, a file dialog gets cancel) and records everything it was asked.
+// Installs itself for its lifetime.
+class ScriptedDialogs final : public DialogService {
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    void answerNext(MessageAnswer answer) { answers.push_back(answer); }
+    void chooseFile(std::optional<std::string> path) { files.push_back(std::move(path)); }
+
+    MessageAnswer messageBox(const MessageBoxRequest& request) override;
+    std::optional<std::string> openFile(const OpenFileRequest& request) override;
+    void beep() override { ++beeps; }
+    void setMousePointer(MousePointer pointer) override { pointers.push_back(pointer); }
+
+    std::deque<MessageAnswer> answers;
+    std::deque<std::optional<std::string>> files;
+
+    std::vector<MessageBoxRequest> boxes;
+    std::vector<OpenFileRequest> fileRequests;
+    std::vector<MousePointer> pointers;
+    int beeps = 0;
+
+    // The texts of the boxes shown, in order.
+    std::vector<std::string> boxTexts() const;
+    void clear();
+
+private:
+    DialogService* previous_;
+};
+
+} // namespace quintar::test
