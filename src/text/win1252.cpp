@@ -1,0 +1,91 @@
+#include "text/win1252.h"
+
+#include <array>
+
+namespace quintar {
+
+namespace {
+
+// Code points of 0x80-0x9F. The five codes the code page leaves undefined map
+// to the C1 control of the same value, so every byte survives a round trip.
+constexpr std::array<char16_t, 32> HighControlRange = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t CodePoint(unsigned char c)
+{
+    return (c >= 0x80 && c <= 0x9F) ? HighControlRange[c - 0x80] : char16_t(c);
+}
+
+char FromCodePoint(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return char(u);
+    for (std::size_t i = 0; i < HighControlRange.size(); ++i)
+        if (HighControlRange[i] == u)
+            return char(0x80 + i);
+    return '?';
+}
+
+} // namespace
+
+char UpperCase1252(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z')
+        return char(u - 0x20);
+    if (u >= 0xE0 && u <= 0xFE && u != 0xF7)
+        return char(u - 0x20);
+    switch (u) {
+    case 0x9A: return char(0x8A); // š
+    case 0x9C: return char(0x8C); // œ
+    case 0x9E: return char(0x8E); // ž
+    case 0xFF: return char(0x9F); // ÿ
+    default: return c;
+    }
+}
+
+std::string UpperCase1252(const std::string& text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        c = UpperCase1252(c);
+    return upper;
+}
+
+QString ToQString(const std::string& text1252)
+{
+    QString result;
+    result.reserve(qsizetype(text1252.size()));
+    for (char c : text1252)
+        result.append(QChar(CodePoint(static_cast<unsigned char>(c))));
+    return result;
+}
+
+std::string FromQString(const QString& text)
+{
+    std::string result;
+    result.reserve(std::size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // A character outside the basic plane is one '?', not two.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        result.push_back(FromCodePoint(c.unicode()));
+    }
+    return result;
+}
+
+std::string TrimBlanks(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace quintar
