@@ -1,0 +1,1069 @@
+#include "vehicle/vehicle_window.h"
+
+#include "keyblank/blank_details.h"
+#include "picture/picture_area.h"
+#include "picture/profile_picture.h"
+#include "platform/dialog_service.h"
+#include "shell/app_state.h"
+#include "store/catalogue_schema.h"
+#include "text/scramble.h"
+#include "text/win1252.h"
+#include "vehicle/vehicle_catalogue.h"
+#include "vehicle/vehicle_texts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace quintar {
+
+namespace {
+
+constexpr int MaxNoteLength = 32000;
+constexpr const char* Marker = "<<";
+constexpr const char* NoMarker = "  ";
+constexpr const char* NoLeadingKey = "                    "; // 20 blanks
+
+// Geometry is given in twips; 15 twips are one pixel at 96 dpi.
+constexpr int Px(int twips) { return (twips + 7) / 15; }
+QRect TwipRect(int left, int top, int width, int height)
+{
+    return {Px(left), Px(top), Px(width), Px(height)};
+}
+
+const QColor Grey(0xC0, 0xC0, 0xC0);
+const QColor Navy(0x00, 0x00, 0x80);
+const QColor Red(0xFF, 0x00, 0x00);
+
+QFont SansFont(double points, bool bold, bool italic = false, bool underline = false)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    return font;
+}
+
+void SetBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QLabel* MakeHeading(QWidget* parent, const char* name, const char* text, const QRect& rect, bool large)
+{
+    auto* label = new QLabel(ToQString(text), parent);
+    label->setObjectName(name);
+    label->setGeometry(rect);
+    label->setFont(SansFont(large ? 13.5 : 8.25, true, true, true));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Navy);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+QLabel* MakeRedLabel(QWidget* parent, const char* name, const char* text, const QRect& rect)
+{
+    auto* label = new QLabel(ToQString(text), parent);
+    label->setObjectName(name);
+    label->setGeometry(rect);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(SansFont(8.25, true, false, true));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Red);
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const QRect& rect)
+{
+    auto* button = new QPushButton(ToQString(caption), parent);
+    button->setObjectName(name);
+    button->setGeometry(rect);
+    button->setFont(SansFont(8.25, false));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QFrame* MakeShape(QWidget* parent, const char* name, const QRect& rect)
+{
+    auto* shape = new QFrame(parent);
+    shape->setObjectName(name);
+    shape->setGeometry(rect);
+    shape->setFrameShape(QFrame::Box);
+    shape->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return shape;
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name, const QRect& rect, bool raised)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setGeometry(rect);
+    if (raised)
+        frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame->setLineWidth(2);
+    SetBackground(frame, Grey);
+    return frame;
+}
+
+QLineEdit* MakeSearchBox(QWidget* parent, const char* name, const QRect& rect)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setGeometry(rect);
+    box->setMaxLength(30);
+    box->setFont(SansFont(9.75, true));
+    box->hide();
+    return box;
+}
+
+// The placeholder that stands over the profile area when a blank has no
+// picture: a key outline.
+QPixmap LogoPixmap(const QSize& size)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Grey);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Navy, 3));
+    const qreal h = size.height();
+    const qreal w = size.width();
+    painter.drawEllipse(QPointF(w * 0.25, h * 0.5), h * 0.22, h * 0.22);
+    QPainterPath blade;
+    blade.moveTo(w * 0.25 + h * 0.22, h * 0.45);
+    blade.lineTo(w * 0.9, h * 0.45);
+    blade.lineTo(w * 0.9, h * 0.55);
+    blade.lineTo(w * 0.82, h * 0.55);
+    blade.lineTo(w * 0.82, h * 0.65);
+    blade.lineTo(w * 0.74, h * 0.65);
+    blade.lineTo(w * 0.74, h * 0.55);
+    blade.lineTo(w * 0.64, h * 0.55);
+    blade.lineTo(w * 0.64, h * 0.62);
+    blade.lineTo(w * 0.56, h * 0.62);
+    blade.lineTo(w * 0.56, h * 0.55);
+    blade.lineTo(w * 0.25 + h * 0.22, h * 0.55);
+    painter.drawPath(blade);
+    return pixmap;
+}
+
+// Keeps a cursor's position and returns to it, also when the routine between
+// fails; a cursor without a current row is left as it is.
+class KeepPosition {
+public:
+    explicit KeepPosition(store::Table& table) : table_(table)
+    {
+        try {
+            if (table_.RecordCount() > 0 && !table_.EOF() && !table_.BOF())
+                bookmark_ = table_.GetBookmark();
+        } catch (const store::StoreError&) {
+        }
+    }
+    ~KeepPosition()
+    {
+        try {
+            if (bookmark_)
+                table_.SetBookmark(*bookmark_);
+        } catch (const store::StoreError&) {
+        }
+    }
+    KeepPosition(const KeepPosition&) = delete;
+    KeepPosition& operator=(const KeepPosition&) = delete;
+
+private:
+    store::Table& table_;
+    std::optional<store::Bookmark> bookmark_;
+};
+
+int SelectedIn(const QListWidget* list, int rows)
+{
+    for (int i = rows - 1; i >= 0; --i)
+        if (list->item(i) && list->item(i)->isSelected())
+            return i;
+    return -1;
+}
+
+store::Table* NotesOrNull()
+{
+    AppState& state = State();
+    if (state.NotesUnavailable || !state.Notes.isOpen())
+        return nullptr;
+    return state.Notes.table.get();
+}
+
+const std::string& SupplierName(int supplier)
+{
+    static const std::string none;
+    if (supplier < 0 || supplier >= SupplierCount)
+        return none;
+    return State().SupplierNames[static_cast<std::size_t>(supplier)];
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- VehicleList
+
+VehicleList::VehicleList(bool keepsFocus, QWidget* parent) : QListWidget(parent), keepsFocus_(keepsFocus)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(true);
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+    setFont(SansFont(8.25, false));
+    setTextElideMode(Qt::ElideNone);
+}
+
+void VehicleList::mousePressEvent(QMouseEvent* event)
+{
+    QListWidget::mousePressEvent(event);
+    emit pressed(event->button(), event->globalPosition().toPoint());
+}
+
+void VehicleList::mouseMoveEvent(QMouseEvent* event)
+{
+    QListWidget::mouseMoveEvent(event);
+    emit moved(event->buttons());
+}
+
+void VehicleList::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    emit released();
+}
+
+void VehicleList::focusInEvent(QFocusEvent* event)
+{
+    QListWidget::focusInEvent(event);
+    // Only the make list keeps the focus; the others pass it on, so the
+    // window's key map sees the keys and no list moves its own selection.
+    if (!keepsFocus_)
+        focusNextChild();
+}
+
+// -------------------------------------------------------------- VehicleWindow
+
+VehicleWindow::VehicleWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("VehicleWindow");
+    setWindowTitle("Mobilaro");
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    SetBackground(this, Grey);
+    setFont(SansFont(8.25, true));
+    buildMenus();
+    buildControls();
+    installKeyPreview();
+}
+
+VehicleWindow::~VehicleWindow() = default;
+
+void VehicleWindow::buildMenus()
+{
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName("menuBar");
+    menuBar->setNativeMenuBar(false);
+
+    mm_datei = menuBar->addMenu("&Datei");
+    mm_datei->setObjectName("mm_datei");
+    mm_datei_loeschen = mm_datei->addAction(ToQString("&L\xF6schen"));
+    mm_datei_loeschen->setObjectName(QString::fromUtf8("mm_datei_löschen"));
+    mm_datei_loeschen->setVisible(false);
+    mm_datei_import = mm_datei->addAction("&Import");
+    mm_datei_import->setObjectName("mm_datei_import");
+    mm_datei_import->setVisible(false);
+    mm_datei_ende = mm_datei->addAction("&Ende");
+    mm_datei_ende->setObjectName("mm_datei_ende");
+    connect(mm_datei_loeschen, &QAction::triggered, this, &VehicleWindow::mm_datei_loeschen_Click);
+    connect(mm_datei_import, &QAction::triggered, this, &VehicleWindow::mm_datei_import_Click);
+    connect(mm_datei_ende, &QAction::triggered, this, &VehicleWindow::Command7_Click);
+
+    mm_anbieter = menuBar->addMenu("&Anbieter");
+    mm_anbieter->setObjectName("mm_anbieter");
+    for (int supplier = 1; supplier < SupplierCount; ++supplier) {
+        const Supplier& s = Suppliers()[static_cast<std::size_t>(supplier)];
+        QAction* item = mm_anbieter->addAction(ToQString(s.menuCaption));
+        item->setObjectName(ToQString(s.menuObjectName));
+        connect(item, &QAction::triggered, this, [this, supplier] { chooseTarget(supplier); });
+        supplierItems[static_cast<std::size_t>(supplier)] = item;
+    }
+
+    mm_optionen = menuBar->addMenu("&Optionen");
+    mm_optionen->setObjectName("mm_optionen");
+    mm_opt_sprache = mm_optionen->addMenu("&Sprache");
+    mm_opt_sprache->setObjectName("mm_opt_sprache");
+    static constexpr std::array<const char*, 5> Names{"mm_opt_sprache_englisch", "mm_opt_sprache_deutsch",
+                                                      "mm_opt_sprache_franz\xC3\xB6sisch",
+                                                      "mm_opt_sprache_italienisch", "mm_opt_sprache_spanisch"};
+    static constexpr std::array<const char*, 5> Captions{"&Englisch", "&Deutsch", "&Franz\xF6sisch", "&Italienisch",
+                                                         "&Spanisch"};
+    for (int language = 1; language <= 5; ++language) {
+        const auto at = static_cast<std::size_t>(language - 1);
+        QAction* item = mm_opt_sprache->addAction(ToQString(Captions[at]));
+        item->setObjectName(QString::fromUtf8(Names[at]));
+        connect(item, &QAction::triggered, this, [this, language] { chooseLanguage(language); });
+        languageItems[at] = item;
+    }
+}
+
+void VehicleWindow::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    client->setFixedSize(Px(9480), Px(6375));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(client);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    Panel3D1 = MakePanel(client, "Panel3D1", TwipRect(120, 120, 4695, 6135), true);
+    Frame1 = MakePanel(Panel3D1, "Frame1", TwipRect(120, 120, 4455, 5895), false);
+    Panel3D2 = MakePanel(client, "Panel3D2", TwipRect(4920, 120, 4455, 6135), true);
+    Frame2 = MakePanel(Panel3D2, "Frame2", TwipRect(120, 120, 4215, 5895), false);
+
+    // The vehicle list.
+    Label1 = MakeHeading(Frame1, "Label1", "Marke :", TwipRect(120, 120, 1575, 495), true);
+    Label2 = MakeHeading(Frame1, "Label2", "Typ :", TwipRect(1680, 120, 1935, 495), true);
+    Label7 = MakeHeading(Frame1, "Label7", "Baujahr", TwipRect(3600, 120, 735, 255), false);
+    Label3 = MakeHeading(Frame1, "Label3", "von:", TwipRect(3600, 360, 375, 255), false);
+    Label4 = MakeHeading(Frame1, "Label4", "bis:", TwipRect(3960, 360, 375, 255), false);
+
+    auto makeList = [this](QWidget* parent, const char* name, const QRect& rect, bool keepsFocus) {
+        auto* list = new VehicleList(keepsFocus, parent);
+        list->setObjectName(name);
+        list->setGeometry(rect);
+        SetBackground(list, Grey);
+        return list;
+    };
+    List1 = makeList(Frame1, "List1", TwipRect(120, 720, 1575, 3345), true);
+    List2 = makeList(Frame1, "List2", TwipRect(1680, 720, 1935, 3345), false);
+    List3 = makeList(Frame1, "List3", TwipRect(3600, 720, 375, 3345), false);
+    List4 = makeList(Frame1, "List4", TwipRect(3960, 720, 375, 3345), false);
+
+    Command8 = MakeButton(Frame1, "Command8", "|<<", TwipRect(120, 4200, 495, 375));
+    Command9 = MakeButton(Frame1, "Command9", "<<", TwipRect(600, 4200, 495, 375));
+    Command10 = MakeButton(Frame1, "Command10", "<", TwipRect(1080, 4200, 495, 375));
+    Shape1 = MakeShape(Frame1, "Shape1", TwipRect(1560, 4200, 1335, 375));
+    Command11 = MakeButton(Frame1, "Command11", ">", TwipRect(2880, 4200, 495, 375));
+    Command12 = MakeButton(Frame1, "Command12", ">>", TwipRect(3360, 4200, 495, 375));
+    Command13 = MakeButton(Frame1, "Command13", ">>|", TwipRect(3840, 4200, 495, 375));
+
+    Command1 = MakeButton(Frame1, "Command1", "&Suchen", TwipRect(120, 4680, 4215, 1095));
+    Text1 = MakeSearchBox(Frame1, "Text1", TwipRect(120, 5400, 1575, 375));
+    Text2 = MakeSearchBox(Frame1, "Text2", TwipRect(1680, 5400, 1935, 375));
+    Shape3 = MakeShape(Frame1, "Shape3", TwipRect(3600, 5400, 375, 375));
+    Shape4 = MakeShape(Frame1, "Shape4", TwipRect(3960, 5400, 375, 375));
+
+    // The blanks of the page.
+    Label9 = MakeHeading(Frame2, "Label9", "Rohling :", TwipRect(120, 120, 1815, 495), true);
+    List5 = makeList(Frame2, "List5", TwipRect(120, 720, 1455, 3345), false);
+    List6 = makeList(Frame2, "List6", TwipRect(1560, 720, 255, 3345), false);
+    Label6 = MakeHeading(Frame2, "Label6", "Profil :", TwipRect(1920, 120, 2175, 495), true);
+    Picture1 = new PictureArea(Frame2);
+    Picture1->setObjectName("Picture1");
+    Picture1->setGeometry(TwipRect(1920, 720, 2175, 4095));
+    Picture2 = new QLabel(Frame2);
+    Picture2->setObjectName("Picture2");
+    Picture2->setGeometry(TwipRect(2400, 2160, 1425, 1275));
+    Picture2->setPixmap(LogoPixmap(Picture2->size()));
+    Picture2->hide();
+
+    Shape2 = MakeShape(Frame2, "Shape2", TwipRect(120, 4200, 1695, 1575));
+    Label8 = MakeRedLabel(Frame2, "Label8", "T\xFCr  Lenkrad", TwipRect(120, 4320, 1695, 255));
+    Command2 = MakeButton(Frame2, "Command2", "<", TwipRect(240, 4680, 615, 255));
+    Shape5 = MakeShape(Frame2, "Shape5", TwipRect(840, 4680, 255, 255));
+    Command3 = MakeButton(Frame2, "Command3", ">", TwipRect(1080, 4680, 615, 255));
+    Label5 = MakeRedLabel(Frame2, "Label5", "Label5", TwipRect(120, 5040, 1695, 255));
+    Command4 = MakeButton(Frame2, "Command4", "<", TwipRect(240, 5400, 615, 255));
+    Shape6 = MakeShape(Frame2, "Shape6", TwipRect(840, 5400, 255, 255));
+    Command5 = MakeButton(Frame2, "Command5", ">", TwipRect(1080, 5400, 615, 255));
+
+    Text3 = new QPlainTextEdit(Frame2);
+    Text3->setObjectName("Text3");
+    Text3->setGeometry(TwipRect(1920, 4920, 1215, 855));
+    Text3->setFont(SansFont(8.25, false));
+    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text3->setTabChangesFocus(true);
+    connect(Text3, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = Text3->toPlainText();
+        if (text.size() > MaxNoteLength) {
+            Text3->setPlainText(text.left(MaxNoteLength));
+            Text3->moveCursor(QTextCursor::End);
+        }
+    });
+    Command7 = MakeButton(Frame2, "Command7", "&Ende", TwipRect(3240, 4920, 855, 855));
+
+    lists_ = {List1, List2, List3, List4, List5, List6};
+    for (VehicleList* list : lists_) {
+        connect(list, &VehicleList::pressed, this,
+                [this, list](Qt::MouseButton button, const QPoint& at) { listPressed(list, button, at); });
+        connect(list, &VehicleList::moved, this, [this, list](Qt::MouseButtons buttons) {
+            // The make list follows the mouse only while a button is held;
+            // the others move only then anyway.
+            if (buttons != Qt::NoButton)
+                copySelection(list, true);
+        });
+        connect(list, &VehicleList::released, this, [this] {
+            if (hasVehicles())
+                ShowVehicleDetails();
+        });
+    }
+
+    connect(Command1, &QPushButton::clicked, this, &VehicleWindow::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &VehicleWindow::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &VehicleWindow::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &VehicleWindow::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &VehicleWindow::Command5_Click);
+    connect(Command7, &QPushButton::clicked, this, &VehicleWindow::Command7_Click);
+    connect(Command8, &QPushButton::clicked, this, &VehicleWindow::Command8_Click);
+    connect(Command9, &QPushButton::clicked, this, &VehicleWindow::Command9_Click);
+    connect(Command10, &QPushButton::clicked, this, &VehicleWindow::Command10_Click);
+    connect(Command11, &QPushButton::clicked, this, &VehicleWindow::Command11_Click);
+    connect(Command12, &QPushButton::clicked, this, &VehicleWindow::Command12_Click);
+    connect(Command13, &QPushButton::clicked, this, &VehicleWindow::Command13_Click);
+
+    // The lists come first in the tab order, so a list that passes the focus
+    // on never hands it to a text box.
+    QWidget* order[] = {List1, List2, List3, List4, List5, List6, Command8, Command9, Command10, Command11,
+                        Command12, Command13, Command1, Text1, Text2, Command2, Command3, Command4,
+                        Command5, Text3, Command7};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void VehicleWindow::installKeyPreview()
+{
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (qobject_cast<QMenu*>(child) || qobject_cast<QMenuBar*>(child))
+            continue;
+        if (child->focusPolicy() != Qt::NoFocus)
+            child->installEventFilter(this);
+    }
+}
+
+// ------------------------------------------------------------------- Load
+
+void VehicleWindow::Load()
+{
+    AppState& state = State();
+    state.LockPosition = 1;
+    // Supplier 0 is never a target here; neither is a value a hand-edited
+    // settings file may hold outside the suppliers.
+    if (state.TargetSupplier < 1 || state.TargetSupplier >= SupplierCount)
+        state.TargetSupplier = 1;
+
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    }
+    Picture2->move(Picture1->x() + (Picture1->width() - Picture2->width()) / 2,
+                   Picture1->y() + (Picture1->height() - Picture2->height()) / 2);
+
+    List6->clear();
+    for (int i = 0; i < vehicle::PageSize; ++i)
+        List6->addItem(NoMarker);
+
+    // Names no picture, so the first details display draws.
+    state.ShownPictureName = NoPictureShown;
+    if (!hasVehicles())
+        return;
+    ApplyVehicleCaptions();
+    state.KeyBlankTable().SetIndex("ERR");
+    store::Table& vehicles = state.VehicleTable();
+    vehicles.SetIndex("MARKE");
+    vehicles.MoveFirst();
+    if (state.PictureTable().RecordCount() > 0)
+        state.PictureTable().SetIndex("NAME");
+    FillVehiclePage();
+}
+
+bool VehicleWindow::hasVehicles() const
+{
+    return State().VehicleTable().RecordCount() > 0;
+}
+
+bool VehicleWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        if (QWidget* start = parentWidget())
+            start->hide();
+        Dialogs().setMousePointer(MousePointer::Arrow);
+    }
+    return QDialog::event(event);
+}
+
+void VehicleWindow::done(int result)
+{
+    // A note being typed is saved before the window goes, whichever way it
+    // is closed.
+    if (noteEditOpen_)
+        Text3_LostFocus();
+    QDialog::done(result);
+}
+
+void VehicleWindow::Command7_Click()
+{
+    reject();
+}
+
+void VehicleWindow::mm_datei_loeschen_Click()
+{
+    // Delete all vehicles: wired by the maintenance functions.
+}
+
+void VehicleWindow::mm_datei_import_Click()
+{
+    // Vehicle import: wired by the maintenance functions.
+}
+
+// --------------------------------------------------------------- Captions
+
+void VehicleWindow::ApplyVehicleCaptions()
+{
+    AppState& state = State();
+    state.MenuTexts.fill({});
+    state.LanguageNames.fill({});
+    setWindowTitle("Motolog");
+
+    const std::string& target = SupplierName(state.TargetSupplier);
+    Label9->setText(ToQString(target + " :"));
+    Label5->setText(ToQString(target));
+
+    if (const vehicle::VehicleCaptions* captions = vehicle::VehicleCaptionsFor(state.Language)) {
+        state.MenuTexts[10] = captions->fileMenu;
+        state.MenuTexts[11] = captions->importItem;
+        state.MenuTexts[13] = captions->exitItem;
+        state.MenuTexts[20] = captions->supplierMenu;
+        state.MenuTexts[30] = captions->optionsMenu;
+        state.MenuTexts[31] = captions->languageMenu;
+        for (std::size_t i = 0; i < 5; ++i)
+            state.LanguageNames[i + 1] = captions->languageNames[i];
+        Label1->setText(ToQString(captions->label1));
+        Label2->setText(ToQString(captions->label2));
+        Label3->setText(ToQString(captions->label3));
+        Label4->setText(ToQString(captions->label4));
+        Label6->setText(ToQString(captions->label6));
+        Label7->setText(ToQString(captions->label7));
+        Command1->setText(ToQString(captions->command1));
+        Command7->setText(ToQString(captions->command7));
+    }
+
+    mm_datei->setTitle(ToQString(state.MenuTexts[10]));
+    mm_datei_import->setText(ToQString(state.MenuTexts[11]));
+    mm_datei_ende->setText(ToQString(state.MenuTexts[13]));
+    mm_anbieter->setTitle(ToQString(state.MenuTexts[20]));
+    mm_optionen->setTitle(ToQString(state.MenuTexts[30]));
+    mm_opt_sprache->setTitle(ToQString(state.MenuTexts[31]));
+    for (std::size_t i = 0; i < 5; ++i)
+        languageItems[i]->setText(ToQString(state.LanguageNames[i + 1]));
+}
+
+void VehicleWindow::ShowLockLabel()
+{
+    const AppState& state = State();
+    if (auto text = vehicle::LockLabelText(state.Language, state.LockPosition, state.VehicleKind))
+        Label8->setText(ToQString(*text));
+}
+
+void VehicleWindow::chooseLanguage(int language)
+{
+    State().Language = static_cast<std::int16_t>(language);
+    ShowLockLabel();
+    ApplyVehicleCaptions();
+}
+
+void VehicleWindow::chooseTarget(int supplier)
+{
+    State().TargetSupplier = static_cast<std::int16_t>(supplier);
+    ApplyVehicleCaptions();
+    if (hasVehicles())
+        FillVehiclePage();
+}
+
+// ------------------------------------------------------------------- Page
+
+int VehicleWindow::selectedRow() const
+{
+    return SelectedIn(List5, List1->count());
+}
+
+void VehicleWindow::selectRowEverywhere(int row)
+{
+    for (VehicleList* list : lists_)
+        if (row < list->count())
+            list->setCurrentRow(row);
+}
+
+void VehicleWindow::resetMarkers()
+{
+    for (int i = 0; i < List6->count(); ++i)
+        List6->item(i)->setText(i == 0 ? Marker : NoMarker);
+}
+
+void VehicleWindow::FillVehiclePage()
+{
+    AppState& state = State();
+    store::Table& vehicles = state.VehicleTable();
+    int row = std::max(selectedRow(), 0);
+
+    List1->clear();
+    List2->clear();
+    List3->clear();
+    List4->clear();
+    {
+        KeepPosition pageStart(vehicles);
+        for (int n = 0; n < vehicle::PageSize; ++n) {
+            const vehicle::VehicleRow values = vehicle::ReadVehicleRow(vehicles);
+            List1->addItem(ToQString(values.make));
+            List2->addItem(ToQString(values.type));
+            List3->addItem(ToQString(values.yearFrom));
+            List4->addItem(ToQString(values.yearTo));
+            vehicles.MoveNext();
+            if (vehicles.EOF()) {
+                vehicles.MoveLast();
+                break;
+            }
+        }
+    }
+    FillBlankColumn();
+
+    for (int i = 0; i < List6->count(); ++i)
+        List6->item(i)->setText(NoMarker);
+    if (row >= List5->count())
+        row = 0;
+    selectRowEverywhere(row);
+    if (row < List6->count())
+        List6->item(row)->setText(Marker);
+    // The lock label follows the selected vehicle's kind: the details set it.
+    ShowVehicleDetails();
+}
+
+void VehicleWindow::FillBlankColumn()
+{
+    AppState& state = State();
+    List5->clear();
+    const int rows = List1->count();
+    if (rows == 0)
+        return;
+    store::Table& vehicles = state.VehicleTable();
+    const char* lockField = vehicle::LockFieldName(state.LockPosition);
+    {
+        KeepPosition pageStart(vehicles);
+        for (int n = 0; n < rows; ++n) {
+            const std::string lock = vehicle::ReadStored(vehicles, lockField);
+            List5->addItem(
+                ToQString(vehicle::CrossReferenceEntry(state.KeyBlankTable(), lock, state.TargetSupplier)));
+            vehicles.MoveNext();
+            if (vehicles.EOF()) {
+                vehicles.MoveLast();
+                break;
+            }
+        }
+    }
+    // Rows past the end of the table (not possible while List1 and the
+    // table agree) still get an entry, so the columns stay in step.
+    while (List5->count() < rows)
+        List5->addItem(QString());
+    const int selected = SelectedIn(List1, rows);
+    if (selected >= 0)
+        List5->setCurrentRow(selected);
+}
+
+void VehicleWindow::ShowVehicleDetails()
+{
+    AppState& state = State();
+    if (List1->count() == 0)
+        return;
+    store::Table& vehicles = state.VehicleTable();
+    KeepPosition pageStart(vehicles);
+
+    const int row = std::max(selectedRow(), 0);
+    for (int i = 0; i < row && !vehicles.EOF(); ++i)
+        vehicles.MoveNext();
+    if (vehicles.EOF())
+        return;
+
+    const std::string lock = vehicle::ReadStored(vehicles, vehicle::LockFieldName(state.LockPosition));
+    if (vehicle::SeekBlankOfLock(state.KeyBlankTable(), lock))
+        ShowVehicleNote();
+    else
+        Text3->clear();
+
+    state.VehicleKind = vehicle::ReadVehicleKind(vehicles);
+    ShowLockLabel();
+
+    std::optional<std::string> picture;
+    const std::string pictureName = PictureNameOf(lock);
+    if (!vehicle::IsEmptyLock(lock))
+        picture = FindStoredPicture(state.PictureTable(), pictureName);
+    if (!picture) {
+        if (state.ShownPictureName != LogoPictureName) {
+            Picture1->clear();
+            Picture2->show();
+            Picture2->raise();
+            state.ShownPictureName = LogoPictureName;
+        }
+    } else if (state.ShownPictureName != pictureName) {
+        Picture2->hide();
+        DrawProfilePicture(*Picture1, *picture);
+        state.ShownPictureName = pictureName;
+    }
+}
+
+void VehicleWindow::ShowVehicleNote()
+{
+    Text3->clear();
+    AppState& state = State();
+    if (auto note = FindBlankNote(NotesOrNull(), state.KeyBlankTable()))
+        Text3->setPlainText(QString::fromStdString(*note));
+}
+
+// ------------------------------------------------------------- Navigation
+
+void VehicleWindow::Command8_Click()
+{
+    store::Table& vehicles = State().VehicleTable();
+    if (vehicles.RecordCount() < 1)
+        return;
+    vehicles.Seek(">", NoLeadingKey);
+    // When no row has a leading key the first page is simply the first rows.
+    if (vehicles.NoMatch())
+        vehicles.MoveFirst();
+    selectRowEverywhere(0);
+    resetMarkers();
+    FillVehiclePage();
+}
+
+void VehicleWindow::Command9_Click()
+{
+    store::Table& vehicles = State().VehicleTable();
+    if (!hasVehicles())
+        return;
+    for (int n = 0; n < vehicle::PageSize; ++n) {
+        vehicles.MovePrevious();
+        if (vehicles.BOF()) {
+            selectRowEverywhere(0);
+            vehicles.MoveFirst();
+            break;
+        }
+    }
+    FillVehiclePage();
+}
+
+void VehicleWindow::Command10_Click()
+{
+    store::Table& vehicles = State().VehicleTable();
+    if (!hasVehicles())
+        return;
+    vehicles.MovePrevious();
+    if (vehicles.BOF()) {
+        vehicles.MoveFirst();
+        // At the top of the table the highlight moves up instead of the page.
+        const int row = selectedRow();
+        if (row > 0)
+            List5->setCurrentRow(row - 1);
+    }
+    FillVehiclePage();
+}
+
+void VehicleWindow::Command11_Click()
+{
+    store::Table& vehicles = State().VehicleTable();
+    if (!hasVehicles())
+        return;
+    vehicles.MoveNext();
+    if (vehicles.EOF())
+        vehicles.MoveLast();
+    FillVehiclePage();
+}
+
+void VehicleWindow::Command12_Click()
+{
+    store::Table& vehicles = State().VehicleTable();
+    if (!hasVehicles())
+        return;
+    for (int n = 0; n < vehicle::PageSize; ++n) {
+        vehicles.MoveNext();
+        if (vehicles.EOF()) {
+            vehicles.MoveLast();
+            selectRowEverywhere(0);
+            break;
+        }
+    }
+    FillVehiclePage();
+}
+
+void VehicleWindow::Command13_Click()
+{
+    store::Table& vehicles = State().VehicleTable();
+    if (!hasVehicles())
+        return;
+    vehicles.MoveLast();
+    resetMarkers();
+    FillVehiclePage();
+    selectRowEverywhere(0);
+}
+
+// ------------------------------------------------------ Lists under the mouse
+
+void VehicleWindow::copySelection(VehicleList* from, bool moveMarker)
+{
+    const int rows = List1->count();
+    const int row = SelectedIn(from, rows);
+    if (row < 0) {
+        // A click below the page's last row: the page keeps its selection.
+        const int kept = selectedRow();
+        if (kept >= 0)
+            from->setCurrentRow(kept);
+        return;
+    }
+    for (VehicleList* list : lists_)
+        if (list != from && row < list->count())
+            list->setCurrentRow(row);
+    if (moveMarker)
+        for (int i = 0; i < rows && i < List6->count(); ++i)
+            List6->item(i)->setText(i == row ? Marker : NoMarker);
+}
+
+void VehicleWindow::listPressed(VehicleList* list, Qt::MouseButton button, const QPoint& globalPosition)
+{
+    if (List1->count() == 0)
+        return;
+    copySelection(list, true);
+    if (list == List5 && button == Qt::RightButton)
+        mm_anbieter->popup(globalPosition);
+}
+
+// ------------------------------------------- Lock position and target supplier
+
+void VehicleWindow::stepLockPosition(int step)
+{
+    AppState& state = State();
+    int position = state.LockPosition + step;
+    if (position < 1)
+        position = 5;
+    if (position > 5)
+        position = 1;
+    state.LockPosition = static_cast<std::int16_t>(position);
+    FillBlankColumn();
+    ShowLockLabel();
+    ShowVehicleDetails();
+}
+
+void VehicleWindow::stepTarget(int step)
+{
+    AppState& state = State();
+    int target = state.TargetSupplier + step;
+    if (target < 1)
+        target = SupplierCount - 1;
+    if (target >= SupplierCount)
+        target = 1;
+    state.TargetSupplier = static_cast<std::int16_t>(target);
+    const std::string& name = SupplierName(target);
+    Label9->setText(ToQString(name + " :"));
+    Label5->setText(ToQString(name));
+    FillBlankColumn();
+}
+
+void VehicleWindow::Command2_Click() { stepLockPosition(-1); }
+void VehicleWindow::Command3_Click() { stepLockPosition(+1); }
+void VehicleWindow::Command4_Click() { stepTarget(-1); }
+void VehicleWindow::Command5_Click() { stepTarget(+1); }
+
+// ---------------------------------------------------------------- Search
+
+bool VehicleWindow::searchArmed() const
+{
+    return Command1->height() == Px(615);
+}
+
+void VehicleWindow::setSearchArmed(bool armed)
+{
+    Command1->resize(Command1->width(), Px(armed ? 615 : 1095));
+    Text1->setVisible(armed);
+    Text2->setVisible(armed);
+}
+
+void VehicleWindow::Command1_Click()
+{
+    if (!searchArmed()) {
+        setSearchArmed(true);
+        Text1->setFocus();
+        return;
+    }
+
+    Dialogs().setMousePointer(MousePointer::Hourglass);
+    const std::string makeText = UpperCase1252(TrimBlanks(FromQString(Text1->text())));
+    const std::string typeText = UpperCase1252(TrimBlanks(FromQString(Text2->text())));
+    Text1->setText(ToQString(makeText));
+    Text2->setText(ToQString(typeText));
+
+    if (vehicle::SearchVehicle(State().VehicleTable(), makeText, typeText)) {
+        for (int i = 0; i < List1->count() && i < List6->count(); ++i)
+            List6->item(i)->setText(i == 0 ? Marker : NoMarker);
+        selectRowEverywhere(0);
+        FillVehiclePage();
+    } else {
+        Dialogs().beep();
+    }
+    setSearchArmed(false);
+    Dialogs().setMousePointer(MousePointer::Arrow);
+}
+
+void VehicleWindow::Text1_GotFocus()
+{
+    keyPreview_ = false;
+    Text1->selectAll();
+}
+
+void VehicleWindow::Text1_LostFocus()
+{
+    const std::string text = UpperCase1252(TrimBlanks(FromQString(Text1->text())));
+    Text1->setText(ToQString(text));
+    const std::string& code = State().MaintenanceCode;
+    if (!code.empty() && text == code) {
+        mm_datei_loeschen->setVisible(true);
+        mm_datei_import->setVisible(true);
+    }
+    keyPreview_ = true;
+}
+
+void VehicleWindow::Text2_GotFocus()
+{
+    keyPreview_ = false;
+    Text2->selectAll();
+}
+
+void VehicleWindow::Text2_LostFocus()
+{
+    Text2->setText(ToQString(UpperCase1252(TrimBlanks(FromQString(Text2->text())))));
+    keyPreview_ = true;
+}
+
+// ------------------------------------------------------------------ Notes
+
+void VehicleWindow::Text3_GotFocus()
+{
+    keyPreview_ = false;
+    noteEditOpen_ = true;
+    AppState& state = State();
+    state.CurrentNoteKey.clear();
+    if (List1->count() == 0)
+        return;
+
+    store::Table& vehicles = state.VehicleTable();
+    store::Table& keyBlanks = state.KeyBlankTable();
+    KeepPosition vehiclePosition(vehicles);
+    KeepPosition keyBlankPosition(keyBlanks);
+
+    const int row = selectedRow();
+    if (row < 0 || TrimBlanks(FromQString(List5->item(row)->text())).empty())
+        return; // no cross-reference in the target's numbering: nothing is saved
+    for (int i = 0; i < row && !vehicles.EOF(); ++i)
+        vehicles.MoveNext();
+    if (vehicles.EOF())
+        return;
+    const std::string lock = vehicle::ReadStored(vehicles, vehicle::LockFieldName(state.LockPosition));
+    if (vehicle::SeekBlankOfLock(keyBlanks, lock))
+        state.CurrentNoteKey = FirstNoteKey(keyBlanks);
+}
+
+void VehicleWindow::Text3_LostFocus()
+{
+    keyPreview_ = true;
+    if (!noteEditOpen_)
+        return;
+    noteEditOpen_ = false;
+    AppState& state = State();
+    store::Table* notes = NotesOrNull();
+    if (state.CurrentNoteKey.empty() || !notes)
+        return;
+    const std::string text = Text3->toPlainText().toStdString();
+    if (SaveBlankNote(*notes, state.CurrentNoteKey, text) == NoteSaveResult::Failed)
+        ReportNotesLocked();
+}
+
+// ------------------------------------------------------------- Keyboard
+
+bool VehicleWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == Text1 || watched == Text2) {
+        if (type == QEvent::FocusIn)
+            watched == Text1 ? Text1_GotFocus() : Text2_GotFocus();
+        else if (type == QEvent::FocusOut)
+            watched == Text1 ? Text1_LostFocus() : Text2_LostFocus();
+        else if (type == QEvent::KeyPress && !keyPreview_) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (watched == Text1) {
+                    Text2->setFocus(Qt::TabFocusReason);
+                } else {
+                    keyPreview_ = true;
+                    Command1_Click();
+                }
+                return true;
+            }
+            return false;
+        }
+    } else if (watched == Text3) {
+        if (type == QEvent::FocusIn)
+            Text3_GotFocus();
+        else if (type == QEvent::FocusOut)
+            Text3_LostFocus();
+    }
+    if (type == QEvent::KeyPress && keyPreview_)
+        return handleKeyDown(static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+bool VehicleWindow::handleKeyDown(QKeyEvent* event)
+{
+    const int key = event->key();
+    // Alt reaches the menus; Tab moves the focus as always.
+    if (key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        return false;
+    const bool modified = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: Command1_Click(); break;
+    case Qt::Key_Escape: Command7_Click(); break;
+    case Qt::Key_PageUp: Command9_Click(); break;
+    case Qt::Key_PageDown: Command12_Click(); break;
+    case Qt::Key_End: Command13_Click(); break;
+    case Qt::Key_Home: Command8_Click(); break;
+    case Qt::Key_Left: modified ? Command2_Click() : Command4_Click(); break;
+    case Qt::Key_Up: Command10_Click(); break;
+    case Qt::Key_Right: modified ? Command3_Click() : Command5_Click(); break;
+    case Qt::Key_Down: Command11_Click(); break;
+    default: break;
+    }
+    return true;
+}
+
+} // namespace quintar

@@ -1,0 +1,178 @@
+#pragma once
+
+// The vehicle catalogue: a page of vehicles with, for each, the blank of the
+// current lock position in the target supplier's numbering, and the profile
+// and note of the selected vehicle's blank.
+
+#include <QDialog>
+#include <QListWidget>
+
+#include <array>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quintar {
+
+class PictureArea;
+
+// One list of the vehicle page. Reports presses, moves and releases after
+// the list has changed its own selection, so handlers read the new one.
+// Every list but the first hands the keyboard focus on as soon as it gets it.
+class VehicleList : public QListWidget {
+    Q_OBJECT
+public:
+    VehicleList(bool keepsFocus, QWidget* parent);
+
+signals:
+    void pressed(Qt::MouseButton button, const QPoint& globalPosition);
+    void moved(Qt::MouseButtons buttons);
+    void released();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    bool keepsFocus_;
+};
+
+class VehicleWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit VehicleWindow(QWidget* parent = nullptr);
+    ~VehicleWindow() override;
+
+    // The window's load: lock position 1, the first page of the make index.
+    void Load();
+
+    void ApplyVehicleCaptions();
+    void ShowLockLabel();
+    void FillVehiclePage();
+    void FillBlankColumn();
+    void ShowVehicleDetails();
+    void ShowVehicleNote();
+
+    // Key preview: the window sees key-downs before the focused control.
+    bool keyPreview() const { return keyPreview_; }
+
+public slots:
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command7_Click();
+    void Command8_Click();
+    void Command9_Click();
+    void Command10_Click();
+    void Command11_Click();
+    void Command12_Click();
+    void Command13_Click();
+    void mm_datei_loeschen_Click();
+    void mm_datei_import_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void done(int result) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void installKeyPreview();
+    bool handleKeyDown(QKeyEvent* event);
+
+    // Page state kept in the lists.
+    int selectedRow() const; // the row selected in List5, or -1
+    void selectRowEverywhere(int row);
+    void resetMarkers();
+    void copySelection(VehicleList* from, bool moveMarker);
+    void listPressed(VehicleList* list, Qt::MouseButton button, const QPoint& globalPosition);
+    bool hasVehicles() const;
+    void chooseTarget(int supplier);
+    void chooseLanguage(int language);
+    void stepTarget(int step);
+    void stepLockPosition(int step);
+
+    bool searchArmed() const;
+    void setSearchArmed(bool armed);
+
+    void Text1_GotFocus();
+    void Text1_LostFocus();
+    void Text2_GotFocus();
+    void Text2_LostFocus();
+    void Text3_GotFocus();
+    void Text3_LostFocus();
+
+public:
+    // Controls under their own names (object names alike).
+    QMenuBar* menuBar = nullptr;
+    QMenu* mm_datei = nullptr;
+    QAction* mm_datei_loeschen = nullptr; // object name "mm_datei_löschen"
+    QAction* mm_datei_import = nullptr;
+    QAction* mm_datei_ende = nullptr;
+    QMenu* mm_anbieter = nullptr;
+    std::array<QAction*, 20> supplierItems{}; // 1-19; there is no item for 0
+    QMenu* mm_optionen = nullptr;
+    QMenu* mm_opt_sprache = nullptr;
+    std::array<QAction*, 5> languageItems{}; // Englisch ... Spanisch
+
+    QFrame* Panel3D1 = nullptr;
+    QFrame* Panel3D2 = nullptr;
+    QFrame* Frame1 = nullptr;
+    QFrame* Frame2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    VehicleList* List1 = nullptr;
+    VehicleList* List2 = nullptr;
+    VehicleList* List3 = nullptr;
+    VehicleList* List4 = nullptr;
+    VehicleList* List5 = nullptr;
+    VehicleList* List6 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QPushButton* Command7 = nullptr;
+    QPushButton* Command8 = nullptr;
+    QPushButton* Command9 = nullptr;
+    QPushButton* Command10 = nullptr;
+    QPushButton* Command11 = nullptr;
+    QPushButton* Command12 = nullptr;
+    QPushButton* Command13 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QPlainTextEdit* Text3 = nullptr;
+    PictureArea* Picture1 = nullptr;
+    QLabel* Picture2 = nullptr;
+    QFrame* Shape1 = nullptr;
+    QFrame* Shape2 = nullptr;
+    QFrame* Shape3 = nullptr;
+    QFrame* Shape4 = nullptr;
+    QFrame* Shape5 = nullptr;
+    QFrame* Shape6 = nullptr;
+
+private:
+    std::array<VehicleList*, 6> lists_{};
+    bool keyPreview_ = true;
+    bool noteEditOpen_ = false; // between Text3's got-focus and lost-focus
+};
+
+} // namespace quintar
