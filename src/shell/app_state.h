@@ -16,6 +16,7 @@ namespace quintar {
 struct OpenStore {
     std::unique_ptr<store::Database> database;
     std::unique_ptr<store::Table> table; // the shared cursor
+    store::TableDef definition;          // the table's definition; its Fields are the field list
     bool isOpen() const { return database && table; }
 };
 

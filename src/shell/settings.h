@@ -1,0 +1,24 @@
+#pragma once
+
+// The user's settings in MOBILARO.INI, read once at start-up and written back
+// at shutdown.
+
+#include <string>
+
+namespace quintar {
+
+struct AppState;
+
+inline constexpr const char* SettingsFileName = "MOBILARO.INI";
+
+// Reads Language, TargetSupplier, LockPosition, MasterSupplier (missing keys
+// or file give the defaults 2, 4, 1, 1) and MaintenanceCode from
+// state.WindowsDirectory + "MOBILARO.INI". A number that does not fit a signed
+// 16-bit integer gives that setting's default.
+void ReadSettings(AppState& state);
+
+// Writes the four settings and the three fixed dBASE driver entries, in that
+// order, to WindowsDirectory() + "MOBILARO.INI". Failures are ignored.
+void WriteSettings(const AppState& state);
+
+} // namespace quintar

@@ -1,0 +1,248 @@
+#include "shell/start_window.h"
+
+#include "platform/dialog_service.h"
+#include "shell/app_state.h"
+#include "shell/logo_artwork.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "text/win1252.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+
+namespace quintar {
+
+namespace {
+
+// Geometry is given in twips; 15 twips make a pixel at 96 dpi.
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+// "MS Sans Serif" becomes the desktop's sans-serif font.
+QFont sansSerif(double pointSize, bool bold, bool underline = false)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    return font;
+}
+
+template <typename Widget>
+Widget* control(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QRect& geometry, const char* text, const QFont& font)
+{
+    auto* result = control<QLabel>(parent, name, geometry);
+    result->setText(ToQString(text));
+    result->setFont(font);
+    return result;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QRect& geometry, const char* text)
+{
+    auto* result = control<QPushButton>(parent, name, geometry);
+    result->setText(ToQString(text));
+    result->setFont(sansSerif(8.25, false));
+    return result;
+}
+
+// Shown by the buttons while no catalogue window has been installed: an
+// empty modal window that behaves like one (it hides the start window).
+class StandInWindow final : public QDialog {
+public:
+    StandInWindow(QWidget* startWindow, const char* title) : QDialog(startWindow), startWindow_(startWindow)
+    {
+        setWindowTitle(ToQString(title));
+        setModal(true);
+        resize(400, 300);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        startWindow_->hide();
+        Dialogs().setMousePointer(MousePointer::Arrow);
+    }
+
+private:
+    QWidget* startWindow_;
+};
+
+const QImage& logoStrip()
+{
+    static const QImage strip = LogoStrip();
+    return strip;
+}
+
+} // namespace
+
+StartWindow::StartWindow(std::string programDirectory, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      programDirectory_(std::move(programDirectory))
+{
+    setObjectName("Start_Form");
+    setFixedSize(6600 / 15, 3510 / 15);
+    setFont(sansSerif(8.25, true));
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+
+    const QFont regular = sansSerif(8.25, false);
+    Shape1 = control<QFrame>(this, "Shape1", twips(120, 120, 1935, 2175));
+    Shape1->setFrameShape(QFrame::Box);
+    Label2 = label(this, "Label2", twips(360, 240, 1575, 375), "Quintar II", sansSerif(12, true, true));
+    Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label2->setStyleSheet("color: black");
+    Picture1 = control<QLabel>(this, "Picture1", twips(600, 840, 975, 975));
+    Label1 = label(this, "Label1", twips(2400, 120, 4095, 375), "Schl\xFCssel-Vergleichskatalog", sansSerif(13.5, false));
+    Text1 = label(this, "Text1", twips(2400, 600, 3855, 1695), "", font());
+    Text1->setWordWrap(true);
+    Text1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label3 = label(this, "Label3", twips(240, 2400, 735, 255), "Quintar", regular);
+    Label6 = label(this, "Label6", twips(960, 2400, 1215, 255), "", regular);
+    Label4 = label(this, "Label4", twips(2400, 2400, 735, 255), "Motolog", regular);
+    Label7 = label(this, "Label7", twips(3120, 2400, 1215, 255), "", regular);
+    Label5 = label(this, "Label5", twips(4560, 2400, 615, 255), "Picture", regular);
+    Label8 = label(this, "Label8", twips(5160, 2400, 1335, 255), "", regular);
+    Command1 = button(this, "Command1", twips(120, 2760, 2055, 615), "&Quintar");
+    Command2 = button(this, "Command2", twips(2280, 2760, 2055, 615), "&Motolog");
+    Command3 = button(this, "Command3", twips(4440, 2760, 2055, 615), "&Ende");
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(LogoAnimation::IntervalMs);
+
+    // Esc ends the program like "&Ende".
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, Command3, &QPushButton::click);
+    connect(Command1, &QPushButton::clicked, this, &StartWindow::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &StartWindow::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &StartWindow::Command3_Click);
+    connect(Timer1, &QTimer::timeout, this, &StartWindow::Timer1_Timer);
+
+    showCell(animation_.cell());
+}
+
+StartWindow::~StartWindow()
+{
+    unload();
+}
+
+bool StartWindow::load()
+{
+    setWindowTitle(ToQString("Quintar II f\xFCr Windows 95,98,NT"));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    }
+    Text1->setText(QString());
+
+    state_ = std::make_unique<AppState>();
+    SetState(state_.get());
+    try {
+        const StoreSizeTexts sizes = Startup(*state_, programDirectory_);
+        Label6->setText(ToQString(sizes[0]));
+        Label7->setText(ToQString(sizes[1]));
+        Label8->setText(ToQString(sizes[2]));
+    } catch (const std::exception& error) {
+        Dialogs().message(error.what(), MessageIcon::Stop);
+        unload();
+        return false;
+    }
+    return true;
+}
+
+void StartWindow::unload()
+{
+    if (!state_)
+        return;
+    Timer1->stop();
+    Shutdown(*state_);
+    SetState(nullptr);
+    state_.reset();
+    emit unloaded();
+}
+
+void StartWindow::Command1_Click()
+{
+    showCatalogueWindow(keyBlankWindowFactory_, "Quintar");
+}
+
+void StartWindow::Command2_Click()
+{
+    showCatalogueWindow(vehicleWindowFactory_, "Motolog");
+}
+
+void StartWindow::Command3_Click()
+{
+    close();
+}
+
+void StartWindow::showCatalogueWindow(const WindowFactory& factory, const char* standInTitle)
+{
+    Dialogs().setMousePointer(MousePointer::Hourglass);
+    std::unique_ptr<QDialog> window = factory ? factory(this) : nullptr;
+    if (!window)
+        window = std::make_unique<StandInWindow>(this, standInTitle);
+    window->exec();
+    window.reset();
+    if (isLoaded()) {
+        show();
+        activateWindow();
+    }
+}
+
+void StartWindow::Timer1_Timer()
+{
+    showCell(animation_.tick());
+}
+
+void StartWindow::showCell(int cell)
+{
+    const QImage& strip = logoStrip();
+    Picture1->setPixmap(QPixmap::fromImage(strip.copy(LogoAnimation::cellLeft(cell), LogoAnimation::cellTop(cell),
+                                                      LogoAnimation::CellWidth, LogoAnimation::CellHeight)));
+    // The picture area sizes itself to its picture.
+    Picture1->resize(LogoAnimation::CellWidth, LogoAnimation::CellHeight);
+}
+
+void StartWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow() && isLoaded()) {
+        Timer1->start();
+        update();
+    } else {
+        Timer1->stop();
+    }
+}
+
+void StartWindow::closeEvent(QCloseEvent* event)
+{
+    // The close request writes the settings; the unload writes them again.
+    if (state_)
+        WriteSettings(*state_);
+    unload();
+    event->accept();
+}
+
+} // namespace quintar

@@ -1,0 +1,152 @@
+#include "shell/startup.h"
+
+#include "platform/dialog_service.h"
+#include "platform/directories.h"
+#include "shell/app_state.h"
+#include "shell/settings.h"
+#include "store/catalogue_schema.h"
+#include "text/win1252.h"
+
+#include <QLocale>
+
+namespace quintar {
+
+namespace {
+
+void openStore(OpenStore& target, const std::string& path, const char* tableName)
+{
+    target.database = store::Database::OpenDatabase(path);
+    target.table = target.database->OpenTable(tableName);
+    if (auto definition = target.database->FindTableDef(tableName))
+        target.definition = std::move(*definition);
+}
+
+// A missing NOTIZ.MDB is made with its empty table. When the file cannot be
+// made, notes are off for the whole run.
+void createNotesStoreIfMissing(AppState& state)
+{
+    const std::string path = state.DataDirectory + schema::NotesStore;
+    if (FileExists(path) || state.NotesUnavailable)
+        return;
+    std::unique_ptr<store::Database> notes;
+    try {
+        notes = store::Database::CreateDatabase(path);
+    } catch (const std::exception&) {
+        state.NotesUnavailable = true;
+        Dialogs().message("Konnte Datei *NOTIZ.MDB* nicht anlegen!", MessageIcon::Information);
+        return;
+    }
+    try {
+        CreateNotesTable(*notes);
+    } catch (const std::exception&) {
+        // Left to the open below, which reports the missing table.
+    }
+    try {
+        notes->Close();
+    } catch (const std::exception&) {
+    }
+}
+
+template <typename Step>
+void ignoringErrors(Step step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+void closeStore(OpenStore& store)
+{
+    ignoringErrors([&] {
+        if (store.table)
+            store.table->Close();
+    });
+    ignoringErrors([&] {
+        if (store.database)
+            store.database->Close();
+    });
+}
+
+void deleteIfPresent(const std::string& path)
+{
+    if (FileExists(path))
+        DeleteFile(path);
+}
+
+} // namespace
+
+StoreSizeTexts Startup(AppState& state, const std::string& programDirectory)
+{
+    for (int i = 0; i < SupplierCount; ++i)
+        state.SupplierNames[static_cast<std::size_t>(i)] = Suppliers()[static_cast<std::size_t>(i)].displayName;
+    state.DataDirectory = DataDirectoryFor(programDirectory);
+    state.WindowsDirectory = WindowsDirectory();
+    ReadSettings(state);
+
+    createNotesStoreIfMissing(state);
+
+    const StoreSizeTexts sizes{StoreSizeText(state.DataDirectory + schema::KeyBlankStore),
+                               StoreSizeText(state.DataDirectory + schema::VehicleStore),
+                               StoreSizeText(state.DataDirectory + schema::PictureStore)};
+
+    openStore(state.Pictures, state.DataDirectory + schema::PictureStore, schema::PictureTableName);
+    openStore(state.Vehicles, state.DataDirectory + schema::VehicleStore, schema::VehicleTableName);
+    openStore(state.KeyBlanks, state.DataDirectory + schema::KeyBlankStore, schema::KeyBlankTableName);
+    if (!state.NotesUnavailable)
+        openStore(state.Notes, state.DataDirectory + schema::NotesStore, schema::NotesTableName);
+    return sizes;
+}
+
+void Shutdown(AppState& state)
+{
+    for (OpenStore* store : {&state.Pictures, &state.Vehicles, &state.KeyBlanks})
+        ignoringErrors([&] {
+            if (store->table)
+                store->table->Close();
+        });
+    for (OpenStore* store : {&state.Pictures, &state.Vehicles, &state.KeyBlanks})
+        ignoringErrors([&] {
+            if (store->database)
+                store->database->Close();
+        });
+    for (const char* lockFile : {"MOBILARO.LDB", "QUINTAR.LDB", "PICTURE.LDB"})
+        ignoringErrors([&] { deleteIfPresent(state.DataDirectory + lockFile); });
+    if (!state.NotesUnavailable) {
+        closeStore(state.Notes);
+        ignoringErrors([&] { deleteIfPresent(state.DataDirectory + "NOTIZ.LDB"); });
+    }
+    ignoringErrors([&] { WriteSettings(state); });
+}
+
+std::string FormatByteCount(std::uint64_t bytes, const std::string& thousandsSeparator)
+{
+    std::string digits = bytes == 0 ? std::string() : std::to_string(bytes);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += thousandsSeparator;
+        grouped += digits[i];
+    }
+    return grouped + " Byte";
+}
+
+std::string LocaleThousandsSeparator()
+{
+    const QString separator = QLocale::system().groupSeparator();
+    const std::string converted = FromQString(separator);
+    // Some locales group with a narrow no-break space, which Windows-1252 lacks.
+    if (separator.isEmpty() || converted.find('?') != std::string::npos)
+        return separator.isEmpty() ? std::string() : std::string("\xA0");
+    return converted;
+}
+
+std::string StoreSizeText(const std::string& path)
+{
+    if (!FileExists(path))
+        return "NA";
+    const auto length = FileLength(path);
+    return length ? FormatByteCount(*length, LocaleThousandsSeparator()) : "NA";
+}
+
+} // namespace quintar

@@ -1,0 +1,36 @@
+#pragma once
+
+// Start-up and shutdown of the program, without the start window's widgets:
+// the start window's load and unload call these.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quintar {
+
+struct AppState;
+
+// The texts of the three size labels, for QUINTAR.MDB, MOBILARO.MDB and PICTURE.MDB.
+using StoreSizeTexts = std::array<std::string, 3>;
+
+// Fills `state` from the program folder: supplier names, DataDirectory,
+// WindowsDirectory, the settings; creates NOTIZ.MDB when it is missing
+// (reporting once and going on without notes when it cannot), measures the
+// three catalogue stores, then opens the four stores with their shared
+// cursors. Throws store::StoreError when a store or table cannot be opened;
+// what was opened by then stays in `state` for Shutdown to close.
+StoreSizeTexts Startup(AppState& state, const std::string& programDirectory);
+
+// Closes cursors and stores, deletes left-over lock files and writes the
+// settings. Every step that fails is skipped. Safe to call more than once.
+void Shutdown(AppState& state);
+
+// A size label: the length of the file grouped by threes ("1.234.567 Byte";
+// a file of 0 bytes gives " Byte"), or "NA" when the file is missing.
+std::string StoreSizeText(const std::string& path);
+std::string FormatByteCount(std::uint64_t bytes, const std::string& thousandsSeparator);
+// The locale's thousands separator as a Windows-1252 text.
+std::string LocaleThousandsSeparator();
+
+} // namespace quintar
