@@ -1,0 +1,15 @@
+#include "maintenance/file_names.h"
+
+#include "text/win1252.h"
+
+#include <QString>
+#include <filesystem>
+
+namespace quintar::maintenance {
+
+std::string FileTitle1252(const std::string& path)
+{
+    return FromQString(QString::fromLocal8Bit(std::filesystem::path(path).filename().string()));
+}
+
+} // namespace quintar::maintenance

@@ -1,0 +1,222 @@
+#include "maintenance/import_engine.h"
+
+#include "maintenance/dbase_reader.h"
+#include "maintenance/file_names.h"
+#include "store/catalogue_schema.h"
+#include "store/store.h"
+#include "text/scramble.h"
+#include "text/win1252.h"
+
+#include <QString>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace quintar::maintenance {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stands for a Null cell; blanks are left as they are by ScrambleText.
+const std::string NoValue = "  ";
+
+struct ColumnRule {
+    std::string name;  // source column and target field
+    size_t characters; // taken from the cell
+    bool isYear = false;
+};
+
+std::vector<ColumnRule> KeyBlankColumns()
+{
+    std::vector<ColumnRule> columns;
+    for (const Supplier& supplier : Suppliers())
+        columns.push_back({supplier.fieldCode, 20});
+    return columns;
+}
+
+std::vector<ColumnRule> VehicleColumns()
+{
+    return {{"MARKE", 30},     {"BJ_VON", 4, true},  {"BJ_BIS", 4, true}, {"TYP", 30},  {"ZUENDUNG", 20},
+            {"TUER_LENK", 20}, {"KOFFER_SIT", 20},   {"TANK", 20},        {"HAND_HELM", 20}, {"FZ_TYP", 10}};
+}
+
+// The table holds two-character years: 1998 becomes 98, and so does a
+// mistyped 998; one or two characters stay as they are.
+std::string TwoCharacterYear(std::string year)
+{
+    if (year.size() <= 2)
+        return year;
+    year = TrimBlanks(year);
+    return year.size() <= 2 ? year : year.substr(year.size() - 2);
+}
+
+struct BoundColumn {
+    ColumnRule rule;
+    int source = -1;
+    int target = -1;
+};
+
+ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const std::vector<ColumnRule>& rules,
+                         const ProgressCallback& progress)
+{
+    const std::string title = FileTitle1252(dbfPath);
+    std::optional<DbaseReader> reader;
+    std::vector<BoundColumn> columns;
+    try {
+        reader.emplace(dbfPath);
+        for (const ColumnRule& rule : rules) {
+            const int field = target.Definition().FieldIndex(rule.name);
+            if (field < 0)
+                throw ImportError(title, 0, "Die Zieltabelle " + target.Name() + " hat kein Feld " + rule.name + ".");
+            columns.push_back({rule, reader->requireColumn(rule.name), field});
+        }
+    } catch (const DbaseError& e) {
+        throw ImportError(title, 0, e.problem());
+    }
+
+    ImportResult result;
+    result.sourceRows = reader->rowCount();
+    for (;;) {
+        try {
+            if (!reader->next())
+                break;
+        } catch (const DbaseError& e) {
+            throw ImportError(title, reader->rowsRead() + 1, e.problem());
+        }
+        target.AddNew();
+        try {
+            for (const BoundColumn& column : columns) {
+                const std::optional<std::string> cell = reader->value(column.source);
+                std::string text = cell ? cell->substr(0, column.rule.characters) : NoValue;
+                if (column.rule.isYear)
+                    text = TwoCharacterYear(text);
+                target.SetValue(column.target, ScrambleText(text));
+            }
+            target.Update();
+        } catch (const std::exception& e) {
+            target.CancelUpdate();
+            throw ImportError(title, reader->rowsRead(), e.what());
+        }
+        ++result.rowsStored;
+        if (progress)
+            progress(reader->rowsRead(), reader->rowCount());
+    }
+    return result;
+}
+
+struct PictureFile {
+    fs::path path;
+    std::string name; // as listed: local 8-bit
+};
+
+// Case-insensitive order, as a file list shows them; exact bytes break ties.
+bool ByName(const PictureFile& a, const PictureFile& b)
+{
+    const auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return s;
+    };
+    const std::string la = lower(a.name), lb = lower(b.name);
+    return la != lb ? la < lb : a.name < b.name;
+}
+
+std::vector<PictureFile> ListPictureFiles(const std::string& folder)
+{
+    const std::string title = FileTitle1252(folder);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw ImportError(title, 0, "Ordner nicht gefunden.");
+    std::vector<PictureFile> files;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.front() == '.' || !it->is_regular_file(ec))
+            continue; // hidden files and folders are not listed
+        files.push_back({it->path(), name});
+    }
+    if (ec)
+        throw ImportError(title, 0, "Ordner kann nicht gelesen werden.");
+    std::sort(files.begin(), files.end(), ByName);
+    return files;
+}
+
+std::string ReadPictureFile(const PictureFile& file)
+{
+    std::ifstream in(file.path, std::ios::binary);
+    std::string content;
+    if (in) {
+        in.seekg(0, std::ios::end);
+        const std::streamoff length = in.tellg();
+        in.seekg(0);
+        if (length >= 0 && length <= MaxPictureFileSize) {
+            content.resize(static_cast<size_t>(length));
+            if (in.read(content.data(), length))
+                return content;
+        }
+    }
+    throw ImportError(FileTitle1252(file.name), 0, "Datei kann nicht gelesen werden.");
+}
+
+} // namespace
+
+ImportError::ImportError(const std::string& fileTitle, std::int64_t row, const std::string& reason)
+    : std::runtime_error("Import aus " + fileTitle + (row > 0 ? ", Zeile " + std::to_string(row) : std::string()) +
+                         " abgebrochen: " + reason),
+      fileTitle_(fileTitle), row_(row), reason_(reason)
+{
+}
+
+ImportResult ImportKeyBlanks(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress)
+{
+    return ImportTable(dbfPath, target, KeyBlankColumns(), progress);
+}
+
+ImportResult ImportVehicles(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress)
+{
+    return ImportTable(dbfPath, target, VehicleColumns(), progress);
+}
+
+ImportResult ImportPictures(const std::string& folder, store::Table& target, const ProgressCallback& progress)
+{
+    const std::vector<PictureFile> files = ListPictureFiles(folder);
+    // Refuse before storing anything, so a mended folder can be imported
+    // again without doubling the pictures already taken.
+    for (const PictureFile& file : files) {
+        std::error_code ec;
+        const auto size = fs::file_size(file.path, ec);
+        if (!ec && size > std::uintmax_t(MaxPictureFileSize))
+            throw ImportError(FileTitle1252(file.name), 0,
+                              "Die Datei hat " + std::to_string(size) + " Bytes; ein Bild darf h\xF6" "chstens " +
+                                  std::to_string(MaxPictureFileSize) + " Bytes haben.");
+    }
+
+    ImportResult result;
+    result.sourceRows = static_cast<std::int64_t>(files.size());
+    for (const PictureFile& file : files) {
+        std::string content = ReadPictureFile(file);
+        // The TIFF byte-order mark and version are not kept.
+        std::fill_n(content.begin(), std::min<size_t>(4, content.size()), '\0');
+        const std::string title = FileTitle1252(file.name);
+        const std::string base = title.substr(0, title.find('.'));
+        target.AddNew();
+        try {
+            target.SetValue("NAME", ScrambleText(base));
+            target.SetValue("PICTURE", content);
+            target.Update();
+        } catch (const std::exception& e) {
+            target.CancelUpdate();
+            throw ImportError(title, 0, e.what());
+        }
+        ++result.rowsStored;
+        if (progress)
+            progress(result.rowsStored, result.sourceRows);
+    }
+    return result;
+}
+
+} // namespace quintar::maintenance

@@ -1,0 +1,61 @@
+#pragma once
+
+// The imports of the maintenance mode: key blanks and vehicles from dBASE
+// files, profile pictures from a folder. Each source row or file becomes one
+// new row of the target, committed by itself, so a failure keeps every row
+// stored before it. The target cursor's current row is never moved.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace quintar::store {
+class Table;
+}
+
+namespace quintar::maintenance {
+
+// An import that stopped. The message (Windows-1252, German like every
+// maintenance message) names the file, the row when there is one, and why.
+class ImportError : public std::runtime_error {
+public:
+    ImportError(const std::string& fileTitle, std::int64_t row, const std::string& reason);
+    const std::string& fileTitle() const { return fileTitle_; }
+    // Row of the dBASE file (counting from 1, deleted rows included), or 0
+    // when the failure is about the whole file.
+    std::int64_t row() const { return row_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string fileTitle_;
+    std::int64_t row_;
+    std::string reason_;
+};
+
+struct ImportResult {
+    std::int64_t rowsStored = 0;  // new rows of the target
+    std::int64_t sourceRows = 0;  // rows (files) of the source, deleted dBASE rows included
+};
+
+// Called after each stored row: source rows (files) done so far, deleted
+// dBASE rows included, and the source's total, so done reaches total.
+using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// Picture files are refused above this size: the stored layout counts in
+// signed 16-bit words.
+inline constexpr std::int64_t MaxPictureFileSize = 32767;
+
+// The twenty supplier columns, each cut to 20 characters; Null as two blanks.
+ImportResult ImportKeyBlanks(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress = {});
+
+// The ten vehicle columns, each cut to its width. A year of three or four
+// characters keeps its last two (1998 → 98); shorter years stay as they are.
+ImportResult ImportVehicles(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress = {});
+
+// Every file of the folder in name order (hidden files aside): NAME is the
+// file name up to its first dot, PICTURE its bytes with the first four set
+// to code 0. The sizes are checked before anything is stored.
+ImportResult ImportPictures(const std::string& folder, store::Table& target, const ProgressCallback& progress = {});
+
+} // namespace quintar::maintenance

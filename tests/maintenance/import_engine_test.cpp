@@ -1,0 +1,302 @@
+#include "maintenance/dbf_writer.h"
+#include "maintenance/import_engine.h"
+#include "store/catalogue_schema.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "text/scramble.h"
+
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace quintar;
+using namespace quintar::maintenance;
+using quintar::test::DbfRow;
+using quintar::test::DbfTable;
+using quintar::test::KeyBlankDbf;
+using quintar::test::TempDir;
+using quintar::test::WriteDbf;
+
+namespace {
+
+// A store in a temporary folder with one table open on it.
+struct Target {
+    TempDir dir;
+    std::unique_ptr<store::Database> db;
+    std::unique_ptr<store::Table> table;
+
+    ~Target()
+    {
+        if (table)
+            table->Close();
+        if (db)
+            db->Close();
+    }
+};
+
+void OpenKeyBlanks(Target& t)
+{
+    t.db = store::Database::CreateDatabase(t.dir.file("QUINTAR.MDB"));
+    t.table = CreateKeyBlankTable(*t.db);
+}
+
+void OpenVehicles(Target& t)
+{
+    t.db = store::Database::CreateDatabase(t.dir.file("MOBILARO.MDB"));
+    t.table = CreateVehicleTable(*t.db);
+}
+
+void OpenPictures(Target& t)
+{
+    t.db = store::Database::CreateDatabase(t.dir.file("PICTURE.MDB"));
+    CreatePictureTable(*t.db);
+    t.table = t.db->OpenTable(schema::PictureTableName);
+}
+
+// Every row as stored, in the order the rows were added.
+std::vector<std::vector<std::string>> StoredRows(store::Table& table)
+{
+    std::vector<std::vector<std::string>> rows;
+    const auto count = table.RecordCount();
+    if (count == 0)
+        return rows;
+    table.MoveFirst();
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::vector<std::string> row;
+        for (size_t f = 0; f < table.Definition().Fields.size(); ++f)
+            row.push_back(table.Text(static_cast<int>(f)));
+        rows.push_back(row);
+        if (i + 1 < count)
+            table.MoveNext();
+    }
+    return rows;
+}
+
+// The stored row of a key blank: field position → plain value, others "none".
+std::vector<std::string> KeyBlankRow(const std::map<int, std::string>& plain)
+{
+    std::vector<std::string> row(SupplierCount, "  ");
+    for (const auto& [position, value] : plain)
+        row[position] = ScrambleText(value);
+    return row;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+TEST(ImportKeyBlanks, StoresEachRowCutAndScrambledWhateverTheColumnOrder)
+{
+    TempDir source;
+    // Supplier columns backwards, an extra column first, a wide ERR column.
+    DbfTable file;
+    file.columns = {"PREIS"};
+    for (int s = SupplierCount - 1; s >= 0; --s)
+        file.columns.push_back(Suppliers()[s].fieldCode);
+    file.widths.assign(file.columns.size(), 20);
+    file.widths[1 + SupplierCount - 1 - ErrebiSupplier] = 30;
+    auto cell = [&](DbfRow& row, const std::string& name, const std::string& value) {
+        for (size_t c = 0; c < file.columns.size(); ++c)
+            if (file.columns[c] == name)
+                row[c] = value;
+    };
+    DbfRow first(file.columns.size()), deleted(file.columns.size()), third(file.columns.size());
+    cell(first, "PREIS", "12.50");
+    cell(first, "ERR", "hu66p2ABCDEFGHIJKLMNOPQRS"); // 25 characters
+    cell(first, "BOE", "  b 1");                     // leading blanks are part of the number
+    cell(deleted, "ERR", "GONE");
+    cell(third, "TAY", "t\xE4" "9");
+    file.rows = {first, deleted, third};
+    file.deletedRows = {1};
+    WriteDbf(source.file("PREISE.V2.DBF"), file);
+    // The chosen file is the one imported, not a namesake of its first part.
+    WriteDbf(source.file("PREISE.DBF"), KeyBlankDbf({{{"ERR", "WRONG"}}}));
+
+    Target target;
+    OpenKeyBlanks(target);
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    const ImportResult result = ImportKeyBlanks(source.file("PREISE.V2.DBF"), *target.table,
+                                                [&](std::int64_t done, std::int64_t total) {
+                                                    progress.push_back({done, total});
+                                                });
+
+    EXPECT_EQ(result.rowsStored, 2);
+    EXPECT_EQ(result.sourceRows, 3);
+    EXPECT_EQ(progress, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 3}, {3, 3}}));
+    const std::vector<std::vector<std::string>> expected = {
+        KeyBlankRow({{ErrebiSupplier, "HU66P2ABCDEFGHIJKLMN"}, {1, "  B 1"}}),
+        KeyBlankRow({{19, "T\xC4" "9"}}),
+    };
+    EXPECT_EQ(StoredRows(*target.table), expected);
+}
+
+TEST(ImportKeyBlanks, AddsToTheTableAndLeavesTheCursorWhereItWas)
+{
+    TempDir source;
+    WriteDbf(source.file("A.DBF"), KeyBlankDbf({{{"ERR", "A1"}}, {{"ERR", "A2"}}, {{"ERR", "A3"}}}));
+    WriteDbf(source.file("EMPTY.DBF"), KeyBlankDbf({}));
+    Target target;
+    OpenKeyBlanks(target);
+    ImportKeyBlanks(source.file("A.DBF"), *target.table);
+
+    target.table->SetIndex("ERR");
+    target.table->Seek("=", ScrambleText("A2"));
+    ASSERT_FALSE(target.table->NoMatch());
+    const store::Bookmark pageStart = target.table->GetBookmark();
+
+    int calls = 0;
+    EXPECT_EQ(ImportKeyBlanks(source.file("EMPTY.DBF"), *target.table, [&](auto, auto) { ++calls; }).rowsStored, 0);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(ImportKeyBlanks(source.file("A.DBF"), *target.table).rowsStored, 3);
+    EXPECT_EQ(target.table->RecordCount(), 6); // no duplicate check
+    EXPECT_EQ(target.table->GetBookmark(), pageStart);
+    EXPECT_EQ(UnscrambleText(target.table->Text("ERR")), "A2");
+}
+
+TEST(ImportVehicles, CutsEachColumnToItsWidthAndYearsToTwoCharacters)
+{
+    TempDir source;
+    DbfTable file;
+    file.columns = {"FZ_TYP", "MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM"};
+    file.widths = {10, 40, 4, 4, 30, 20, 20, 20, 20, 20};
+    const std::string make35 = "Nutzfahrzeugwerk Oberlausitz Zwei!";
+    ASSERT_EQ(make35.size(), 34u);
+    file.rows = {
+        {"Motorrad", make35 + "X", "1998", "2004", "rs 125", "qx101", std::nullopt, "QX102P", "ZR7", "  "},
+        {"LKW", "MAN", "98", std::nullopt, "TGA", "QX101", "QX101", std::nullopt, std::nullopt, std::nullopt},
+        {"auto", "Fiat", "998", "8", "Panda", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"AUTO", "Opel", " 98", "2003", "Corsa", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    WriteDbf(source.file("FAHRZEUG.DBF"), file);
+    WriteDbf(source.file("KEYS.DBF"), KeyBlankDbf({{{"ERR", "qx101"}}}));
+
+    Target target;
+    OpenVehicles(target);
+    EXPECT_EQ(ImportVehicles(source.file("FAHRZEUG.DBF"), *target.table).rowsStored, 4);
+
+    const auto S = [](const char* plain) { return ScrambleText(plain); };
+    const std::string none = "  ";
+    const std::vector<std::vector<std::string>> expected = {
+        {S("NUTZFAHRZEUGWERK OBERLAUSITZ Z"), S("98"), S("04"), S("RS 125"), S("QX101"), none, S("QX102P"), S("ZR7"), none, S("MOTORRAD")},
+        {S("MAN"), S("98"), none, S("TGA"), S("QX101"), S("QX101"), none, none, none, S("LKW")},
+        {S("FIAT"), S("98"), S("8"), S("PANDA"), none, none, none, none, none, S("AUTO")},
+        {S("OPEL"), S("98"), S("03"), S("CORSA"), none, none, none, none, none, S("AUTO")},
+    };
+    EXPECT_EQ(StoredRows(*target.table), expected);
+
+    // A lock names its blank by exactly the text the key-blank import stores.
+    Target keys;
+    OpenKeyBlanks(keys);
+    ImportKeyBlanks(source.file("KEYS.DBF"), *keys.table);
+    keys.table->MoveFirst();
+    EXPECT_EQ(keys.table->Text("ERR"), StoredRows(*target.table)[0][4]);
+}
+
+TEST(ImportFailures, StopWithFileAndRowAndKeepWhatWasStored)
+{
+    TempDir source;
+    DbfTable noTank;
+    noTank.columns = {"MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "HAND_HELM", "FZ_TYP"};
+    noTank.rows = {{"Fiat"}};
+    WriteDbf(source.file("NOTANK.DBF"), noTank);
+    WriteDbf(source.file("CUT.DBF"), KeyBlankDbf({{{"ERR", "A1"}}, {{"ERR", "A2"}}}));
+    std::filesystem::resize_file(source.file("CUT.DBF"), std::filesystem::file_size(source.file("CUT.DBF")) - 100);
+
+    Target vehicles;
+    OpenVehicles(vehicles);
+    try {
+        ImportVehicles(source.file("NOTANK.DBF"), *vehicles.table);
+        ADD_FAILURE() << "imported";
+    } catch (const ImportError& e) {
+        EXPECT_EQ(e.fileTitle(), "NOTANK.DBF");
+        EXPECT_EQ(e.row(), 0);
+        EXPECT_EQ(std::string(e.what()), "Import aus NOTANK.DBF abgebrochen: Spalte TANK fehlt.");
+    }
+    EXPECT_EQ(vehicles.table->RecordCount(), 0);
+
+    Target keys;
+    OpenKeyBlanks(keys);
+    EXPECT_THROW(ImportKeyBlanks(source.file("CUT.DBF"), *keys.table), ImportError);
+    EXPECT_THROW(ImportKeyBlanks(source.file("MISSING.DBF"), *keys.table), ImportError);
+    EXPECT_EQ(keys.table->RecordCount(), 0);
+
+    // A store whose ERR field is narrower refuses the second row; the first stays.
+    Target narrow;
+    narrow.db = store::Database::CreateDatabase(narrow.dir.file("QUINTAR.MDB"));
+    store::TableDef def = schema::KeyBlankTableDef();
+    def.Fields[ErrebiSupplier].Size = 3;
+    narrow.db->AppendTableDef(def);
+    narrow.table = narrow.db->OpenTable("QUINTAR");
+    WriteDbf(source.file("LONG.DBF"), KeyBlankDbf({{{"ERR", "AB"}}, {{"ERR", "ABCDE"}}, {{"ERR", "CD"}}}));
+    try {
+        ImportKeyBlanks(source.file("LONG.DBF"), *narrow.table);
+        ADD_FAILURE() << "imported";
+    } catch (const ImportError& e) {
+        EXPECT_EQ(e.row(), 2);
+        EXPECT_NE(std::string(e.what()).find("LONG.DBF, Zeile 2"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(narrow.table->RecordCount(), 1);
+    // The refused row left no edit behind: the cursor takes the next import.
+    WriteDbf(source.file("SHORT.DBF"), KeyBlankDbf({{{"ERR", "EF"}}}));
+    EXPECT_EQ(ImportKeyBlanks(source.file("SHORT.DBF"), *narrow.table).rowsStored, 1);
+    EXPECT_EQ(narrow.table->RecordCount(), 2);
+}
+
+TEST(ImportPictures, StoresEveryFileInNameOrderUnderItsBaseName)
+{
+    TempDir folder;
+    const std::string tiff = std::string("II*\0\x08\0\0\0\x0C\0\xFF\x01", 12);
+    WriteFile(folder.path() / "ab12p3.tif", tiff);
+    WriteFile(folder.path() / "AB12P3.BMP", "BM\x01\x02\x03\x04\x05");
+    WriteFile(folder.path() / "Zz9.x.tif", std::string(32767, '\x80')); // the largest allowed
+    WriteFile(folder.path() / "noext", "ab");
+    WriteFile(folder.path() / ".hidden.tif", "skip");
+    std::filesystem::create_directory(folder.path() / "sub.tif");
+
+    Target target;
+    OpenPictures(target);
+    std::vector<std::int64_t> done;
+    const ImportResult result = ImportPictures(folder.dir(), *target.table,
+                                               [&](std::int64_t d, std::int64_t total) {
+                                                   EXPECT_EQ(total, 4);
+                                                   done.push_back(d);
+                                               });
+    EXPECT_EQ(result.rowsStored, 4);
+    EXPECT_EQ(done, (std::vector<std::int64_t>{1, 2, 3, 4}));
+
+    std::vector<std::pair<std::string, std::string>> stored;
+    target.table->MoveFirst();
+    for (std::int64_t i = 0; i < target.table->RecordCount(); ++i, target.table->MoveNext())
+        stored.push_back({UnscrambleText(target.table->Text("NAME")), target.table->Text("PICTURE")});
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"AB12P3", std::string("\0\0\0\0\x05", 5)},
+        {"AB12P3", std::string("\0\0\0\0\x08\0\0\0\x0C\0\xFF\x01", 12)},
+        {"NOEXT", std::string("\0\0", 2)},
+        {"ZZ9", std::string(4, '\0') + std::string(32763, '\x80')},
+    };
+    EXPECT_EQ(stored, expected);
+}
+
+TEST(ImportPictures, RefusesAnOversizedFileBeforeStoringAny)
+{
+    TempDir folder, empty;
+    WriteFile(folder.path() / "A1.TIF", "IIxx1234");
+    WriteFile(folder.path() / "B2.TIF", std::string(32768, 'x'));
+    Target target;
+    OpenPictures(target);
+    try {
+        ImportPictures(folder.dir(), *target.table);
+        ADD_FAILURE() << "imported";
+    } catch (const ImportError& e) {
+        EXPECT_EQ(e.fileTitle(), "B2.TIF");
+        EXPECT_NE(e.reason().find("32768"), std::string::npos) << e.reason();
+    }
+    EXPECT_EQ(target.table->RecordCount(), 0);
+
+    EXPECT_EQ(ImportPictures(empty.dir(), *target.table).rowsStored, 0);
+    EXPECT_THROW(ImportPictures(empty.file("none"), *target.table), ImportError);
+}
