@@ -6,6 +6,7 @@
 // BLOBs, so text order is byte order). Every failure throws StoreError.
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +14,10 @@
 #include <vector>
 
 struct sqlite3;
+
+// The cursor has a member EOF; <cstdio> is included above so its macro of
+// that name is defined once and can be removed for good here.
+#undef EOF
 
 namespace quintar::store {
 

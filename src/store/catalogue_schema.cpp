@@ -1,0 +1,119 @@
+#include "store/catalogue_schema.h"
+
+namespace quintar {
+
+const std::array<Supplier, SupplierCount>& Suppliers()
+{
+    // Windows-1252 bytes; "\xF6" is ö (in the Börkey menu's object name too).
+    static const std::array<Supplier, SupplierCount> suppliers = {{
+        {"ORG", "Original", "mm_original", "&Original"},
+        {"BOE", "B\xF6rkey", "mm_b\xF6rkey", "&B\xF6rkey"},
+        {"CEA", "Cea", "mm_cea", "&Cea"},
+        {"ILC", "Ilco", "mm_ilco", "&Ilco"},
+        {"ERR", "Errebi", "mm_Errebi", "&Errebi"},
+        {"JMA", "Jma", "mm_jma", "&Jma"},
+        {"KES", "Kessler", "mm_kessler", "&Kessler"},
+        {"KIS", "Kis", "mm_kiss", "&Kis"},
+        {"ORI", "Orion", "mm_orion", "&Orion"},
+        {"SIL", "Silca", "mm_silca", "&Silca"},
+        {"LOT", "Lotus", "mm_lotus", "&Lotus"},
+        {"MIS", "Mister", "mm_mister_minit", "&Mister Minit"},
+        {"KRA", "Kraga", "mm_kraga", "&Kraga"},
+        {"RR", "RR-KR", "mm_rr", "&RR - KR"},
+        {"DL", "DL", "mm_dl", "&DL"},
+        {"BEN", "Benco", "mm_benco", "&Benco"},
+        {"CUR", "Curtis", "mm_curtis", "&Curtis"},
+        {"RST", "RST", "mm_rst", "&RST"},
+        {"SKS", "SKS", "mm_sks", "&SKS"},
+        {"TAY", "Taylor", "mm_taylor", "&Taylor"},
+    }};
+    return suppliers;
+}
+
+namespace schema {
+
+using store::Field;
+using store::Index;
+using store::TableDef;
+using store::TypeMemo;
+using store::TypeText;
+
+TableDef KeyBlankTableDef()
+{
+    TableDef def{KeyBlankTableName, {}, {}};
+    for (const Supplier& s : Suppliers())
+        def.Fields.push_back(Field{s.fieldCode, TypeText, 20});
+    for (const Supplier& s : Suppliers())
+        def.Indexes.push_back(Index{s.fieldCode, s.fieldCode});
+    return def;
+}
+
+TableDef VehicleTableDef()
+{
+    return TableDef{VehicleTableName,
+                    {{"MARKE", TypeText, 30},
+                     {"BJ_VON", TypeText, 2},
+                     {"BJ_BIS", TypeText, 2},
+                     {"TYP", TypeText, 30},
+                     {"ZUENDUNG", TypeText, 20},
+                     {"TUER_LENK", TypeText, 20},
+                     {"KOFFER_SIT", TypeText, 20},
+                     {"TANK", TypeText, 20},
+                     {"HAND_HELM", TypeText, 20},
+                     {"FZ_TYP", TypeText, 10}},
+                    {{"MARKE", "MARKE;TYP;BJ_VON;BJ_BIS"}, {"TYP", "TYP;MARKE;BJ_VON;BJ_BIS"}}};
+}
+
+TableDef PictureTableDef()
+{
+    // NAME holds a file's base name; 50 (the usual default text size) leaves
+    // room beyond the 20 characters of a blank number.
+    return TableDef{PictureTableName, {{"NAME", TypeText, 50}, {"PICTURE", TypeMemo, 0}}, {{"NAME", "NAME"}}};
+}
+
+TableDef NotesTableDef()
+{
+    return TableDef{NotesTableName,
+                    {{"BEZEICHNUNG", TypeText, 30}, {"NOTIZ", TypeMemo, 0}},
+                    {{"BEZEICHNUNG", "BEZEICHNUNG"}}};
+}
+
+} // namespace schema
+
+namespace {
+
+// The table first, then its indexes one by one, then a cursor with no index.
+std::unique_ptr<store::Table> CreateThenIndex(store::Database& db, const store::TableDef& full)
+{
+    store::TableDef fieldsOnly = full;
+    fieldsOnly.Indexes.clear();
+    db.AppendTableDef(fieldsOnly);
+    for (const store::Index& index : full.Indexes)
+        db.AppendIndex(full.Name, index);
+    return db.OpenTable(full.Name);
+}
+
+} // namespace
+
+std::unique_ptr<store::Table> CreateKeyBlankTable(store::Database& db)
+{
+    return CreateThenIndex(db, schema::KeyBlankTableDef());
+}
+
+std::unique_ptr<store::Table> CreateVehicleTable(store::Database& db)
+{
+    return CreateThenIndex(db, schema::VehicleTableDef());
+}
+
+void CreateNotesTable(store::Database& db)
+{
+    // The index is part of the definition when it is appended.
+    db.AppendTableDef(schema::NotesTableDef());
+}
+
+void CreatePictureTable(store::Database& db)
+{
+    db.AppendTableDef(schema::PictureTableDef());
+}
+
+} // namespace quintar
