@@ -1,0 +1,133 @@
+#include "keyblank/blank_details.h"
+
+#include "platform/dialog_service.h"
+#include "text/scramble.h"
+#include "text/win1252.h"
+
+namespace quintar {
+
+namespace {
+constexpr const char* PictureIndex = "NAME";
+constexpr const char* PictureField = "PICTURE";
+constexpr const char* NoteIndex = "BEZEICHNUNG";
+constexpr const char* NoteKeyField = "BEZEICHNUNG";
+constexpr const char* NoteTextField = "NOTIZ";
+
+void UseIndex(store::Table& table, const char* index)
+{
+    if (table.Index() != index)
+        table.SetIndex(index);
+}
+
+bool IsBlank(const std::string& text)
+{
+    return TrimBlanks(text).empty();
+}
+} // namespace
+
+std::string PictureNameOf(const std::string& storedErrebiNumber)
+{
+    return ScrambleText(PictureBaseName(UnscrambleText(storedErrebiNumber)));
+}
+
+std::optional<std::string> FindStoredPicture(store::Table& pictures, const std::string& pictureName)
+{
+    if (IsBlank(pictureName) || pictures.RecordCount() == 0)
+        return std::nullopt;
+    UseIndex(pictures, PictureIndex);
+    pictures.Seek("=", pictureName);
+    if (pictures.NoMatch())
+        return std::nullopt;
+    // A row without picture data shows the logo like a missing picture.
+    return pictures.Value(PictureField);
+}
+
+std::string NoteKey(const std::string& fieldCode, const std::string& plainNumber)
+{
+    const std::string number = TrimBlanks(plainNumber);
+    if (number.empty())
+        return {};
+    return std::string(1, static_cast<char>(fieldCode.size())) + fieldCode + number;
+}
+
+std::vector<std::string> CandidateNoteKeys(const store::Table& keyBlanks)
+{
+    std::vector<std::string> keys;
+    const auto& fields = keyBlanks.Definition().Fields;
+    // The first field (ORG) never keys a note.
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        std::string key = NoteKey(fields[i].Name, UnscrambleText(keyBlanks.Text(static_cast<int>(i))));
+        if (!key.empty())
+            keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+std::string FirstNoteKey(const store::Table& keyBlanks)
+{
+    auto keys = CandidateNoteKeys(keyBlanks);
+    return keys.empty() ? std::string() : keys.front();
+}
+
+std::optional<std::string> FindBlankNote(store::Table* notes, const store::Table& keyBlanks)
+{
+    if (!notes || notes->RecordCount() == 0)
+        return std::nullopt;
+    for (const std::string& key : CandidateNoteKeys(keyBlanks)) {
+        UseIndex(*notes, NoteIndex);
+        notes->Seek("=", key);
+        if (notes->NoMatch())
+            continue;
+        if (auto text = notes->Value(NoteTextField))
+            return text;
+    }
+    return std::nullopt;
+}
+
+NoteSaveResult SaveBlankNote(store::Table& notes, const std::string& key, const std::string& text)
+{
+    if (key.empty())
+        return NoteSaveResult::Unchanged;
+    const bool emptied = IsBlank(text);
+    try {
+        bool found = false;
+        if (notes.RecordCount() > 0) {
+            UseIndex(notes, NoteIndex);
+            notes.Seek("=", key);
+            found = !notes.NoMatch();
+        }
+        if (!found) {
+            if (emptied)
+                return NoteSaveResult::Unchanged;
+            notes.AddNew();
+            notes.SetValue(NoteKeyField, key);
+            notes.SetValue(NoteTextField, text);
+            notes.Update();
+            return NoteSaveResult::Stored;
+        }
+        if (emptied) {
+            notes.Delete();
+            return NoteSaveResult::Deleted;
+        }
+        notes.Edit();
+        notes.SetValue(NoteKeyField, key);
+        notes.SetValue(NoteTextField, text);
+        notes.Update();
+        return NoteSaveResult::Replaced;
+    } catch (const std::exception&) {
+        // Leave no half-made row pending on the shared cursor.
+        try {
+            notes.CancelUpdate();
+        } catch (const std::exception&) {
+        }
+        return NoteSaveResult::Failed;
+    }
+}
+
+void ReportNotesLocked()
+{
+    Dialogs().messageBox(
+        {NotesLockedMessage, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
+}
+
+} // namespace quintar

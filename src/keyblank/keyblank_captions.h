@@ -1,0 +1,40 @@
+#pragma once
+
+// The language-dependent texts of the key-blank window. Texts are
+// Windows-1252; the ampersand marks the access key.
+
+#include "shell/app_state.h"
+
+#include <optional>
+#include <string>
+
+namespace quintar {
+
+// MenuTexts slots the key-blank window uses.
+namespace menuslot {
+inline constexpr int File = 10;
+inline constexpr int Import = 11;
+inline constexpr int Exit = 13;
+inline constexpr int Suppliers = 20;
+inline constexpr int GeneralSearch = 28;
+inline constexpr int SearchNext = 29;
+inline constexpr int Options = 30;
+inline constexpr int Language = 31;
+} // namespace menuslot
+
+// Captions of controls that keep theirs when the language is unknown.
+struct KeyBlankCaptions {
+    std::string profileHeading; // Label6
+    std::string searchButton;   // Command1
+    std::string exitButton;     // Command7
+};
+
+// Empties MenuTexts and LanguageNames, then fills the key-blank window's
+// slots for `language` (1 English ... 5 Spanish). For any other language the
+// tables stay empty and there are no control captions.
+std::optional<KeyBlankCaptions> FillKeyBlankMenuTexts(AppState& state, int language);
+
+// "Silca :" - the heading over a supplier's list.
+std::string SupplierHeading(const AppState& state, int supplier);
+
+} // namespace quintar

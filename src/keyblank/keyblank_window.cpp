@@ -1,0 +1,1033 @@
+#include "keyblank/keyblank_window.h"
+
+#include "keyblank/blank_details.h"
+#include "keyblank/keyblank_captions.h"
+#include "keyblank/keyblank_list.h"
+#include "keyblank/keyblank_page.h"
+#include "picture/picture_area.h"
+#include "platform/dialog_service.h"
+#include "shell/app_state.h"
+#include "store/catalogue_schema.h"
+#include "text/scramble.h"
+#include "text/win1252.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quintar {
+
+namespace {
+
+// Geometry is designed in twips; 15 twips are one pixel at 96 dpi.
+constexpr int Twips(int twips)
+{
+    return twips / 15;
+}
+
+QRect TwipRect(int left, int top, int width, int height)
+{
+    return {Twips(left), Twips(top), Twips(width), Twips(height)};
+}
+
+constexpr int SearchButtonClosed = 855; // twips: box closed
+constexpr int SearchButtonOpen = 375;   // twips: box open, Text1 below the button
+constexpr int NoteLimit = 32000;
+constexpr int SearchLimit = 30;
+const char* const Marker = "<<";
+const char* const NoMarker = "  ";
+const QColor Grey(0xC0, 0xC0, 0xC0);
+const QColor Navy(0x00, 0x00, 0x80);
+
+// The desktop's sans-serif font at the design's point size.
+QFont SansFont(double points, bool bold, bool italic = false, bool underline = false)
+{
+    QFont font = QApplication::font();
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    return font;
+}
+
+QFrame* RaisedPanel(QWidget* parent, const QRect& geometry)
+{
+    auto* panel = new QFrame(parent);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+QFrame* GroupFrame(QWidget* parent, const QRect& geometry)
+{
+    auto* frame = new QFrame(parent);
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+QFrame* Shape(QWidget* parent, const QRect& geometry)
+{
+    auto* shape = new QFrame(parent);
+    shape->setFrameStyle(QFrame::Box | QFrame::Plain);
+    shape->setLineWidth(1);
+    shape->setGeometry(geometry);
+    return shape;
+}
+
+QLabel* Heading(QWidget* parent, const QRect& geometry, const char* caption)
+{
+    auto* label = new QLabel(ToQString(caption), parent);
+    label->setGeometry(geometry);
+    label->setFont(SansFont(13.5, true, true, true));
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Navy);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton* Button(QWidget* parent, const QRect& geometry, const char* caption)
+{
+    auto* button = new QPushButton(ToQString(caption), parent);
+    button->setGeometry(geometry);
+    button->setFont(SansFont(8.25, false));
+    // Enter belongs to the keyboard map, never to a default button.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+KeyBlankList* List(QWidget* parent, const QRect& geometry)
+{
+    auto* list = new KeyBlankList(parent);
+    list->setGeometry(geometry);
+    list->setFont(SansFont(8.25, false));
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, Grey);
+    list->setPalette(palette);
+    return list;
+}
+
+// The logo that stands in for a missing profile: a key outline and the name.
+QPixmap LogoPicture()
+{
+    QPixmap logo(Twips(1425), Twips(1275));
+    logo.fill(Grey);
+    QPainter painter(&logo);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Navy, 2));
+    painter.drawEllipse(QRectF(8, 18, 30, 30));
+    painter.drawEllipse(QRectF(17, 27, 12, 12));
+    QPainterPath blade;
+    blade.moveTo(38, 29);
+    blade.lineTo(86, 29);
+    blade.lineTo(86, 37);
+    blade.lineTo(80, 37);
+    blade.lineTo(77, 42);
+    blade.lineTo(72, 37);
+    blade.lineTo(66, 44);
+    blade.lineTo(61, 37);
+    blade.lineTo(38, 37);
+    painter.drawPath(blade);
+    painter.setPen(Navy);
+    painter.setFont(SansFont(9.75, true, true));
+    painter.drawText(QRect(0, 52, logo.width(), 24), Qt::AlignCenter, QStringLiteral("Quintar II"));
+    return logo;
+}
+
+void SetItemText(QListWidget* list, int row, const char* text)
+{
+    if (auto* item = list->item(row))
+        item->setText(QString::fromLatin1(text));
+}
+
+void AddRow(QListWidget* list, const std::string& text1252)
+{
+    auto* item = new QListWidgetItem(ToQString(text1252), list);
+    // 17 rows fill the list's height, as on the design.
+    item->setSizeHint(QSize(list->viewport()->width(), list->height() / PageSize));
+}
+
+bool RowSelected(const QListWidget* list, int row)
+{
+    const auto* item = list->item(row);
+    return item && item->isSelected();
+}
+
+void Select(QListWidget* list, int row)
+{
+    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void Deselect(QListWidget* list)
+{
+    list->clearSelection();
+    list->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+}
+
+} // namespace
+
+KeyBlankWindow::MaintenanceActions& KeyBlankWindow::Maintenance()
+{
+    static MaintenanceActions actions;
+    return actions;
+}
+
+KeyBlankWindow::KeyBlankWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("KeyBlankWindow"));
+    setWindowTitle(QStringLiteral("Quintar"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFont(SansFont(8.25, true));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Grey);
+    palette.setColor(QPalette::Button, Grey);
+    setPalette(palette);
+
+    BuildControls();
+    BuildMenus();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar_);
+    layout->addWidget(client_);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    InstallKeyPreview();
+}
+
+KeyBlankWindow::~KeyBlankWindow() = default;
+
+void KeyBlankWindow::BuildControls()
+{
+    client_ = new QWidget(this);
+    client_->setFixedSize(Twips(8160), Twips(6120));
+
+    Panel3D1 = RaisedPanel(client_, TwipRect(120, 120, 2775, 5895));
+    Frame1 = GroupFrame(Panel3D1, TwipRect(120, 120, 2535, 5655));
+    Label1 = Heading(Frame1, TwipRect(120, 120, 2295, 495), "Marke :");
+    List1 = List(Frame1, TwipRect(120, 720, 2295, 3345));
+    Command8 = Button(Frame1, TwipRect(120, 4200, 375, 375), "|<<");
+    Command9 = Button(Frame1, TwipRect(480, 4200, 375, 375), "<<");
+    Command10 = Button(Frame1, TwipRect(840, 4200, 375, 375), "<");
+    Shape1 = Shape(Frame1, TwipRect(1200, 4200, 135, 375));
+    Command11 = Button(Frame1, TwipRect(1320, 4200, 375, 375), ">");
+    Command12 = Button(Frame1, TwipRect(1680, 4200, 375, 375), ">>");
+    Command13 = Button(Frame1, TwipRect(2040, 4200, 375, 375), ">>|");
+    Command1 = Button(Frame1, TwipRect(120, 4680, 2295, SearchButtonClosed), "&Suchen");
+    Text1 = new QLineEdit(Frame1);
+    Text1->setGeometry(TwipRect(120, 5160, 2295, 360));
+    Text1->setMaxLength(SearchLimit);
+    Text1->setFont(SansFont(9.75, true));
+    Text1->hide();
+
+    Panel3D2 = RaisedPanel(client_, TwipRect(3000, 120, 5055, 5895));
+    Frame2 = GroupFrame(Panel3D2, TwipRect(120, 120, 4815, 5655));
+    Label9 = Heading(Frame2, TwipRect(120, 120, 2295, 495), "Rohling :");
+    List5 = List(Frame2, TwipRect(120, 720, 2055, 3345));
+    List6 = List(Frame2, TwipRect(2160, 720, 255, 3345));
+    Command4 = Button(Frame2, TwipRect(120, 4200, 375, 375), "<");
+    Shape2 = Shape(Frame2, TwipRect(480, 4200, 1575, 375));
+    Command5 = Button(Frame2, TwipRect(2040, 4200, 375, 375), ">");
+    Label6 = Heading(Frame2, TwipRect(2520, 120, 2175, 495), "Profil :");
+    Picture1 = new PictureArea(Frame2);
+    Picture1->setGeometry(TwipRect(2520, 720, 2175, 3855));
+    Picture2 = new QLabel(Frame2);
+    Picture2->setPixmap(LogoPicture());
+    Picture2->setFrameStyle(QFrame::NoFrame);
+    Picture2->resize(Picture2->pixmap().size());
+    Picture2->hide();
+    Text2 = new QPlainTextEdit(Frame2);
+    Text2->setGeometry(TwipRect(120, 4680, 2295, 855));
+    Text2->setFont(SansFont(8.25, false));
+    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text2->setTabChangesFocus(true);
+    Command7 = Button(Frame2, TwipRect(2520, 4680, 2175, 855), "&Ende");
+
+    const std::pair<QObject*, const char*> names[] = {
+        {Panel3D1, "Panel3D1"}, {Frame1, "Frame1"},       {Label1, "Label1"},       {List1, "List1"},
+        {Command8, "Command8"}, {Command9, "Command9"},   {Command10, "Command10"}, {Shape1, "Shape1"},
+        {Command11, "Command11"}, {Command12, "Command12"}, {Command13, "Command13"}, {Command1, "Command1"},
+        {Text1, "Text1"},       {Panel3D2, "Panel3D2"},   {Frame2, "Frame2"},       {Label9, "Label9"},
+        {List5, "List5"},       {List6, "List6"},         {Command4, "Command4"},   {Shape2, "Shape2"},
+        {Command5, "Command5"}, {Label6, "Label6"},       {Picture1, "Picture1"},   {Picture2, "Picture2"},
+        {Text2, "Text2"},       {Command7, "Command7"},
+    };
+    for (const auto& [object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
+
+    // The note box keeps at most 32000 characters.
+    connect(Text2, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = Text2->toPlainText();
+        if (text.size() <= NoteLimit)
+            return;
+        QTextCursor cursor = Text2->textCursor();
+        const int position = cursor.position();
+        Text2->setPlainText(text.left(NoteLimit));
+        cursor.setPosition(std::min(position, NoteLimit));
+        Text2->setTextCursor(cursor);
+    });
+
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+    connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+    connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
+    connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+    connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
+    connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
+
+    for (KeyBlankList* list : {List1, List5, List6}) {
+        connect(list, &KeyBlankList::mousePressed, this,
+                [this, list](Qt::MouseButton button, QPoint at) { List_MouseDown(list, button, at); });
+        connect(list, &KeyBlankList::mouseReleased, this, [this] { ShowKeyBlankDetails(); });
+    }
+    // Dragging through List1 carries the highlight and the marker along.
+    connect(List1, &KeyBlankList::mouseDragged, this, [this] { SyncSelection(List1); });
+}
+
+void KeyBlankWindow::BuildMenus()
+{
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("MenuBar"));
+    auto action = [this](QMenu* menu, const char* name, const char* caption) {
+        QAction* item = menu->addAction(ToQString(caption));
+        item->setObjectName(QString::fromUtf8(name));
+        return item;
+    };
+
+    mm_datei = menuBar_->addMenu(QStringLiteral("&Datei"));
+    mm_datei->setObjectName(QStringLiteral("mm_datei"));
+    mm_datei_bildimport = action(mm_datei, "mm_datei_bildimport", "Bild Import");
+    mm_datei_löschen = action(mm_datei, "mm_datei_löschen", "Daten L\xF6schen");
+    mm_datei_import = action(mm_datei, "mm_datei_import", "Daten Import");
+    mm_datei_ende = action(mm_datei, "mm_datei_ende", "&Ende");
+    for (QAction* hidden : {mm_datei_bildimport, mm_datei_löschen, mm_datei_import})
+        hidden->setVisible(false);
+    connect(mm_datei_bildimport, &QAction::triggered, this, [this] { mm_datei_bildimport_Click(); });
+    connect(mm_datei_löschen, &QAction::triggered, this, [this] { mm_datei_löschen_Click(); });
+    connect(mm_datei_import, &QAction::triggered, this, [this] { mm_datei_import_Click(); });
+    connect(mm_datei_ende, &QAction::triggered, this, [this] { mm_datei_ende_Click(); });
+
+    mm_anbieter = menuBar_->addMenu(QStringLiteral("&Anbieter"));
+    mm_anbieter->setObjectName(QStringLiteral("mm_anbieter"));
+    for (int s = 0; s < SupplierCount; ++s) {
+        const Supplier& supplier = Suppliers()[static_cast<std::size_t>(s)];
+        supplierItems_[static_cast<std::size_t>(s)] = action(mm_anbieter, supplier.menuObjectName, supplier.menuCaption);
+        connect(supplierItems_[static_cast<std::size_t>(s)], &QAction::triggered, this,
+                [this, s] { SupplierMenu_Click(s); });
+    }
+    mm_füll = mm_anbieter->addSeparator();
+    mm_füll->setObjectName(QStringLiteral("mm_füll"));
+    mm_Suche = action(mm_anbieter, "mm_Suche", "&General Suche");
+    mm_Suche->setShortcut(Qt::Key_F2);
+    mm_Suche->setCheckable(true);
+    mm_Weitersuchen = action(mm_anbieter, "mm_Weitersuchen", "Weitersuchen");
+    mm_Weitersuchen->setShortcut(Qt::Key_F3);
+    mm_Weitersuchen->setEnabled(false);
+    connect(mm_Suche, &QAction::triggered, this, [this] {
+        // The check mark is the mode: undo the automatic toggle, the handler decides.
+        mm_Suche->setChecked(!mm_Suche->isChecked());
+        mm_Suche_Click();
+    });
+    connect(mm_Weitersuchen, &QAction::triggered, this, [this] { mm_Weitersuchen_Click(); });
+
+    mm_optionen = menuBar_->addMenu(QStringLiteral("&Optionen"));
+    mm_optionen->setObjectName(QStringLiteral("mm_optionen"));
+    mm_opt_sprache = mm_optionen->addMenu(QStringLiteral("&Sprache"));
+    mm_opt_sprache->setObjectName(QStringLiteral("mm_opt_sprache"));
+    const char* const languageNames[] = {"mm_opt_sprache_englisch", "mm_opt_sprache_deutsch",
+                                         "mm_opt_sprache_französisch", "mm_opt_sprache_italienisch",
+                                         "mm_opt_sprache_spanisch"};
+    const char* const languageCaptions[] = {"&Englisch", "&Deutsch", "&Franz\xF6sisch", "&Italienisch", "&Spanisch"};
+    for (int i = 0; i < 5; ++i) {
+        languageItems_[static_cast<std::size_t>(i)] = action(mm_opt_sprache, languageNames[i], languageCaptions[i]);
+        connect(languageItems_[static_cast<std::size_t>(i)], &QAction::triggered, this,
+                [this, i] { LanguageMenu_Click(i + 1); });
+    }
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void KeyBlankWindow::InstallKeyPreview()
+{
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        // Open menus keep their own keys.
+        if (qobject_cast<QMenu*>(child) || qobject_cast<QMenuBar*>(child))
+            continue;
+        child->installEventFilter(this);
+    }
+}
+
+bool KeyBlankWindow::PreviewKeyDown(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: Command1_Click(); break;
+    case Qt::Key_Escape: Command7_Click(); break;
+    case Qt::Key_PageUp: Command9_Click(); break;
+    case Qt::Key_PageDown: Command12_Click(); break;
+    case Qt::Key_End: Command13_Click(); break;
+    case Qt::Key_Home: Command8_Click(); break;
+    case Qt::Key_Left: Command4_Click(); break;
+    case Qt::Key_Up: Command10_Click(); break;
+    case Qt::Key_Right: Command5_Click(); break;
+    case Qt::Key_Down: Command11_Click(); break;
+    // Alt reaches the menu bar; Tab moves the focus as it always does.
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return false;
+    default: break;
+    }
+    return true;
+}
+
+bool KeyBlankWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == Text1 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            keyPreview_ = true;
+            Command1_Click();
+            // A search that could not run leaves the focus in the box.
+            if (Text1->hasFocus())
+                keyPreview_ = false;
+            return true;
+        }
+        if (keyPreview_)
+            return PreviewKeyDown(*key);
+        break;
+    }
+    case QEvent::FocusIn:
+        if (watched == Text1)
+            Text1_GotFocus();
+        else if (watched == Text2)
+            Text2_GotFocus();
+        else if (watched == List5 || watched == List6)
+            PassFocusOn(static_cast<QWidget*>(watched));
+        break;
+    case QEvent::FocusOut:
+        if (watched == Text1)
+            Text1_LostFocus();
+        else if (watched == Text2)
+            Text2_LostFocus();
+        break;
+    default: break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void KeyBlankWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc and Enter never close the window behind the keyboard map's back
+    // (for instance when a text box passes them on).
+    event->ignore();
+}
+
+void KeyBlankWindow::PassFocusOn(QWidget* list)
+{
+    // Of the three lists only List1 holds the keyboard focus.
+    if (list->hasFocus())
+        focusNextChild();
+}
+
+// ---------------------------------------------------------------- load, close
+
+void KeyBlankWindow::showEvent(QShowEvent* event)
+{
+    Form_Load();
+    QDialog::showEvent(event);
+}
+
+bool KeyBlankWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        if (QWidget* start = parentWidget())
+            start->window()->hide();
+        Dialogs().setMousePointer(MousePointer::Arrow);
+    }
+    return QDialog::event(event);
+}
+
+void KeyBlankWindow::Form_Load()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    AppState& state = State();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->geometry();
+        adjustSize();
+        move(available.x() + (available.width() - width()) / 2, available.y() + (available.height() - height()) / 2);
+    }
+    Picture2->move(Picture1->x() + (Picture1->width() - Picture2->width()) / 2,
+                   Picture1->y() + (Picture1->height() - Picture2->height()) / 2);
+    Picture2->raise();
+    for (int i = 0; i < PageSize; ++i)
+        AddRow(List6, NoMarker);
+
+    // A hand-edited settings file may name no supplier: use the defaults.
+    if (state.MasterSupplier < 0 || state.MasterSupplier >= SupplierCount)
+        state.MasterSupplier = 1;
+    if (state.TargetSupplier < 0 || state.TargetSupplier >= SupplierCount)
+        state.TargetSupplier = 4;
+
+    // The picture area starts empty, so the first details display must draw
+    // whatever the window shown before left in ShownPictureName.
+    state.ShownPictureName = NoPictureShown;
+
+    if (KeyBlankTable().RecordCount() > 0) {
+        KeyBlankTable().SetIndex(Suppliers()[static_cast<std::size_t>(state.MasterSupplier)].fieldCode);
+        if (state.Pictures.table && state.PictureTable().RecordCount() > 0)
+            state.PictureTable().SetIndex("NAME");
+        pageStartValid_ = SeekFirstNumbered(KeyBlankTable());
+        FillKeyBlankPage();
+    }
+    ApplyCaptions();
+    List1->setFocus();
+}
+
+void KeyBlankWindow::Command7_Click()
+{
+    close();
+}
+
+void KeyBlankWindow::mm_datei_ende_Click()
+{
+    close();
+}
+
+// ---------------------------------------------------------------- captions
+
+void KeyBlankWindow::ApplyCaptions()
+{
+    AppState& state = State();
+    Command1->setText(QStringLiteral("&Suche"));
+    CloseSearchBox();
+
+    Label9->setText(ToQString(SupplierHeading(state, state.TargetSupplier)));
+    Label1->setText(ToQString(SupplierHeading(state, state.MasterSupplier)));
+
+    if (auto captions = FillKeyBlankMenuTexts(state, state.Language)) {
+        Label6->setText(ToQString(captions->profileHeading));
+        Command1->setText(ToQString(captions->searchButton));
+        Command7->setText(ToQString(captions->exitButton));
+    }
+    const auto& texts = state.MenuTexts;
+    mm_datei->setTitle(ToQString(texts[menuslot::File]));
+    mm_datei_import->setText(ToQString(texts[menuslot::Import]));
+    mm_datei_ende->setText(ToQString(texts[menuslot::Exit]));
+    mm_anbieter->setTitle(ToQString(texts[menuslot::Suppliers]));
+    mm_Suche->setText(ToQString(texts[menuslot::GeneralSearch]));
+    mm_Weitersuchen->setText(ToQString(texts[menuslot::SearchNext]));
+    mm_optionen->setTitle(ToQString(texts[menuslot::Options]));
+    mm_opt_sprache->setTitle(ToQString(texts[menuslot::Language]));
+    for (std::size_t i = 0; i < languageItems_.size(); ++i)
+        languageItems_[i]->setText(ToQString(state.LanguageNames[i + 1]));
+}
+
+void KeyBlankWindow::LanguageMenu_Click(int language)
+{
+    State().Language = static_cast<std::int16_t>(language);
+    FillKeyBlankPage();
+    ApplyCaptions();
+}
+
+// ---------------------------------------------------------------- page
+
+store::Table& KeyBlankWindow::KeyBlankTable()
+{
+    return State().KeyBlankTable();
+}
+
+int KeyBlankWindow::PageRows() const
+{
+    return List1->count();
+}
+
+int KeyBlankWindow::SelectedRow() const
+{
+    for (int i = 0; i < PageRows(); ++i)
+        if (RowSelected(List5, i))
+            return i;
+    return -1;
+}
+
+void KeyBlankWindow::MarkRow(int row)
+{
+    for (int i = 0; i < List6->count(); ++i)
+        SetItemText(List6, i, i == row ? Marker : NoMarker);
+}
+
+void KeyBlankWindow::SelectRow(int row)
+{
+    for (QListWidget* list : {static_cast<QListWidget*>(List1), static_cast<QListWidget*>(List5),
+                              static_cast<QListWidget*>(List6)})
+        Select(list, row);
+    MarkRow(row);
+}
+
+void KeyBlankWindow::FillKeyBlankPage()
+{
+    AppState& state = State();
+    if (state.MasterSupplier == state.TargetSupplier) {
+        state.TargetSupplier = static_cast<std::int16_t>(state.TargetSupplier + 1 > 19 ? 0 : state.TargetSupplier + 1);
+        ApplyCaptions();
+    }
+    const int kept = std::max(SelectedRow(), 0);
+
+    List1->clear();
+    List5->clear();
+    std::vector<PageRow> page;
+    if (pageStartValid_)
+        page = ReadKeyBlankPage(KeyBlankTable(), state.MasterSupplier, state.TargetSupplier);
+    for (const PageRow& row : page) {
+        AddRow(List1, row.master);
+        AddRow(List5, row.target);
+    }
+
+    MarkRow(-1);
+    if (kept < List5->count()) {
+        SelectRow(kept);
+    } else if (List5->count() == 0) {
+        Deselect(List6);
+    } else {
+        SelectRow(0);
+    }
+    ShowKeyBlankDetails();
+}
+
+void KeyBlankWindow::Command8_Click()
+{
+    if (KeyBlankTable().RecordCount() == 0)
+        return;
+    pageStartValid_ = SeekFirstNumbered(KeyBlankTable());
+    SelectRow(0);
+    FillKeyBlankPage();
+}
+
+void KeyBlankWindow::Command9_Click()
+{
+    if (!pageStartValid_)
+        return;
+    StepBack(KeyBlankTable(), PageSize);
+    FillKeyBlankPage();
+    if (PageRows() > 0 && TrimBlanks(FromQString(List1->item(0)->text())).empty()) {
+        // Blanks without a master number stay off the page.
+        Select(List1, 0);
+        Select(List5, 0);
+        pageStartValid_ = SeekFirstNumbered(KeyBlankTable());
+        FillKeyBlankPage();
+    }
+}
+
+void KeyBlankWindow::Command10_Click()
+{
+    if (!pageStartValid_)
+        return;
+    StepBack(KeyBlankTable(), 1);
+    FillKeyBlankPage();
+    if (PageRows() > 0 && TrimBlanks(FromQString(List1->item(0)->text())).empty()) {
+        // Back at the first numbered blank: the highlight moves up instead.
+        Select(List5, std::max(SelectedRow() - 1, 0));
+        pageStartValid_ = SeekFirstNumbered(KeyBlankTable());
+        FillKeyBlankPage();
+    }
+}
+
+void KeyBlankWindow::Command11_Click()
+{
+    if (!pageStartValid_)
+        return;
+    StepForward(KeyBlankTable(), 1);
+    FillKeyBlankPage();
+}
+
+void KeyBlankWindow::Command12_Click()
+{
+    if (!pageStartValid_)
+        return;
+    StepForward(KeyBlankTable(), PageSize);
+    FillKeyBlankPage();
+}
+
+void KeyBlankWindow::Command13_Click()
+{
+    if (!pageStartValid_)
+        return;
+    KeyBlankTable().MoveLast();
+    SelectRow(0);
+    FillKeyBlankPage();
+}
+
+void KeyBlankWindow::SupplierMenu_Click(int supplier)
+{
+    if (KeyBlankTable().RecordCount() == 0)
+        return;
+    AppState& state = State();
+    state.MasterSupplier = static_cast<std::int16_t>(supplier);
+    KeyBlankTable().SetIndex(Suppliers()[static_cast<std::size_t>(supplier)].fieldCode);
+    pageStartValid_ = SeekFirstNumbered(KeyBlankTable());
+    ApplyCaptions();
+    FillKeyBlankPage();
+}
+
+void KeyBlankWindow::Command4_Click()
+{
+    if (KeyBlankTable().RecordCount() == 0)
+        return;
+    AppState& state = State();
+    int target = state.TargetSupplier;
+    do
+        target = target == 0 ? SupplierCount - 1 : target - 1;
+    while (target == state.MasterSupplier);
+    state.TargetSupplier = static_cast<std::int16_t>(target);
+    Label9->setText(ToQString(SupplierHeading(state, target)));
+    FillKeyBlankPage();
+}
+
+void KeyBlankWindow::Command5_Click()
+{
+    if (KeyBlankTable().RecordCount() == 0)
+        return;
+    AppState& state = State();
+    int target = state.TargetSupplier;
+    do
+        target = target == SupplierCount - 1 ? 0 : target + 1;
+    while (target == state.MasterSupplier);
+    state.TargetSupplier = static_cast<std::int16_t>(target);
+    Label9->setText(ToQString(SupplierHeading(state, target)));
+    FillKeyBlankPage();
+}
+
+// ---------------------------------------------------------------- mouse
+
+void KeyBlankWindow::List_MouseDown(KeyBlankList* leading, Qt::MouseButton button, QPoint globalPosition)
+{
+    SyncSelection(leading);
+    if (leading == List1 && button == Qt::RightButton)
+        mm_anbieter->popup(globalPosition);
+}
+
+void KeyBlankWindow::SyncSelection(KeyBlankList* leading)
+{
+    const int rows = PageRows();
+    int selected = -1;
+    for (int i = 0; i < rows; ++i)
+        if (RowSelected(leading, i))
+            selected = i;
+    if (selected < 0) {
+        // A click below the last row of a short page: the highlight stays.
+        selected = SelectedRow();
+        if (selected < 0)
+            return;
+    }
+    SelectRow(selected);
+}
+
+// ---------------------------------------------------------------- details
+
+bool KeyBlankWindow::ReachSelectedRecord()
+{
+    const int row = SelectedRow();
+    if (!pageStartValid_ || row < 0)
+        return false;
+    store::Table& table = KeyBlankTable();
+    for (int i = 0; i < row; ++i) {
+        table.MoveNext();
+        if (table.EOF())
+            return false;
+    }
+    return true;
+}
+
+void KeyBlankWindow::ShowKeyBlankDetails()
+{
+    if (!pageStartValid_ || SelectedRow() < 0)
+        return; // no current blank: picture, note and store stay as they are
+    // An edit in progress belongs to the blank it began on: store it before
+    // the box shows another blank's note.
+    const bool editing = Text2->hasFocus();
+    if (editing)
+        SaveNote();
+
+    store::Table& table = KeyBlankTable();
+    const store::Bookmark pageStart = table.GetBookmark();
+    if (ReachSelectedRecord()) {
+        ShowPicture();
+        ShowNote();
+        if (editing)
+            ComputeNoteKey();
+    }
+    table.SetBookmark(pageStart);
+}
+
+void KeyBlankWindow::ShowPicture()
+{
+    AppState& state = State();
+    const std::string name = PictureNameOf(KeyBlankTable().Text(ErrebiSupplier));
+    std::optional<std::string> picture;
+    if (state.Pictures.table)
+        picture = FindStoredPicture(state.PictureTable(), name);
+    if (picture) {
+        if (state.ShownPictureName != name) {
+            Picture2->hide();
+            DrawProfilePicture(*Picture1, *picture);
+            state.ShownPictureName = name;
+        }
+    } else if (state.ShownPictureName != LogoPictureName) {
+        Picture1->clear();
+        Picture2->show();
+        state.ShownPictureName = LogoPictureName;
+    }
+}
+
+void KeyBlankWindow::ShowNote()
+{
+    AppState& state = State();
+    Text2->clear();
+    if (state.NotesUnavailable || !state.Notes.table)
+        return;
+    if (auto note = FindBlankNote(state.Notes.table.get(), KeyBlankTable()))
+        Text2->setPlainText(QString::fromUtf8(note->data(), static_cast<qsizetype>(note->size())));
+}
+
+void KeyBlankWindow::ComputeNoteKey()
+{
+    AppState& state = State();
+    state.CurrentNoteKey.clear();
+    if (!pageStartValid_ || SelectedRow() < 0)
+        return;
+    store::Table& table = KeyBlankTable();
+    const store::Bookmark pageStart = table.GetBookmark();
+    if (ReachSelectedRecord())
+        state.CurrentNoteKey = FirstNoteKey(table);
+    table.SetBookmark(pageStart);
+}
+
+void KeyBlankWindow::SaveNote()
+{
+    AppState& state = State();
+    if (state.NotesUnavailable || !state.Notes.table || state.CurrentNoteKey.empty())
+        return;
+    const QByteArray text = Text2->toPlainText().toUtf8();
+    if (SaveBlankNote(state.NotesTable(), state.CurrentNoteKey, text.toStdString()) == NoteSaveResult::Failed)
+        ReportNotesLocked();
+}
+
+void KeyBlankWindow::Text2_GotFocus()
+{
+    keyPreview_ = false;
+    ComputeNoteKey();
+}
+
+void KeyBlankWindow::Text2_LostFocus()
+{
+    keyPreview_ = true;
+    SaveNote();
+}
+
+// ---------------------------------------------------------------- search
+
+bool KeyBlankWindow::SearchBoxOpen() const
+{
+    return Command1->height() == Twips(SearchButtonOpen);
+}
+
+bool KeyBlankWindow::GeneralSearchOn() const
+{
+    return mm_Suche->isChecked();
+}
+
+void KeyBlankWindow::OpenSearchBox()
+{
+    Command1->resize(Command1->width(), Twips(SearchButtonOpen));
+    Text1->show();
+    Text1->setFocus();
+}
+
+void KeyBlankWindow::CloseSearchBox()
+{
+    Command1->resize(Command1->width(), Twips(SearchButtonClosed));
+    // The focus would otherwise wander to the next control, the note box.
+    if (Text1->hasFocus())
+        List1->setFocus();
+    Text1->hide();
+}
+
+void KeyBlankWindow::Command1_Click()
+{
+    if (GeneralSearchOn()) {
+        mm_Weitersuchen_Click();
+        return;
+    }
+    if (!SearchBoxOpen()) {
+        OpenSearchBox();
+        Dialogs().setMousePointer(MousePointer::Arrow);
+        return;
+    }
+    store::Table& table = KeyBlankTable();
+    if (table.RecordCount() == 0)
+        return;
+    Dialogs().setMousePointer(MousePointer::Hourglass);
+    const std::string text = NormalisedSearchText(FromQString(Text1->text()));
+    if (text.empty()) {
+        CloseSearchBox();
+    } else {
+        const std::optional<store::Bookmark> pageStart =
+            pageStartValid_ ? std::optional(table.GetBookmark()) : std::nullopt;
+        table.Seek(">=", ScrambleText(text));
+        if (table.NoMatch()) {
+            Dialogs().beep();
+            if (pageStart)
+                table.SetBookmark(*pageStart);
+        } else {
+            pageStartValid_ = true;
+            SelectRow(0);
+            FillKeyBlankPage();
+        }
+        CloseSearchBox();
+    }
+    Dialogs().setMousePointer(MousePointer::Arrow);
+}
+
+void KeyBlankWindow::Text1_GotFocus()
+{
+    keyPreview_ = false;
+    Text1->selectAll();
+}
+
+void KeyBlankWindow::Text1_LostFocus()
+{
+    const std::string text = NormalisedSearchText(FromQString(Text1->text()));
+    Text1->setText(ToQString(text));
+    const std::string& code = State().MaintenanceCode;
+    if (!code.empty() && text == code) {
+        mm_datei_löschen->setVisible(true);
+        mm_datei_import->setVisible(true);
+        mm_datei_bildimport->setVisible(true);
+    }
+    keyPreview_ = true;
+}
+
+void KeyBlankWindow::mm_Suche_Click()
+{
+    AppState& state = State();
+    store::Table& table = KeyBlankTable();
+    if (!GeneralSearchOn()) {
+        mm_Suche->setChecked(true);
+        mm_Weitersuchen->setEnabled(true);
+        SearchSavedPosition = pageStartValid_ ? std::optional(table.GetBookmark()) : std::nullopt;
+        SearchSavedSupplier = state.MasterSupplier;
+        SupplierMenu_Click(0);
+        SearchFromStart = true;
+        OpenSearchBox();
+        return;
+    }
+    mm_Suche->setChecked(false);
+    mm_Weitersuchen->setEnabled(false);
+    state.MasterSupplier = static_cast<std::int16_t>(SearchSavedSupplier);
+    if (table.RecordCount() > 0)
+        table.SetIndex(Suppliers()[static_cast<std::size_t>(SearchSavedSupplier)].fieldCode);
+    ApplyCaptions();
+    FillKeyBlankPage();
+    CloseSearchBox();
+}
+
+void KeyBlankWindow::mm_Weitersuchen_Click()
+{
+    if (!GeneralSearchOn()) {
+        Dialogs().beep();
+        return;
+    }
+    AppState& state = State();
+    Dialogs().setMousePointer(MousePointer::Hourglass);
+    const std::string text = NormalisedSearchText(FromQString(Text1->text()));
+    const int from = SearchFromStart ? 0 : state.MasterSupplier + 1;
+    SearchFromStart = false;
+
+    std::optional<int> hit;
+    if (KeyBlankTable().RecordCount() > 0)
+        hit = FindInSuppliers(KeyBlankTable(), text, from);
+    if (hit) {
+        state.MasterSupplier = static_cast<std::int16_t>(*hit);
+        pageStartValid_ = true;
+        Select(List1, 0);
+        Select(List5, 0);
+        FillKeyBlankPage();
+        ApplyCaptions();
+    } else {
+        EndGeneralSearch();
+        Dialogs().beep();
+    }
+    Dialogs().setMousePointer(MousePointer::Arrow);
+}
+
+void KeyBlankWindow::EndGeneralSearch()
+{
+    AppState& state = State();
+    store::Table& table = KeyBlankTable();
+    mm_Suche->setChecked(false);
+    mm_Weitersuchen->setEnabled(false);
+    state.MasterSupplier = static_cast<std::int16_t>(SearchSavedSupplier);
+    if (table.RecordCount() > 0) {
+        table.SetIndex(Suppliers()[static_cast<std::size_t>(SearchSavedSupplier)].fieldCode);
+        if (SearchSavedPosition) {
+            table.SetBookmark(*SearchSavedPosition);
+            pageStartValid_ = true;
+        } else
+            pageStartValid_ = SeekFirstNumbered(table);
+    }
+    ApplyCaptions();
+    FillKeyBlankPage();
+    CloseSearchBox();
+}
+
+// ---------------------------------------------------------------- maintenance
+
+void KeyBlankWindow::mm_datei_import_Click()
+{
+    if (Maintenance().importKeyBlanks)
+        Maintenance().importKeyBlanks(*this);
+}
+
+void KeyBlankWindow::mm_datei_löschen_Click()
+{
+    if (Maintenance().deleteAll)
+        Maintenance().deleteAll(*this);
+}
+
+void KeyBlankWindow::mm_datei_bildimport_Click()
+{
+    if (Maintenance().importPictures)
+        Maintenance().importPictures(*this);
+}
+
+} // namespace quintar

@@ -1,0 +1,170 @@
+#pragma once
+
+// KeyBlankWindow: the key-blank cross-reference catalogue. A page of 17
+// blanks in the master supplier's numbering beside the same blanks in the
+// target supplier's numbering, the profile and note of the selected blank,
+// the plain and the general search, and the hidden maintenance items.
+
+#include "store/store.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quintar {
+
+class KeyBlankList;
+class PictureArea;
+
+class KeyBlankWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit KeyBlankWindow(QWidget* parent = nullptr);
+    ~KeyBlankWindow() override;
+
+    // What the three hidden File items do; the maintenance windows install
+    // them. An item without an action does nothing.
+    struct MaintenanceActions {
+        std::function<void(KeyBlankWindow&)> importKeyBlanks; // "Daten Import"
+        std::function<void(KeyBlankWindow&)> deleteAll;       // "Daten Löschen"
+        std::function<void(KeyBlankWindow&)> importPictures;  // "Bild Import"
+    };
+    static MaintenanceActions& Maintenance();
+
+    // The window's load: runs once, before the window is first shown.
+    void Form_Load();
+
+    void ApplyCaptions();
+    void FillKeyBlankPage();
+    void ShowKeyBlankDetails();
+
+    bool KeyPreview() const { return keyPreview_; }
+    bool SearchBoxOpen() const;
+    bool GeneralSearchOn() const;
+
+    // Handlers, named after their controls.
+    void Command1_Click();  // search
+    void Command4_Click();  // previous target supplier
+    void Command5_Click();  // next target supplier
+    void Command7_Click();  // close
+    void Command8_Click();  // first page
+    void Command9_Click();  // one page back
+    void Command10_Click(); // one row back
+    void Command11_Click(); // one row forward
+    void Command12_Click(); // one page forward
+    void Command13_Click(); // last page
+    void SupplierMenu_Click(int supplier);
+    void LanguageMenu_Click(int language);
+    void mm_Suche_Click();
+    void mm_Weitersuchen_Click();
+    void mm_datei_import_Click();
+    void mm_datei_löschen_Click();
+    void mm_datei_bildimport_Click();
+    void mm_datei_ende_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void InstallKeyPreview();
+    bool PreviewKeyDown(const QKeyEvent& event);
+
+    void OpenSearchBox();
+    void CloseSearchBox();
+    void EndGeneralSearch();
+
+    void List_MouseDown(KeyBlankList* leading, Qt::MouseButton button, QPoint globalPosition);
+    void SyncSelection(KeyBlankList* leading);
+    void PassFocusOn(QWidget* list);
+    void Text1_GotFocus();
+    void Text1_LostFocus();
+    void Text2_GotFocus();
+    void Text2_LostFocus();
+
+    int PageRows() const;
+    int SelectedRow() const; // the row selected in List5, or -1
+    void SelectRow(int row);
+    void MarkRow(int row);
+    bool ReachSelectedRecord();
+    void ShowPicture();
+    void ShowNote();
+    void ComputeNoteKey();
+    void SaveNote();
+
+    store::Table& KeyBlankTable();
+
+    // Controls, as the window's design names them.
+    QMenuBar* menuBar_ = nullptr;
+    QWidget* client_ = nullptr;
+    QFrame* Panel3D1 = nullptr;
+    QFrame* Frame1 = nullptr;
+    QLabel* Label1 = nullptr;
+    KeyBlankList* List1 = nullptr;
+    QPushButton* Command8 = nullptr;
+    QPushButton* Command9 = nullptr;
+    QPushButton* Command10 = nullptr;
+    QPushButton* Command11 = nullptr;
+    QPushButton* Command12 = nullptr;
+    QPushButton* Command13 = nullptr;
+    QFrame* Shape1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QFrame* Panel3D2 = nullptr;
+    QFrame* Frame2 = nullptr;
+    QLabel* Label9 = nullptr;
+    KeyBlankList* List5 = nullptr;
+    KeyBlankList* List6 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QFrame* Shape2 = nullptr;
+    QLabel* Label6 = nullptr;
+    PictureArea* Picture1 = nullptr;
+    QLabel* Picture2 = nullptr;
+    QPlainTextEdit* Text2 = nullptr;
+    QPushButton* Command7 = nullptr;
+
+    QMenu* mm_datei = nullptr;
+    QAction* mm_datei_bildimport = nullptr;
+    QAction* mm_datei_löschen = nullptr;
+    QAction* mm_datei_import = nullptr;
+    QAction* mm_datei_ende = nullptr;
+    QMenu* mm_anbieter = nullptr;
+    std::array<QAction*, 20> supplierItems_{};
+    QAction* mm_füll = nullptr;
+    QAction* mm_Suche = nullptr;
+    QAction* mm_Weitersuchen = nullptr;
+    QMenu* mm_optionen = nullptr;
+    QMenu* mm_opt_sprache = nullptr;
+    std::array<QAction*, 5> languageItems_{}; // Englisch, Deutsch, Französisch, Italienisch, Spanisch
+
+    bool loaded_ = false;
+    bool keyPreview_ = true;
+    // The cursor stands on a page start. False for an empty table, or when no
+    // blank has a number for the master supplier.
+    bool pageStartValid_ = false;
+
+    // General search, kept while the window is open.
+    int SearchSavedSupplier = 0;
+    std::optional<store::Bookmark> SearchSavedPosition;
+    bool SearchFromStart = false;
+};
+
+} // namespace quintar
