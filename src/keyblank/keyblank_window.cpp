@@ -336,7 +336,9 @@ void KeyBlankWindow::BuildMenus()
     mm_anbieter->setObjectName(QStringLiteral("mm_anbieter"));
     for (int s = 0; s < SupplierCount; ++s) {
         const Supplier& supplier = Suppliers()[static_cast<std::size_t>(s)];
-        supplierItems_[static_cast<std::size_t>(s)] = action(mm_anbieter, supplier.menuObjectName, supplier.menuCaption);
+        QAction* item = mm_anbieter->addAction(ToQString(supplier.menuCaption));
+        item->setObjectName(ToQString(supplier.menuObjectName)); // Windows-1252, like the caption
+        supplierItems_[static_cast<std::size_t>(s)] = item;
         connect(supplierItems_[static_cast<std::size_t>(s)], &QAction::triggered, this,
                 [this, s] { SupplierMenu_Click(s); });
     }
