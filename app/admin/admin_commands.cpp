@@ -1,0 +1,57 @@
+#include "admin/admin_command.h"
+
+#include "platform/directories.h"
+
+#include <iostream>
+
+namespace quintar::admin {
+
+const std::vector<AdminCommand>& AdminCommands()
+{
+    static const std::vector<AdminCommand> commands{
+        {"create", "", "creates the catalogue stores that are missing, with empty tables", CreateStores},
+    };
+    return commands;
+}
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage: quintar-admin [--data DIR] COMMAND [ARGUMENTS]\n"
+                 "  --data DIR  folder of the stores (default: beside the program)\n"
+                 "commands:\n";
+    for (const AdminCommand& command : AdminCommands())
+        std::cerr << "  " << command.name << (command.arguments[0] ? " " : "") << command.arguments << "  "
+                  << command.summary << "\n";
+    return 2;
+}
+
+} // namespace
+
+int RunAdmin(const std::vector<std::string>& arguments)
+{
+    AdminContext context;
+    std::size_t next = 0;
+    if (next < arguments.size() && arguments[next] == "--data") {
+        if (next + 1 >= arguments.size() || arguments[next + 1].empty())
+            return usage();
+        context.dataDirectory = arguments[next + 1];
+        if (context.dataDirectory.back() != '/')
+            context.dataDirectory += '/';
+        next += 2;
+    } else {
+        context.dataDirectory = DataDirectoryFor(ProgramDirectory());
+    }
+    if (next >= arguments.size())
+        return usage();
+    for (const AdminCommand& command : AdminCommands()) {
+        if (arguments[next] == command.name)
+            return command.run(context, std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
+                                                                 arguments.end()));
+    }
+    std::cerr << "quintar-admin: unknown command \"" << arguments[next] << "\"\n";
+    return usage();
+}
+
+} // namespace quintar::admin

@@ -1,0 +1,271 @@
+#include "platform/directories.h"
+#include "shell/app_state.h"
+#include "shell/logo_animation.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "shell_fixture.h"
+#include "store/catalogue_schema.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace quintar {
+namespace {
+
+using test::ShellFixture;
+
+const char* const SevenEntries = "[WINDOW]\n"
+                                 "SPRACHE= 2\n"
+                                 "\n"
+                                 "[MOBILARO]\n"
+                                 "AKT_ANBIETER= 4\n"
+                                 "AKT_FELD= 1\n"
+                                 "\n"
+                                 "[QUINTAR]\n"
+                                 "FEST_ANBIETER= 1\n"
+                                 "\n"
+                                 "[Installable ISAMs]\n"
+                                 "dBASE III=C:\\WINDOWS\\SYSTEM\\xbs110.dll\n"
+                                 "dBASE IV=C:\\WINDOWS\\SYSTEM\\xbs110.dll\n"
+                                 "\n"
+                                 "[dBASE ISAM]\n"
+                                 "Deleted=On\n";
+
+using StartupTest = ShellFixture;
+
+TEST_F(StartupTest, FreshStartUsesDefaultsCreatesNotesAndShutdownLeavesTheSevenEntries)
+{
+    createCatalogueStores();
+    AppState state;
+    const StoreSizeTexts sizes = Startup(state, programDirectory());
+
+    EXPECT_EQ(state.DataDirectory, dataDirectory()); // "Vb" in mixed case is kept
+    EXPECT_EQ(state.WindowsDirectory, config.dir() + "quintar/");
+    EXPECT_EQ(state.SupplierNames[1], "B\xF6rkey");
+    EXPECT_EQ(state.SupplierNames[19], "Taylor");
+    EXPECT_EQ(state.Language, 2);
+    EXPECT_EQ(state.TargetSupplier, 4);
+    EXPECT_EQ(state.LockPosition, 1);
+    EXPECT_EQ(state.MasterSupplier, 1);
+    EXPECT_EQ(state.MaintenanceCode, "");
+    EXPECT_FALSE(state.NotesUnavailable);
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    ASSERT_TRUE(state.KeyBlanks.isOpen() && state.Vehicles.isOpen() && state.Pictures.isOpen()
+                && state.Notes.isOpen());
+    EXPECT_EQ(state.KeyBlanks.definition.Fields.size(), 20u);
+    EXPECT_EQ(state.Vehicles.definition.Fields.size(), 10u);
+    EXPECT_EQ(state.Notes.definition.Fields.size(), 2u);
+    state.NotesTable().MoveFirst();
+    EXPECT_TRUE(state.NotesTable().EOF()); // created empty
+    EXPECT_EQ(state.KeyBlankTable().Index(), ""); // no index current after start-up
+    EXPECT_TRUE(FileExists(dataFile("NOTIZ.MDB")));
+    EXPECT_EQ(sizes[0], FormatByteCount(std::filesystem::file_size(dataFile("QUINTAR.MDB")), LocaleThousandsSeparator()));
+
+    Shutdown(state);
+    EXPECT_FALSE(state.KeyBlanks.database->IsOpen());
+    EXPECT_FALSE(state.Notes.database->IsOpen());
+    for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB"})
+        EXPECT_FALSE(std::filesystem::exists(dataFile(lockFile))) << lockFile;
+    EXPECT_EQ(readSettings(), SevenEntries);
+    Shutdown(state); // a second shutdown changes nothing
+    EXPECT_EQ(readSettings(), SevenEntries);
+}
+
+TEST_F(StartupTest, HandEditedSettingsAreReadAsTheyStandAndOtherLinesSurvive)
+{
+    createCatalogueStores();
+    const std::string handEdited = "; my settings\n"
+                                   "[Window]\n"
+                                   "sprache=abc\n"
+                                   "[MOBILARO]\n"
+                                   "AKT_ANBIETER= 3\n"
+                                   "AKT_FELD=3\n"
+                                   "Farbe=blau\n"
+                                   "[QUINTAR]\n"
+                                   "FEST_ANBIETER=99999\n"
+                                   "MaintenanceCode=12.34\n";
+    writeSettings(handEdited);
+    AppState state;
+    Startup(state, programDirectory());
+    EXPECT_EQ(state.Language, 0);       // letters only
+    EXPECT_EQ(state.TargetSupplier, 3); // with a leading blank
+    EXPECT_EQ(state.LockPosition, 3);   // without
+    EXPECT_EQ(state.MasterSupplier, 1); // beyond 16 bits: the default
+    EXPECT_EQ(state.MaintenanceCode, "12.34");
+
+    state.TargetSupplier = 7;
+    Shutdown(state);
+    EXPECT_EQ(readSettings(), "; my settings\n"
+                              "[Window]\n"
+                              "sprache= 0\n"
+                              "[MOBILARO]\n"
+                              "AKT_ANBIETER= 7\n"
+                              "AKT_FELD= 3\n"
+                              "Farbe=blau\n"
+                              "[QUINTAR]\n"
+                              "FEST_ANBIETER= 1\n"
+                              "MaintenanceCode=12.34\n"
+                              "\n"
+                              "[Installable ISAMs]\n"
+                              "dBASE III=C:\\WINDOWS\\SYSTEM\\xbs110.dll\n"
+                              "dBASE IV=C:\\WINDOWS\\SYSTEM\\xbs110.dll\n"
+                              "\n"
+                              "[dBASE ISAM]\n"
+                              "Deleted=On\n");
+}
+
+TEST_F(StartupTest, NegativeAndOutOfRangeSettings)
+{
+    createCatalogueStores();
+    writeSettings("[WINDOW]\nSPRACHE=-32768\n[MOBILARO]\nAKT_ANBIETER=-32769\nAKT_FELD= 32767\n");
+    AppState state;
+    Startup(state, programDirectory());
+    EXPECT_EQ(state.Language, -32768);
+    EXPECT_EQ(state.TargetSupplier, 4);
+    EXPECT_EQ(state.LockPosition, 32767);
+    Shutdown(state);
+    EXPECT_NE(readSettings().find("SPRACHE=-32768\n"), std::string::npos);
+}
+
+TEST_F(StartupTest, MissingCatalogueStoreOrTableFailsWithTheStoresErrorAndIsNotCreated)
+{
+    const struct {
+        const char* file;
+        bool tableOnly; // the file is there but its table is not
+    } cases[] = {{"QUINTAR.MDB", false}, {"MOBILARO.MDB", false}, {"PICTURE.MDB", false}, {"PICTURE.MDB", true},
+                 {"QUINTAR.MDB", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.tableOnly ? " without its table" : ""));
+        std::filesystem::remove_all(programDirectory());
+        std::filesystem::create_directories(programDirectory());
+        createCatalogueStores();
+        std::filesystem::remove(dataFile(c.file));
+        if (c.tableOnly)
+            store::Database::CreateDatabase(dataFile(c.file))->Close();
+
+        AppState state;
+        StoreSizeTexts sizes;
+        EXPECT_THROW(sizes = Startup(state, programDirectory()), store::StoreError);
+        Shutdown(state);
+        EXPECT_EQ(FileExists(dataFile(c.file)), c.tableOnly);
+        for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB"})
+            EXPECT_FALSE(std::filesystem::exists(dataFile(lockFile))) << lockFile;
+        for (OpenStore* store : {&state.KeyBlanks, &state.Vehicles, &state.Pictures, &state.Notes})
+            EXPECT_TRUE(!store->database || !store->database->IsOpen());
+    }
+    EXPECT_TRUE(dialogs.boxes.empty()); // the caller reports it
+}
+
+TEST_F(StartupTest, NotesStoreThatCannotBeCreatedTurnsNotesOffForTheRun)
+{
+    // Tests run as root, which ignores file permissions: NOTIZ.MDB cannot be
+    // made because a folder of that name is in the way.
+    createCatalogueStores();
+    std::filesystem::create_directory(dataFile("NOTIZ.MDB"));
+    std::ofstream(dataFile("NOTIZ.LDB")) << "otherhost 42\n";
+
+    AppState state;
+    Startup(state, programDirectory());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Konnte Datei *NOTIZ.MDB* nicht anlegen!");
+    EXPECT_EQ(dialogs.boxes[0].title, "Quintar II");
+    EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Information);
+    EXPECT_EQ(dialogs.boxes[0].buttons, MessageButtons::Ok);
+    EXPECT_TRUE(state.NotesUnavailable);
+    EXPECT_FALSE(state.Notes.isOpen());
+    EXPECT_TRUE(state.KeyBlanks.isOpen() && state.Vehicles.isOpen() && state.Pictures.isOpen());
+
+    Shutdown(state);
+    EXPECT_TRUE(std::filesystem::exists(dataFile("NOTIZ.LDB"))); // the notes store is not touched
+    EXPECT_TRUE(std::filesystem::is_directory(dataFile("NOTIZ.MDB")));
+    EXPECT_FALSE(std::filesystem::exists(dataFile("QUINTAR.LDB")));
+}
+
+TEST_F(StartupTest, ExistingNotesStoreIsOpenedAsItIs)
+{
+    createCatalogueStores();
+    {
+        auto notes = store::Database::CreateDatabase(dataFile("NOTIZ.MDB"));
+        CreateNotesTable(*notes);
+        auto table = notes->OpenTable("NOTIZ");
+        table->AddNew();
+        table->SetValue("BEZEICHNUNG", std::string("\x03" "BOE123"));
+        table->SetValue("NOTIZ", std::string("Vorsicht"));
+        table->Update();
+        table->Close();
+        notes->Close();
+    }
+    AppState state;
+    Startup(state, programDirectory());
+    state.NotesTable().MoveFirst();
+    ASSERT_FALSE(state.NotesTable().EOF());
+    EXPECT_EQ(state.NotesTable().Text("NOTIZ"), "Vorsicht");
+    Shutdown(state);
+}
+
+TEST_F(StartupTest, ExistingNotesStoreWithoutItsTableFails)
+{
+    createCatalogueStores();
+    store::Database::CreateDatabase(dataFile("NOTIZ.MDB"))->Close();
+    AppState state;
+    EXPECT_THROW(Startup(state, programDirectory()), store::StoreError);
+    Shutdown(state);
+    EXPECT_FALSE(std::filesystem::exists(dataFile("QUINTAR.LDB")));
+}
+
+TEST_F(StartupTest, ShutdownRemovesLeftOverLockFiles)
+{
+    createCatalogueStores();
+    // Lock files of a program on another machine: the store leaves them, the shutdown deletes them.
+    for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB"})
+        std::ofstream(dataFile(lockFile)) << "otherhost 4242\n";
+    AppState state;
+    Startup(state, programDirectory());
+    Shutdown(state);
+    for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB"})
+        EXPECT_FALSE(std::filesystem::exists(dataFile(lockFile))) << lockFile;
+}
+
+TEST(StoreSizeTextTest, GroupsDigitsByThreesWithTheSeparator)
+{
+    const struct {
+        std::uint64_t bytes;
+        const char* separator;
+        const char* expected;
+    } cases[] = {
+        {0, ".", " Byte"},
+        {7, ".", "7 Byte"},
+        {999, ",", "999 Byte"},
+        {1000, ".", "1.000 Byte"},
+        {1234567, ",", "1,234,567 Byte"},
+        {123456789, ".", "123.456.789 Byte"},
+        {12345678901ULL, ".", "12.345.678.901 Byte"},
+        {1234567, "\xA0", "1\xA0" "234\xA0" "567 Byte"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatByteCount(c.bytes, c.separator), c.expected) << c.bytes;
+
+    test::TempDir dir;
+    EXPECT_EQ(StoreSizeText(dir.file("QUINTAR.MDB")), "NA");
+    EXPECT_EQ(StoreSizeText(dir.dir()), "NA");
+    std::ofstream(dir.file("EMPTY.MDB"));
+    EXPECT_EQ(StoreSizeText(dir.file("EMPTY.MDB")), " Byte");
+}
+
+TEST(LogoAnimationTest, CellsRunOneToSeventeenThenZero)
+{
+    LogoAnimation animation;
+    EXPECT_EQ(animation.cell(), 0);
+    for (int tick = 1; tick <= 17; ++tick)
+        EXPECT_EQ(animation.tick(), tick);
+    EXPECT_EQ(animation.tick(), 0); // the 18th tick
+    EXPECT_EQ(animation.tick(), 1);
+    EXPECT_EQ(LogoAnimation::cellLeft(7), 66);
+    EXPECT_EQ(LogoAnimation::cellTop(7), 61);
+    EXPECT_EQ(LogoAnimation::cellLeft(17), 330);
+    EXPECT_EQ(LogoAnimation::cellTop(17), 122);
+}
+
+} // namespace
+} // namespace quintar
