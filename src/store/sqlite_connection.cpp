@@ -315,11 +315,9 @@ void Connection::Fail(int rc) const
 
 std::int64_t Connection::DataVersion()
 {
-    if (!dataVersion_.Step()) {
-        // First use: prepare once, keep for the life of the connection.
-        dataVersion_ = Prepare("PRAGMA data_version");
-        dataVersion_.Step();
-    }
+    if (!dataVersion_.IsPrepared())
+        dataVersion_ = Prepare("PRAGMA data_version"); // kept for the life of the connection
+    dataVersion_.Step();
     const std::int64_t v = dataVersion_.Int64(0);
     dataVersion_.Reset();
     return v;

@@ -37,6 +37,7 @@ public:
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
 
+    bool IsPrepared() const { return st_ != nullptr; }
     void Reset();
     bool Step(); // true on a row
     std::int64_t Int64(int col) const;

@@ -373,7 +373,7 @@ void Table::SetIndex(const std::string& indexName)
 {
     d->CheckOpen();
     d->CancelEdit();
-    if (!d->SelectIndex(indexName))
+    if (!d->SelectIndex(indexName) && !indexName.empty())
         throw StoreError("Index nicht gefunden: " + indexName + " (Tabelle " + d->def.Name
                          + ")");
     // The position keeps its row: its keys in the new index come from the row's values.

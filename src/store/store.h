@@ -65,7 +65,7 @@ public:
     const TableDef& Definition() const;
     const std::string& Name() const;
 
-    // Setting the index keeps the current row.
+    // Setting the index keeps the current row; "" returns to row-identity order.
     void SetIndex(const std::string& indexName);
     const std::string& Index() const; // "" while none is set
 
