@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace quintar {
@@ -129,9 +129,6 @@ StartWindow::StartWindow(std::string programDirectory, QWidget* parent)
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(LogoAnimation::IntervalMs);
 
-    // Esc ends the program like "&Ende".
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, Command3, &QPushButton::click);
     connect(Command1, &QPushButton::clicked, this, &StartWindow::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &StartWindow::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &StartWindow::Command3_Click);
@@ -234,6 +231,16 @@ void StartWindow::changeEvent(QEvent* event)
     } else {
         Timer1->stop();
     }
+}
+
+void StartWindow::keyPressEvent(QKeyEvent* event)
+{
+    // "&Ende" is the cancel button: Esc anywhere in the window presses it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Command3->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void StartWindow::closeEvent(QCloseEvent* event)

@@ -72,6 +72,7 @@ public slots:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showCatalogueWindow(const WindowFactory& factory, const char* standInTitle);
