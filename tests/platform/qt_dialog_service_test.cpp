@@ -1,0 +1,111 @@
+#include "platform/qt_dialog_service.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace quintar {
+namespace {
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    Qt::CursorShape cursor = Qt::BlankCursor; // the override cursor while the box is up
+};
+
+// Answers the next box by pressing `press` (NoButton: Esc) and records what it showed.
+void answerNextBox(SeenBox& seen, QMessageBox::StandardButton press)
+{
+    QTimer::singleShot(0, [&seen, press] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.buttons = box->standardButtons();
+        seen.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
+        seen.cursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BlankCursor;
+        if (press == QMessageBox::NoButton) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
+        } else {
+            box->button(press)->click();
+        }
+    });
+}
+
+TEST(QtDialogServiceTest, MessageBoxesShowTitleIconButtonsAndDefault)
+{
+    const struct {
+        MessageBoxRequest request;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::StandardButton press;
+        MessageAnswer answer;
+    } cases[] = {
+        {{"Konnte Datei *NOTIZ.MDB* nicht anlegen!", "Quintar II", MessageIcon::Information, MessageButtons::Ok,
+          MessageAnswer::Ok},
+         QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok},
+        {{"L\xF6schen?", "Quintar II", MessageIcon::Question, MessageButtons::YesNo, MessageAnswer::No},
+         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Yes,
+         MessageAnswer::Yes},
+        {{"Weiter?", "Quintar II", MessageIcon::Exclamation, MessageButtons::YesNo, MessageAnswer::Yes},
+         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::NoButton,
+         MessageAnswer::No},
+        {{"Fehler", "Quintar II", MessageIcon::Stop, MessageButtons::OkCancel, MessageAnswer::Cancel},
+         QMessageBox::Critical, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Ok,
+         MessageAnswer::Ok},
+        {{"Speichern?", "Quintar II", MessageIcon::None, MessageButtons::YesNoCancel, MessageAnswer::Yes},
+         QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+         QMessageBox::NoButton, MessageAnswer::Cancel},
+    };
+    QtDialogService service;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.text);
+        SeenBox seen;
+        answerNextBox(seen, c.press);
+        EXPECT_EQ(service.messageBox(c.request), c.answer);
+        EXPECT_EQ(seen.title, "Quintar II");
+        EXPECT_EQ(seen.icon, c.icon);
+        EXPECT_EQ(seen.buttons, c.buttons);
+        EXPECT_EQ(seen.defaultButton, c.defaultButton);
+    }
+
+    SeenBox seen;
+    answerNextBox(seen, QMessageBox::Ok);
+    service.message("L\xF6schen", MessageIcon::Information);
+    EXPECT_EQ(seen.text, QString::fromUtf8("Löschen")); // Windows-1252 text
+}
+
+TEST(QtDialogServiceTest, HourglassIsTheOverrideCursorAndBoxesShowTheArrow)
+{
+    QtDialogService service;
+    service.setMousePointer(MousePointer::Hourglass);
+    service.setMousePointer(MousePointer::Hourglass); // set twice, undone by one arrow
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    SeenBox seen;
+    answerNextBox(seen, QMessageBox::Ok);
+    service.message("x");
+    EXPECT_EQ(seen.cursor, Qt::ArrowCursor);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    service.setMousePointer(MousePointer::Arrow);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    service.setMousePointer(MousePointer::Default);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+} // namespace quintar
