@@ -1,6 +1,5 @@
 #include "picture/image_canvas.h"
 
-#include <QPainter>
 #include <algorithm>
 
 namespace quintar {
@@ -24,9 +23,10 @@ void ImageCanvas::resize(int width, int height)
 {
     QImage resized(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
     resized.fill(background_);
-    if (!image_.isNull() && !resized.isNull()) {
-        QPainter painter(&resized);
-        painter.drawImage(0, 0, image_);
+    const int keptWidth = std::min(image_.width(), resized.width());
+    for (int y = 0; y < std::min(image_.height(), resized.height()); ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        std::copy(from, from + keptWidth, reinterpret_cast<QRgb*>(resized.scanLine(y)));
     }
     image_ = std::move(resized);
 }
