@@ -1,0 +1,38 @@
+#include "maintenance/delete_all.h"
+
+#include "platform/dialog_service.h"
+#include "shell/app_state.h"
+
+namespace quintar::maintenance {
+
+bool ConfirmDeleteAll()
+{
+    Dialogs().beep();
+    MessageBoxRequest question;
+    question.text = "Wollen Sie wirklich den gesamten Datenbestand l\xF6schen?";
+    question.title = "Meldung";
+    question.icon = MessageIcon::Stop;
+    question.buttons = MessageButtons::YesNo;
+    question.defaultButton = MessageAnswer::No;
+    return Dialogs().messageBox(question) == MessageAnswer::Yes;
+}
+
+bool RunDeleteAll(Catalogue catalogue)
+{
+    if (!ConfirmDeleteAll())
+        return false;
+    AppState& state = State();
+    Dialogs().setMousePointer(MousePointer::Hourglass);
+    try {
+        DropTableAndCompact(catalogue == Catalogue::KeyBlanks ? state.KeyBlanks : state.Vehicles, catalogue);
+    } catch (const std::exception& e) {
+        Dialogs().setMousePointer(MousePointer::Arrow);
+        Dialogs().messageBox({std::string("Der Datenbestand konnte nicht gel\xF6scht werden: ") + e.what(), ProgramTitle,
+                              MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
+        return false;
+    }
+    Dialogs().setMousePointer(MousePointer::Arrow);
+    return true;
+}
+
+} // namespace quintar::maintenance

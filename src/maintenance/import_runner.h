@@ -1,0 +1,50 @@
+#pragma once
+
+// The hidden "Import" item of the two catalogue windows, and what every
+// maintenance run that lets events through needs from its window.
+
+#include "maintenance/rebuild.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace quintar::maintenance {
+
+// " 124/ 305": each count after one blank, as the progress title shows it.
+std::string ProgressTitle(std::int64_t done, std::int64_t total);
+
+// Keeps a window out of the user's reach while a run processes events once
+// per row: the given widgets and the window's menu bar are disabled, and
+// keys, mouse clicks and close requests to the window are ignored, so no
+// other command (closing the window included) can start half-way. Everything
+// is put back when the object goes away.
+class BusyWindow : public QObject {
+public:
+    BusyWindow(QWidget& window, const std::vector<QWidget*>& disabled);
+    ~BusyWindow() override;
+    BusyWindow(const BusyWindow&) = delete;
+    BusyWindow& operator=(const BusyWindow&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget& window_;
+    std::vector<QPointer<QWidget>> disabled_;
+};
+
+// "Daten Import" / "&Import": the file dialog, the confirmation, then every
+// row of the chosen dBASE file appended to the catalogue's table, the
+// progress in the window's title, `Frame1` and `Frame2` disabled meanwhile.
+// A failure is reported naming the file and the reason; the title and the
+// frames are put back in every case, and rows stored before stay.
+// Returns true when the whole file was imported.
+bool RunCatalogueImport(QWidget& window, Catalogue catalogue);
+
+} // namespace quintar::maintenance

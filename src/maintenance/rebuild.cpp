@@ -1,0 +1,173 @@
+#include "maintenance/rebuild.h"
+
+#include "store/catalogue_schema.h"
+#include "text/win1252.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quintar::maintenance {
+
+namespace {
+
+namespace fs = std::filesystem;
+using store::Database;
+using store::StoreError;
+
+const char* TableName(Catalogue catalogue)
+{
+    return catalogue == Catalogue::KeyBlanks ? schema::KeyBlankTableName : schema::VehicleTableName;
+}
+
+std::unique_ptr<store::Table> CreateTable(Database& db, Catalogue catalogue)
+{
+    return catalogue == Catalogue::KeyBlanks ? CreateKeyBlankTable(db) : CreateVehicleTable(db);
+}
+
+std::string NameOf(const std::string& path)
+{
+    return FromQString(QString::fromLocal8Bit(fs::path(path).filename().string()));
+}
+
+// SQLite keeps a store's unwritten pages beside it; a stale one would be
+// replayed into whatever file later carries the store's name.
+void RemoveWithSideFiles(const std::string& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ec;
+        fs::remove(path + suffix, ec);
+        if (ec)
+            throw StoreError("Datei kann nicht gel\xF6scht werden: " + NameOf(path + suffix) + " (" + ec.message() + ")");
+    }
+}
+
+bool HoldsData(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(path, ec) && fs::file_size(path, ec) > 0;
+}
+
+void Sync(const std::string& path, bool directory)
+{
+    const int fd = ::open(path.c_str(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+    if (fd < 0)
+        throw StoreError("Datei kann nicht ge\xF6" "ffnet werden: " + NameOf(path));
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0)
+        throw StoreError("Datei kann nicht gesichert werden: " + NameOf(path));
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+void CopyTable(Database& from, Database& to, const store::TableDef& def)
+{
+    to.AppendTableDef(def);
+    auto source = from.OpenTable(def.Name);
+    auto target = to.OpenTable(def.Name);
+    const int fields = static_cast<int>(def.Fields.size());
+    for (source->MoveFirst(); !source->EOF(); source->MoveNext()) {
+        target->AddNew();
+        for (int i = 0; i < fields; ++i)
+            target->SetValue(i, source->Value(i));
+        target->Update();
+    }
+    source->Close();
+    target->Close();
+}
+
+// Writes the new store under `temp`: every table of `old` but the dropped
+// one, then the dropped one created again, empty. The file is closed (its
+// WAL written back and gone) and on disk when this returns.
+void BuildReplacement(Database& old, const std::string& temp, Catalogue catalogue)
+{
+    RemoveWithSideFiles(temp); // left by an earlier run that was cut short
+    std::unique_ptr<Database> fresh = Database::CreateDatabase(temp);
+    try {
+        const std::string dropped = UpperCase1252(TableName(catalogue));
+        fresh->BeginTrans();
+        for (const store::TableDef& def : old.TableDefs())
+            if (UpperCase1252(def.Name) != dropped)
+                CopyTable(old, *fresh, def);
+        fresh->CommitTrans();
+        CreateTable(*fresh, catalogue)->Close();
+        fresh->Close();
+        if (HoldsData(temp + "-wal"))
+            throw StoreError("Datei wurde nicht vollst\xE4ndig geschrieben: " + NameOf(temp));
+        Sync(temp, false);
+    } catch (...) {
+        fresh->Close();
+        try {
+            RemoveWithSideFiles(temp);
+        } catch (const StoreError&) {
+        }
+        throw;
+    }
+}
+
+void Reopen(OpenStore& store, const std::string& path, const char* tableName)
+{
+    store.table.reset();
+    store.database = Database::OpenDatabase(path);
+    store.table = store.database->OpenTable(tableName);
+    store.definition = *store.database->FindTableDef(tableName);
+}
+
+} // namespace
+
+std::string TemporaryStorePath(const std::string& storePath)
+{
+    const fs::path path(storePath);
+    return (path.parent_path() / path.stem()).string() + ".$$$";
+}
+
+void DropTableAndCompact(OpenStore& store, Catalogue catalogue)
+{
+    const std::string path = store.database->Path();
+    const std::string temp = TemporaryStorePath(path);
+    const char* tableName = TableName(catalogue);
+
+    BuildReplacement(*store.database, temp, catalogue);
+
+    store.table->Close();
+    store.database->Close();
+    try {
+        // Our connection was the last one when closing wrote the WAL back
+        // and removed it; a WAL with frames means another program has the
+        // store open, and the file must not be swapped under it.
+        if (HoldsData(path + "-wal"))
+            throw StoreError("Die Datenbank " + NameOf(path) + " wird von einem anderen Programm benutzt.");
+        for (const char* suffix : {"-wal", "-shm"}) {
+            std::error_code ec;
+            fs::remove(path + suffix, ec);
+        }
+        std::error_code ec;
+        fs::rename(temp, path, ec); // one atomic step: old store or new, never neither
+        if (ec)
+            throw StoreError("Datei kann nicht umbenannt werden: " + NameOf(temp) + " (" + ec.message() + ")");
+    } catch (...) {
+        try {
+            RemoveWithSideFiles(temp);
+        } catch (const StoreError&) {
+        }
+        Reopen(store, path, tableName);
+        throw;
+    }
+    try {
+        Sync(FolderOf(path), true);
+    } catch (const StoreError&) {
+        // The rename stands either way; only its durability waits for the system.
+    }
+    Reopen(store, path, tableName);
+}
+
+} // namespace quintar::maintenance
