@@ -1,6 +1,8 @@
 #include "vehicle/vehicle_window.h"
 
 #include "keyblank/blank_details.h"
+#include "maintenance/delete_all.h"
+#include "maintenance/import_runner.h"
 #include "picture/picture_area.h"
 #include "picture/profile_picture.h"
 #include "platform/dialog_service.h"
@@ -511,10 +513,17 @@ bool VehicleWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate) {
         if (QWidget* start = parentWidget())
-            start->hide();
+            start->window()->hide();
         Dialogs().setMousePointer(MousePointer::Arrow);
     }
     return QDialog::event(event);
+}
+
+void VehicleWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Enter and Esc act only through the key map, never through the dialog's
+    // own default and cancel handling (a text box passes them on).
+    event->ignore();
 }
 
 void VehicleWindow::done(int result)
@@ -533,12 +542,29 @@ void VehicleWindow::Command7_Click()
 
 void VehicleWindow::mm_datei_loeschen_Click()
 {
-    // Delete all vehicles: wired by the maintenance functions.
+    if (!maintenance::RunDeleteAll(maintenance::Catalogue::Vehicles))
+        return;
+    // A new, empty table on a new cursor: the make index and an empty page.
+    State().VehicleTable().SetIndex("MARKE");
+    for (VehicleList* list : {List1, List2, List3, List4})
+        list->clear();
+    FillBlankColumn();
+    resetMarkers();
+    Text3->clear();
 }
 
 void VehicleWindow::mm_datei_import_Click()
 {
-    // Vehicle import: wired by the maintenance functions.
+    maintenance::RunCatalogueImport(*this, maintenance::Catalogue::Vehicles);
+    // Rows may have come into a table that was empty at load: paging needs
+    // the indexes the load sets. The page itself is not refilled.
+    AppState& state = State();
+    if (state.VehicleTable().Index().empty() && state.VehicleTable().RecordCount() > 0) {
+        state.VehicleTable().SetIndex("MARKE");
+        state.KeyBlankTable().SetIndex("ERR");
+        if (state.PictureTable().RecordCount() > 0)
+            state.PictureTable().SetIndex("NAME");
+    }
 }
 
 // --------------------------------------------------------------- Captions

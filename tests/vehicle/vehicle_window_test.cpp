@@ -1,0 +1,574 @@
+#include "vehicle/vehicle_window.h"
+
+#include "keyblank/blank_details.h"
+#include "picture/picture_area.h"
+#include "shell/app_state.h"
+#include "store/catalogue_schema.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "text/scramble.h"
+#include "text/win1252.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace quintar {
+namespace {
+
+// A stored picture of one row: `width` pixels, all black.
+std::string BlackBar(int width)
+{
+    std::string picture(30 + 12 * 6 + (width + 7) / 8, '\0');
+    auto word = [&](std::size_t at, int value) {
+        picture[at] = static_cast<char>(value & 0xFF);
+        picture[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+    };
+    word(8, 6);
+    word(10 + 12 * 1 + 8, width); // entry 2: width
+    word(10 + 12 * 2 + 8, 1);     // entry 3: height
+    word(10 + 12 * 5 + 8, 0);     // entry 6: white is zero
+    std::fill(picture.begin() + 102, picture.end(), '\xFF');
+    return picture;
+}
+
+struct Vehicle {
+    const char* make;
+    const char* type;
+    const char* kind;
+    const char* ignition; // Errebi number
+    const char* door;
+};
+
+// Twenty vehicles. Makes and types run in opposite orders, so the make and
+// the type index page differently. Blanks E16 ... E20 are not in the
+// key-blank table.
+std::vector<Vehicle> TwentyVehicles()
+{
+    static const char* const Kinds[] = {"AUTO", "LKW", "MOTORRAD", "  "};
+    static std::vector<std::string> texts;
+    texts.clear();
+    texts.reserve(100);
+    std::vector<Vehicle> vehicles;
+    for (int i = 1; i <= 20; ++i) {
+        char make[16], type[16], ignition[16], door[16];
+        std::snprintf(make, sizeof make, "MAKE%02d", i);
+        std::snprintf(type, sizeof type, "TYPE%02d", 21 - i);
+        std::snprintf(ignition, sizeof ignition, "E%d", i);
+        std::snprintf(door, sizeof door, "D%d", i);
+        texts.emplace_back(make);
+        const char* m = texts.back().c_str();
+        texts.emplace_back(type);
+        const char* t = texts.back().c_str();
+        texts.emplace_back(ignition);
+        const char* e = texts.back().c_str();
+        texts.emplace_back(door);
+        const char* d = texts.back().c_str();
+        vehicles.push_back({m, t, Kinds[(i - 1) % 4], e, d});
+    }
+    return vehicles;
+}
+
+class Catalogue {
+public:
+    explicit Catalogue(const std::vector<Vehicle>& vehicles = TwentyVehicles())
+    {
+        for (int i = 0; i < SupplierCount; ++i)
+            state.SupplierNames[static_cast<std::size_t>(i)] = Suppliers()[static_cast<std::size_t>(i)].displayName;
+        state.DataDirectory = dir.dir();
+        state.TargetSupplier = 1; // Börkey
+
+        state.KeyBlanks.database = store::Database::CreateDatabase(dir.file("QUINTAR.MDB"));
+        state.KeyBlanks.table = CreateKeyBlankTable(*state.KeyBlanks.database);
+        state.Vehicles.database = store::Database::CreateDatabase(dir.file("MOBILARO.MDB"));
+        state.Vehicles.table = CreateVehicleTable(*state.Vehicles.database);
+        state.Pictures.database = store::Database::CreateDatabase(dir.file("PICTURE.MDB"));
+        CreatePictureTable(*state.Pictures.database);
+        state.Pictures.table = state.Pictures.database->OpenTable("PICTURE");
+        state.Notes.database = store::Database::CreateDatabase(dir.file("NOTIZ.MDB"));
+        CreateNotesTable(*state.Notes.database);
+        state.Notes.table = state.Notes.database->OpenTable("NOTIZ");
+        SetState(&state);
+
+        for (const Vehicle& v : vehicles)
+            addVehicle(v);
+        // Blanks E1 ... E15 with a Börkey and a Cea number; E3 has no Cea number.
+        for (int i = 1; i <= 15; ++i)
+            addBlank({{"BOE", "B" + std::to_string(i)},
+                      {"CEA", i == 3 ? "  " : "C" + std::to_string(i)},
+                      {"ERR", "E" + std::to_string(i)}});
+        addBlank({{"ERR", "E1P2"}, {"BOE", "B1V"}}); // a variant of E1: same picture
+        addPicture("E1", BlackBar(40));
+        addPicture("E2", BlackBar(24));
+    }
+    ~Catalogue() { SetState(nullptr); }
+
+    void addVehicle(const Vehicle& v)
+    {
+        store::Table& t = *state.Vehicles.table;
+        t.AddNew();
+        t.SetValue("MARKE", ScrambleText(v.make));
+        t.SetValue("TYP", ScrambleText(v.type));
+        t.SetValue("BJ_VON", ScrambleText("90"));
+        t.SetValue("BJ_BIS", ScrambleText("99"));
+        t.SetValue("ZUENDUNG", ScrambleText(v.ignition));
+        t.SetValue("TUER_LENK", ScrambleText(v.door));
+        for (const char* field : {"KOFFER_SIT", "TANK", "HAND_HELM"})
+            t.SetValue(field, std::string("  "));
+        t.SetValue("FZ_TYP", ScrambleText(v.kind));
+        t.Update();
+    }
+
+    void addBlank(const std::vector<std::pair<std::string, std::string>>& numbers)
+    {
+        store::Table& t = *state.KeyBlanks.table;
+        t.AddNew();
+        for (int i = 0; i < SupplierCount; ++i)
+            t.SetValue(i, std::string("  "));
+        for (const auto& [field, number] : numbers)
+            t.SetValue(field, ScrambleText(number));
+        t.Update();
+    }
+
+    void addPicture(const std::string& name, const std::string& picture)
+    {
+        store::Table& t = *state.Pictures.table;
+        t.AddNew();
+        t.SetValue("NAME", ScrambleText(name));
+        t.SetValue("PICTURE", picture);
+        t.Update();
+    }
+
+    // The note shown for the blank with this Errebi number, as any window finds it.
+    std::optional<std::string> noteOf(const std::string& errebi)
+    {
+        store::Table& kb = *state.KeyBlanks.table;
+        kb.SetIndex("ERR");
+        kb.Seek("=", ScrambleText(errebi));
+        EXPECT_FALSE(kb.NoMatch());
+        return FindBlankNote(state.Notes.table.get(), kb);
+    }
+
+    test::TempDir dir;
+    AppState state;
+    test::ScriptedDialogs dialogs;
+};
+
+QStringList Texts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+QStringList Makes(int first, int last)
+{
+    QStringList makes;
+    for (int i = first; i <= last; ++i)
+        makes << QString("MAKE%1").arg(i, 2, 10, QChar('0'));
+    return makes;
+}
+
+class VehicleWindowTest : public ::testing::Test {
+protected:
+    void open()
+    {
+        window = std::make_unique<VehicleWindow>();
+        window->Load();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // The row selected in each of the six lists (-1: none), and the marker row.
+    void expectSelected(int row)
+    {
+        VehicleWindow& w = *window;
+        for (QListWidget* list : {w.List1, w.List2, w.List3, w.List4, w.List5, w.List6})
+            EXPECT_EQ(list->currentRow(), row) << list->objectName().toStdString();
+        ASSERT_EQ(w.List6->count(), 17);
+        const QStringList markers = Texts(w.List6);
+        EXPECT_EQ(markers.count("<<"), 1);
+        EXPECT_EQ(markers.indexOf("<<"), row);
+    }
+
+    void clickRow(QListWidget* list, int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QRect rect = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), button, {}, rect.center());
+    }
+
+    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void key(int k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(window->List1, Qt::Key(k), modifiers); }
+
+    void typeNote(const QString& text)
+    {
+        window->Text3->setFocus();
+        window->Text3->selectAll();
+        QTest::keyClicks(window->Text3, text);
+        window->List1->setFocus();
+    }
+
+    Catalogue catalogue;
+    std::unique_ptr<VehicleWindow> window;
+};
+
+TEST_F(VehicleWindowTest, PagesTwentyRowsKeepingTheSelectedLine)
+{
+    open();
+    VehicleWindow& w = *window;
+    EXPECT_EQ(Texts(w.List1), Makes(1, 17));
+    EXPECT_EQ(w.List5->count(), 17);
+    expectSelected(0);
+
+    clickRow(w.List3, 2);
+    expectSelected(2);
+    click(w.Command12); // ">>": rows 18-20, line 2 kept
+    EXPECT_EQ(Texts(w.List1), Makes(18, 20));
+    expectSelected(2);
+    click(w.Command12); // at the end: the last row alone, line 0
+    EXPECT_EQ(Texts(w.List1), Makes(20, 20));
+    expectSelected(0);
+    click(w.Command9); // "<<": rows 3-19
+    EXPECT_EQ(Texts(w.List1), Makes(3, 19));
+
+    click(w.Command8); // "|<<"
+    EXPECT_EQ(Texts(w.List1), Makes(1, 17));
+    clickRow(w.List1, 10);
+    click(w.Command12); // line 10 does not exist on a page of three rows
+    EXPECT_EQ(Texts(w.List1), Makes(18, 20));
+    expectSelected(0);
+
+    click(w.Command13); // ">>|"
+    EXPECT_EQ(Texts(w.List1), Makes(20, 20));
+    expectSelected(0);
+}
+
+TEST_F(VehicleWindowTest, RowStepsMoveThePageOrAtTheTopTheSelection)
+{
+    open();
+    VehicleWindow& w = *window;
+    clickRow(w.List6, 5);
+    expectSelected(5);
+    click(w.Command10); // "<" on the first page: line 4, rows stay
+    EXPECT_EQ(Texts(w.List1), Makes(1, 17));
+    expectSelected(4);
+
+    clickRow(w.List2, 0);
+    click(w.Command10);
+    EXPECT_EQ(Texts(w.List1), Makes(1, 17));
+    expectSelected(0);
+
+    clickRow(w.List4, 10);
+    for (int i = 0; i < 17; ++i)
+        key(Qt::Key_Down); // ">" seventeen times: page starts at row 18
+    EXPECT_EQ(Texts(w.List1), Makes(18, 20));
+    expectSelected(0);
+
+    key(Qt::Key_Up);
+    EXPECT_EQ(Texts(w.List1), Makes(17, 20));
+    key(Qt::Key_Home);
+    EXPECT_EQ(Texts(w.List1), Makes(1, 17));
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(Texts(w.List1), Makes(18, 20));
+    key(Qt::Key_End);
+    EXPECT_EQ(Texts(w.List1), Makes(20, 20));
+}
+
+TEST_F(VehicleWindowTest, AClickInAnyListSelectsTheRowEverywhereAndShowsItsDetails)
+{
+    open();
+    VehicleWindow& w = *window;
+    clickRow(w.List4, 1); // MAKE02: blank E2 has a picture
+    expectSelected(1);
+    EXPECT_EQ(catalogue.state.ShownPictureName, ScrambleText("E2"));
+    EXPECT_FALSE(w.Picture2->isVisible());
+
+    clickRow(w.List6, 16); // MAKE17: E17 is not in the key-blank table, no picture
+    expectSelected(16);
+    EXPECT_EQ(catalogue.state.ShownPictureName, LogoPictureName);
+    EXPECT_TRUE(w.Picture2->isVisible());
+
+    clickRow(w.List5, 3, Qt::RightButton); // selects the row and offers the suppliers
+    expectSelected(3);
+    EXPECT_TRUE(w.mm_anbieter->isVisible());
+    w.mm_anbieter->hide();
+
+    // A click below the last row of a short page changes nothing.
+    click(w.Command13);
+    clickRow(w.List6, 9);
+    expectSelected(0);
+    EXPECT_EQ(w.List1->currentRow(), 0);
+}
+
+TEST_F(VehicleWindowTest, VariantsOfABlankShareTheirPictureWithoutRedrawing)
+{
+    std::vector<Vehicle> vehicles{{"AUDI", "A4", "AUTO", "E1", "  "}, {"AUDI", "A6", "AUTO", "E1P2", "  "}};
+    Catalogue variants(vehicles);
+    window = std::make_unique<VehicleWindow>();
+    window->Load();
+    window->show();
+    const auto drawn = [&] {
+        return std::count(variants.dialogs.pointers.begin(), variants.dialogs.pointers.end(), MousePointer::Hourglass);
+    };
+    EXPECT_EQ(variants.state.ShownPictureName, ScrambleText("E1"));
+    const auto drawings = drawn();
+    EXPECT_GE(drawings, 1);
+    clickRow(window->List1, 1);
+    EXPECT_EQ(window->List1->currentRow(), 1);
+    EXPECT_EQ(drawn(), drawings);
+    EXPECT_EQ(variants.state.ShownPictureName, ScrambleText("E1"));
+    const QImage image = window->Picture1->image();
+    EXPECT_TRUE(std::any_of(image.constBits(), image.constBits() + image.sizeInBytes(),
+                            [&](uchar b) { return b != image.constBits()[0]; }))
+        << "the profile is drawn";
+}
+
+TEST_F(VehicleWindowTest, LockLabelNamesTheLockOfTheSelectedVehicleKind)
+{
+    catalogue.state.Language = 2;
+    open();
+    VehicleWindow& w = *window;
+    EXPECT_EQ(w.Label8->text(), QString::fromUtf8("Zündung"));
+
+    click(w.Command3); // lock position 2: door or steering lock
+    EXPECT_EQ(catalogue.state.LockPosition, 2);
+    clickRow(w.List1, 2); // MAKE03, a motorcycle
+    EXPECT_EQ(w.Label8->text(), "Lenkerschloss");
+    EXPECT_EQ(w.List5->item(2)->text(), "") << "door locks D1... are not key blanks";
+    clickRow(w.List1, 1); // MAKE02, a lorry
+    EXPECT_EQ(w.Label8->text(), QString::fromUtf8("Tür"));
+    clickRow(w.List1, 3); // MAKE04, no kind: the label stays
+    EXPECT_EQ(w.Label8->text(), QString::fromUtf8("Tür"));
+
+    w.findChild<QAction*>(QString::fromUtf8("mm_opt_sprache_französisch"))->trigger();
+    clickRow(w.List1, 2);
+    EXPECT_EQ(w.Label8->text(), "Anti-vol");
+    EXPECT_EQ(w.windowTitle(), "Motolog");
+    EXPECT_EQ(w.Label2->text(), "Models :");
+    EXPECT_EQ(w.mm_datei->title(), "&Fichier");
+    EXPECT_EQ(w.languageItems[1]->text(), "Alemand");
+}
+
+TEST_F(VehicleWindowTest, ArrowsWrapLockPositionAndTargetSupplier)
+{
+    catalogue.state.TargetSupplier = 0; // never a target here
+    catalogue.state.LockPosition = 3;   // every opening starts at the ignition
+    open();
+    VehicleWindow& w = *window;
+    AppState& s = catalogue.state;
+    EXPECT_EQ(s.TargetSupplier, 1);
+    EXPECT_EQ(s.LockPosition, 1);
+
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(s.LockPosition, 5);
+    key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(s.LockPosition, 1);
+    key(Qt::Key_Left);
+    EXPECT_EQ(s.TargetSupplier, 19);
+    EXPECT_EQ(w.Label9->text(), "Taylor :");
+    EXPECT_EQ(w.Label5->text(), "Taylor");
+    key(Qt::Key_Right);
+    EXPECT_EQ(s.TargetSupplier, 1);
+
+    // Changing the target keeps the page, the selection, picture and note.
+    clickRow(w.List1, 1);
+    const std::string picture = s.ShownPictureName;
+    click(w.Command5); // Cea
+    EXPECT_EQ(w.Label9->text(), "Cea :");
+    EXPECT_EQ(w.List5->item(1)->text(), "C2");
+    EXPECT_EQ(w.List5->item(2)->text(), "  ") << "E3 has no Cea number";
+    expectSelected(1);
+    EXPECT_EQ(s.ShownPictureName, picture);
+}
+
+TEST_F(VehicleWindowTest, TargetErrebiShowsTheLocksThemselves)
+{
+    open();
+    VehicleWindow& w = *window;
+    EXPECT_EQ(w.List5->item(15)->text(), "") << "E16 is not in the key-blank table";
+    clickRow(w.List1, 5);
+    w.findChild<QAction*>("mm_Errebi")->trigger();
+    EXPECT_EQ(w.Label9->text(), "Errebi :");
+    EXPECT_EQ(w.Label5->text(), "Errebi");
+    EXPECT_EQ(w.List5->item(0)->text(), "E1");
+    EXPECT_EQ(w.List5->item(15)->text(), "E16");
+    expectSelected(5);
+    EXPECT_EQ(catalogue.state.TargetSupplier, 4);
+}
+
+TEST_F(VehicleWindowTest, SearchFindsMakeAndTypeAndTypeAloneSwitchesThePagingOrder)
+{
+    catalogue.addVehicle({"MAKE05", "AXX", "AUTO", "E5", "  "});
+    open();
+    VehicleWindow& w = *window;
+    auto search = [&](const QString& make, const QString& type) {
+        w.Text1->setText(make);
+        w.Text2->setText(type);
+        click(w.Command1);
+    };
+
+    click(w.Command1); // the first click only arms the search
+    EXPECT_TRUE(w.Text1->isVisible());
+    EXPECT_TRUE(w.Text1->hasFocus());
+    EXPECT_EQ(w.List1->item(0)->text(), "MAKE01");
+
+    search(" make05 ", "typ"); // both: the first MAKE05 whose type begins with TYP
+    EXPECT_EQ(w.Text1->text(), "MAKE05");
+    EXPECT_EQ(w.Text2->text(), "TYP");
+    EXPECT_EQ(w.List2->item(0)->text(), "TYPE16");
+    expectSelected(0);
+    EXPECT_FALSE(w.Text1->isVisible());
+
+    click(w.Command1);
+    search("MAKE1", ""); // make alone: the first row of the make
+    EXPECT_EQ(Texts(w.List1), Makes(10, 20));
+
+    click(w.Command1);
+    search("", "TYPE03"); // type alone: the page follows the type index
+    EXPECT_EQ(w.List2->item(0)->text(), "TYPE03");
+    EXPECT_EQ(w.List1->item(0)->text(), "MAKE18");
+    click(w.Command8);
+    EXPECT_EQ(w.List2->item(0)->text(), "AXX");
+    EXPECT_EQ(w.List2->item(1)->text(), "TYPE01");
+    EXPECT_EQ(w.List1->item(1)->text(), "MAKE20");
+
+    const int beeps = catalogue.dialogs.beeps;
+    click(w.Command1);
+    search("", ""); // nothing to search: beep, page stays
+    EXPECT_EQ(catalogue.dialogs.beeps, beeps + 1);
+    EXPECT_EQ(w.List2->item(0)->text(), "AXX");
+    click(w.Command1);
+    search("MAKE07", "AXX"); // both runs have rows, none in common
+    EXPECT_EQ(catalogue.dialogs.beeps, beeps + 2);
+    EXPECT_EQ(w.List2->item(0)->text(), "AXX");
+}
+
+TEST_F(VehicleWindowTest, EnterMovesFromMakeToTypeAndThenSearches)
+{
+    open();
+    VehicleWindow& w = *window;
+    key(Qt::Key_Return);
+    ASSERT_TRUE(w.Text1->hasFocus());
+    QTest::keyClicks(w.Text1, "make12");
+    QTest::keyClick(w.Text1, Qt::Key_Return);
+    ASSERT_TRUE(w.Text2->hasFocus());
+    QTest::keyClick(w.Text2, Qt::Key_Return);
+    EXPECT_EQ(w.List1->item(0)->text(), "MAKE12");
+    EXPECT_FALSE(w.Text2->isVisible());
+    EXPECT_TRUE(w.keyPreview());
+}
+
+TEST_F(VehicleWindowTest, MaintenanceCodeUnlocksOnlyFromTheMakeBox)
+{
+    catalogue.state.MaintenanceCode = "12.34";
+    open();
+    VehicleWindow& w = *window;
+    click(w.Command1);
+    w.Text2->setFocus();
+    QTest::keyClicks(w.Text2, "12.34");
+    w.Text1->setFocus();
+    EXPECT_FALSE(w.mm_datei_import->isVisible());
+    EXPECT_FALSE(w.mm_datei_loeschen->isVisible());
+
+    QTest::keyClicks(w.Text1, "  12.34");
+    w.Text2->setFocus();
+    EXPECT_TRUE(w.mm_datei_import->isVisible());
+    EXPECT_TRUE(w.mm_datei_loeschen->isVisible());
+    EXPECT_EQ(w.mm_datei_import->text(), "&Import");
+}
+
+TEST_F(VehicleWindowTest, EmptyMaintenanceCodeNeverUnlocks)
+{
+    open();
+    click(window->Command1);
+    window->Text1->setFocus();
+    window->Text2->setFocus();
+    EXPECT_FALSE(window->mm_datei_import->isVisible());
+}
+
+TEST_F(VehicleWindowTest, NotesAreSharedWithTheKeyBlankWindowByTheBlanksFirstNumber)
+{
+    open();
+    VehicleWindow& w = *window;
+    clickRow(w.List1, 3); // MAKE04: blank E4, Börkey B4
+    typeNote("fits with shims");
+    EXPECT_EQ(catalogue.noteOf("E4"), "fits with shims");
+    EXPECT_EQ(catalogue.state.CurrentNoteKey, std::string("\x03" "BOEB4"));
+
+    // A note the key-blank window stored under the blank's Cea key shows here.
+    ASSERT_EQ(SaveBlankNote(*catalogue.state.Notes.table, NoteKey("CEA", "C6"), "from the other window"),
+              NoteSaveResult::Stored);
+    clickRow(w.List1, 5);
+    EXPECT_EQ(w.Text3->toPlainText(), "from the other window");
+    clickRow(w.List1, 3);
+    EXPECT_EQ(w.Text3->toPlainText(), "fits with shims");
+
+    typeNote("   "); // spaces only delete the note
+    EXPECT_EQ(catalogue.noteOf("E4"), std::nullopt);
+    EXPECT_TRUE(catalogue.dialogs.boxes.empty());
+}
+
+TEST_F(VehicleWindowTest, NoteWithoutCrossReferenceIsNotStored)
+{
+    open();
+    VehicleWindow& w = *window;
+    clickRow(w.List1, 16); // E17: not in the key-blank table
+    typeNote("lost");
+    EXPECT_EQ(catalogue.state.Notes.table->RecordCount(), 0);
+
+    click(w.Command5); // Cea: E3 has no Cea number
+    clickRow(w.List1, 2);
+    typeNote("also lost");
+    EXPECT_EQ(catalogue.state.Notes.table->RecordCount(), 0);
+}
+
+TEST_F(VehicleWindowTest, ANoteBeingTypedIsSavedWhenTheWindowCloses)
+{
+    open();
+    window->Text3->setFocus();
+    QTest::keyClicks(window->Text3, "closing");
+    QTest::keyClick(window->Text3, Qt::Key_Escape);
+    window->close();
+    EXPECT_EQ(catalogue.noteOf("E1"), "closing");
+}
+
+TEST(VehicleWindowEmpty, EmptyVehicleTableOpensAndIgnoresEveryCommand)
+{
+    Catalogue empty(std::vector<Vehicle>{});
+    VehicleWindow w;
+    w.Load();
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Mobilaro");
+    for (QPushButton* button : {w.Command8, w.Command9, w.Command10, w.Command11, w.Command12, w.Command13,
+                                w.Command2, w.Command5})
+        button->click();
+    w.findChild<QAction*>("mm_silca")->trigger();
+    EXPECT_EQ(w.List1->count(), 0);
+    EXPECT_EQ(w.List5->count(), 0);
+    EXPECT_EQ(w.List6->count(), 17);
+    EXPECT_EQ(w.Label5->text(), "Silca");
+    EXPECT_EQ(w.windowTitle(), "Motolog");
+    w.Command1->click();
+    w.Command1->click();
+    EXPECT_EQ(empty.dialogs.beeps, 1);
+}
+
+} // namespace
+} // namespace quintar
