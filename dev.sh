@@ -3,6 +3,7 @@
 #   ./dev.sh start      install packages, build, start the program on the demo catalogue
 #   ./dev.sh test       install packages, build, run the tests
 #   ./dev.sh sanitize   the same tests built with AddressSanitizer and UBSan
+#   ./dev.sh fuzz [SECONDS]  build the fuzz targets with clang, run each (default 60 s)
 #   ./dev.sh deps|build also work on their own
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,11 +13,15 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev libshp-dev
           fonts-dejavu-core xauth xvfb)
 
+# clang and its libFuzzer runtime, for ./dev.sh fuzz only.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
-deps() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do
+deps() { # [PACKAGE...]: the given packages, else the build's
+    local missing=() wanted=("$@")
+    [ ${#wanted[@]} -gt 0 ] || wanted=("${PACKAGES[@]}")
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
@@ -35,14 +40,40 @@ run_tests() { # DIR
     ctest --test-dir "$1" --output-on-failure -j "$(nproc)" --timeout 300
 }
 
+# Each fuzz target for a bounded time on a working copy of its seed corpus;
+# a crash (or a failed property) fails the run and leaves its input in
+# build-fuzz/crashes/, to become a regression test in tests/faults/.
+fuzz() { # SECONDS
+    local seconds=$1 dir=build-fuzz
+    CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUINTAR_FUZZ=ON -DQUINTAR_BENCHMARKS=OFF
+    cmake --build "$dir" -j "$(nproc)" --target quintar_fuzzers
+    mkdir -p "$dir/crashes"
+    local failed=0 target corpus
+    for target in dbase_reader:dbase stored_picture:picture settings:settings text:text; do
+        corpus=${target#*:}; target=fuzz_${target%%:*}
+        mkdir -p "$dir/corpus/$corpus"
+        echo "== $target, ${seconds} s"
+        if ! ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+             "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+             -print_final_stats=1 -artifact_prefix="$dir/crashes/$target-" \
+             "$dir/corpus/$corpus" "fuzz/corpus/$corpus" 2>"$dir/$target.log"; then
+            tail -n 40 "$dir/$target.log"; failed=1
+        fi
+        grep -E '^stat::number_of_executed_units|^Done' "$dir/$target.log" || true
+    done
+    return $failed
+}
+
 case "${1:-}" in
     deps) deps ;;
     build) deps; build build ;;
     test) deps; build build; run_tests build ;;
     sanitize) deps; build build-asan -DQUINTAR_SANITIZE=ON -DQUINTAR_BENCHMARKS=OFF
               ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan ;;
+    fuzz) deps; deps "${FUZZ_PACKAGES[@]}"; fuzz "${2:-60}" ;;
     start) deps; build build
            # The program's folder holds "VB" nowhere, so it reads the stores beside it.
            exec build/app/quintar ;;
-    *) sed -n '2,7p' "$0"; exit 2 ;;
+    *) sed -n '2,8p' "$0"; exit 2 ;;
 esac
