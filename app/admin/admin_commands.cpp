@@ -1,4 +1,5 @@
 #include "admin/admin_command.h"
+#include "admin/admin_maintenance.h"
 
 #include "platform/directories.h"
 
@@ -10,6 +11,15 @@ const std::vector<AdminCommand>& AdminCommands()
 {
     static const std::vector<AdminCommand> commands{
         {"create", "", "creates the catalogue stores that are missing, with empty tables", CreateStores},
+        {"import-keyblanks", "FILE.DBF", "appends the key blanks of a dBASE price list", ImportKeyBlanksCommand},
+        {"import-vehicles", "FILE.DBF", "appends the vehicles of a dBASE file", ImportVehiclesCommand},
+        {"import-pictures", "FOLDER", "appends every file of the folder as a profile picture", ImportPicturesCommand},
+        {"export", "keyblanks|vehicles", "writes the table as CSV (UTF-8) to stdout", ExportCommand},
+        {"lookup", "NUMBER [--supplier CODE]", "prints the key blanks with that number as CSV", LookupCommand},
+        {"render-picture", "NUMBER OUT.png [--size WxH]", "draws the profile of a blank into a PNG file",
+         RenderPictureCommand},
+        {"set-maintenance-code", "CODE", "writes MaintenanceCode (e.g. 12.34) into MOBILARO.INI",
+         SetMaintenanceCodeCommand},
     };
     return commands;
 }

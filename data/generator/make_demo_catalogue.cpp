@@ -267,9 +267,9 @@ std::vector<Row> MakeVehicles(Random& r, const BlankPools& pools)
 
 std::vector<bool> DrawProfile(Random& r, int& width, int& height)
 {
-    width = r.range(44, 84);
-    height = r.range(110, 170);
-    const int thickness = r.range(16, std::min(30, width - 16));
+    width = r.range(50, 90);
+    height = r.range(140, 210);
+    const int thickness = r.range(20, std::min(36, width - 16));
     const int centre = width / 2 + r.range(-4, 4);
     const int top = r.range(6, 14), bottom = height - r.range(6, 12);
     const int tip = r.range(8, 20);
@@ -290,7 +290,7 @@ std::vector<bool> DrawProfile(Random& r, int& width, int& height)
     }
     auto mill = [&](std::vector<int>& edge, int direction, int count) {
         for (int g = 0; g < count; ++g) {
-            const int depth = r.range(3, std::max(3, thickness / 3));
+            const int depth = r.range(3, std::max(3, thickness / 4)); // both sides together leave half the blade
             const int h = r.range(6, 18);
             const int y0 = r.range(top + tip + 2, std::max(top + tip + 2, bottom - h - 8));
             const bool vee = r.chance(50);
@@ -361,7 +361,7 @@ int main(int argc, char** argv)
             fs::remove(entry.path());
     int pictures = 0, blanksWithPicture = 0;
     for (const Family& f : families) {
-        const bool drawn = !f.errebiBase.empty() && (f.blanks.size() >= 3 || r.chance(45));
+        const bool drawn = !f.errebiBase.empty() && (f.blanks.size() >= 3 || r.chance(10));
         int width = 0, height = 0;
         const std::vector<bool> black = DrawProfile(r, width, height); // drawn for every family: stable sequence
         if (!drawn)

@@ -190,11 +190,17 @@ std::optional<std::string> DbaseReader::value(int column) const
         --end;
     if (end == 0)
         return std::nullopt;
+    if (field.type == 'C')
+        return ToWindows1252(std::string(cell, end), codePage_);
     size_t begin = 0;
-    if (field.type != 'C')
-        while (cell[begin] == ' ')
-            ++begin;
-    return ToWindows1252(std::string(cell + begin, end - begin), codePage_);
+    while (cell[begin] == ' ')
+        ++begin;
+    const std::string text(cell + begin, end - begin);
+    // Writers fill an empty number with "*" and an empty date with "0".
+    const char filler = field.type == 'D' ? '0' : (field.type == 'N' || field.type == 'F') ? '*' : '\0';
+    if (filler && text.find_first_not_of(filler) == std::string::npos)
+        return std::nullopt;
+    return ToWindows1252(text, codePage_);
 }
 
 void DbaseReader::fail(const std::string& problem) const

@@ -62,7 +62,8 @@ public:
 
     // The cell of the current row as Windows-1252 text: a character cell
     // keeps its leading blanks and loses its trailing pad; other types are
-    // read as their text without padding. An all-blank cell is Null.
+    // read as their text without padding. An all-blank cell is Null, and so
+    // is a number of "*" only or a date of "0" only (empty in those types).
     std::optional<std::string> value(int column) const;
 
 private:

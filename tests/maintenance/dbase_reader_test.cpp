@@ -57,13 +57,13 @@ TEST(DbaseReader, ReadsCellsAsStoredAndSkipsDeletedRows)
 TEST(DbaseReader, NumericColumnsReadAsTheirText)
 {
     TempDir dir;
-    DBFHandle dbf = DBFCreate(dir.file("YEARS.DBF").c_str());
+    DBFHandle dbf = DBFCreate(dir.file("YEARS.dbf").c_str());
     DBFAddField(dbf, "BJ_VON", FTInteger, 6, 0);
     DBFWriteIntegerAttribute(dbf, 0, 0, 1998);
     DBFWriteNULLAttribute(dbf, 1, 0);
     DBFClose(dbf);
 
-    DbaseReader reader(dir.file("YEARS.DBF"));
+    DbaseReader reader(dir.file("YEARS.dbf"));
     EXPECT_EQ(ReadAll(reader, 0), (std::vector<std::optional<std::string>>{"1998", std::nullopt}));
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/catalogue_schema.h"
 
+#include <filesystem>
 #include <iconv.h>
 #include <shapefil.h>
 #include <stdexcept>
@@ -31,6 +32,10 @@ void WriteDbf(const std::string& path, const DbfTable& table)
             DBFMarkRecordDeleted(dbf, row, 1);
     }
     DBFClose(dbf);
+    // shapelib always names its file "<name>.dbf"
+    const std::filesystem::path written = std::filesystem::path(path).replace_extension(".dbf");
+    if (written != std::filesystem::path(path))
+        std::filesystem::rename(written, path);
 }
 
 DbfTable KeyBlankDbf(const std::vector<std::vector<std::pair<std::string, std::string>>>& rows)

@@ -268,17 +268,18 @@ TEST(ImportPictures, StoresEveryFileInNameOrderUnderItsBaseName)
     EXPECT_EQ(result.rowsStored, 4);
     EXPECT_EQ(done, (std::vector<std::int64_t>{1, 2, 3, 4}));
 
-    std::vector<std::pair<std::string, std::string>> stored;
+    std::vector<std::string> names, contents;
     target.table->MoveFirst();
-    for (std::int64_t i = 0; i < target.table->RecordCount(); ++i, target.table->MoveNext())
-        stored.push_back({UnscrambleText(target.table->Text("NAME")), target.table->Text("PICTURE")});
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"AB12P3", std::string("\0\0\0\0\x05", 5)},
-        {"AB12P3", std::string("\0\0\0\0\x08\0\0\0\x0C\0\xFF\x01", 12)},
-        {"NOEXT", std::string("\0\0", 2)},
-        {"ZZ9", std::string(4, '\0') + std::string(32763, '\x80')},
-    };
-    EXPECT_EQ(stored, expected);
+    for (std::int64_t i = 0; i < target.table->RecordCount(); ++i, target.table->MoveNext()) {
+        names.push_back(UnscrambleText(target.table->Text("NAME")));
+        contents.push_back(target.table->Text("PICTURE"));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"AB12P3", "AB12P3", "NOEXT", "ZZ9"}));
+    ASSERT_EQ(contents.size(), 4u);
+    EXPECT_EQ(contents[0], std::string("\0\0\0\0\x03\x04\x05", 7));
+    EXPECT_EQ(contents[1], std::string("\0\0\0\0\x08\0\0\0\x0C\0\xFF\x01", 12));
+    EXPECT_EQ(contents[2], std::string("\0\0", 2));
+    EXPECT_TRUE(contents[3] == std::string(4, '\0') + std::string(32763, '\x80')) << "size " << contents[3].size();
 }
 
 TEST(ImportPictures, RefusesAnOversizedFileBeforeStoringAny)

@@ -1,0 +1,96 @@
+#include "admin/admin_maintenance.h"
+#include "admin/admin_support.h"
+
+#include "maintenance/import_engine.h"
+#include "store/catalogue_schema.h"
+
+#include <functional>
+#include <iostream>
+#include <unistd.h>
+
+namespace quintar::admin {
+
+namespace {
+
+// A bar on stderr while it is a terminal; silent when it is a file or pipe.
+class ProgressBar {
+public:
+    ProgressBar() : shown_(isatty(STDERR_FILENO) == 1) {}
+    ~ProgressBar() { finish(); }
+
+    void operator()(std::int64_t done, std::int64_t total)
+    {
+        if (!shown_ || total <= 0)
+            return;
+        const int filled = static_cast<int>(Width * done / total);
+        if (filled == filled_ && done != total)
+            return; // redraw only when the bar grows
+        filled_ = filled;
+        std::cerr << "\r[" << std::string(size_t(filled), '#') << std::string(size_t(Width - filled), '.') << "] "
+                  << done << "/" << total << std::flush;
+        drawn_ = true;
+    }
+    void finish()
+    {
+        if (drawn_)
+            std::cerr << "\n";
+        drawn_ = false;
+    }
+
+private:
+    static constexpr int Width = 40;
+    bool shown_;
+    bool drawn_ = false;
+    int filled_ = -1;
+};
+
+using Importer = maintenance::ImportResult (*)(const std::string&, store::Table&, const maintenance::ProgressCallback&);
+
+int RunImport(const AdminContext& context, const std::vector<std::string>& arguments, const char* command,
+              const char* storeFile, const char* tableName, Importer importer)
+{
+    if (arguments.size() != 1)
+        return Fail(std::string(command) + " takes one argument");
+    std::int64_t before = 0;
+    try {
+        OpenCatalogue target = OpenCatalogueTable(context.dataDirectory, storeFile, tableName);
+        before = target.table->RecordCount();
+        ProgressBar bar;
+        try {
+            const maintenance::ImportResult result =
+                importer(arguments[0], *target.table, [&](std::int64_t done, std::int64_t total) { bar(done, total); });
+            bar.finish();
+            std::cout << "stored " << result.rowsStored << " rows in " << storeFile << "\n";
+            return 0;
+        } catch (const maintenance::ImportError& e) {
+            bar.finish();
+            // Rows committed before the failure stay; say how many.
+            std::cout << "stored " << target.table->RecordCount() - before << " rows in " << storeFile << "\n";
+            return Fail(Utf8(e.what()));
+        }
+    } catch (const store::StoreError& e) {
+        return Fail(Utf8(e.what()));
+    }
+}
+
+} // namespace
+
+int ImportKeyBlanksCommand(const AdminContext& context, const std::vector<std::string>& arguments)
+{
+    return RunImport(context, arguments, "import-keyblanks", schema::KeyBlankStore, schema::KeyBlankTableName,
+                     maintenance::ImportKeyBlanks);
+}
+
+int ImportVehiclesCommand(const AdminContext& context, const std::vector<std::string>& arguments)
+{
+    return RunImport(context, arguments, "import-vehicles", schema::VehicleStore, schema::VehicleTableName,
+                     maintenance::ImportVehicles);
+}
+
+int ImportPicturesCommand(const AdminContext& context, const std::vector<std::string>& arguments)
+{
+    return RunImport(context, arguments, "import-pictures", schema::PictureStore, schema::PictureTableName,
+                     maintenance::ImportPictures);
+}
+
+} // namespace quintar::admin

@@ -1,0 +1,84 @@
+#include "admin/admin_support.h"
+
+#include "text/scramble.h"
+#include "text/win1252.h"
+
+#include <QString>
+#include <iostream>
+
+namespace quintar::admin {
+
+OpenCatalogue::~OpenCatalogue()
+{
+    if (table)
+        table->Close();
+    if (database)
+        database->Close();
+}
+
+OpenCatalogue OpenCatalogueTable(const std::string& directory, const char* storeFile, const char* tableName)
+{
+    OpenCatalogue open;
+    open.database = store::Database::OpenDatabase(directory + storeFile);
+    open.table = open.database->OpenTable(tableName);
+    return open;
+}
+
+std::string Utf8(const std::string& text1252)
+{
+    return ToQString(text1252).toUtf8().toStdString();
+}
+
+std::string From8Bit(const std::string& localText)
+{
+    return FromQString(QString::fromLocal8Bit(localText));
+}
+
+std::string CsvLine(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += ',';
+        const std::string& f = fields[i];
+        if (f.find_first_of(",\"\r\n") == std::string::npos) {
+            line += f;
+            continue;
+        }
+        line += '"';
+        for (char c : f) {
+            if (c == '"')
+                line += '"';
+            line += c;
+        }
+        line += '"';
+    }
+    return line + '\n';
+}
+
+std::vector<std::string> PlainRow(const store::Table& table)
+{
+    std::vector<std::string> row;
+    for (size_t f = 0; f < table.Definition().Fields.size(); ++f) {
+        std::string value = UnscrambleText(table.Text(static_cast<int>(f)));
+        value.erase(value.find_last_not_of(' ') + 1);
+        row.push_back(Utf8(value));
+    }
+    return row;
+}
+
+std::vector<std::string> FieldNames(const store::Table& table)
+{
+    std::vector<std::string> names;
+    for (const store::Field& field : table.Definition().Fields)
+        names.push_back(Utf8(field.Name));
+    return names;
+}
+
+int Fail(const std::string& message, int status)
+{
+    std::cerr << "quintar-admin: " << message << "\n";
+    return status;
+}
+
+} // namespace quintar::admin

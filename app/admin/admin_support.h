@@ -1,0 +1,42 @@
+#pragma once
+
+// What the maintenance commands share: opening a catalogue table, texts for
+// the terminal, CSV lines.
+
+#include "store/store.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quintar::admin {
+
+// A store of the data directory with a cursor on its table.
+struct OpenCatalogue {
+    std::unique_ptr<store::Database> database;
+    std::unique_ptr<store::Table> table;
+    OpenCatalogue() = default;
+    OpenCatalogue(OpenCatalogue&&) = default;
+    ~OpenCatalogue();
+};
+
+// Opens `directory` + storeFile and its table; throws store::StoreError.
+OpenCatalogue OpenCatalogueTable(const std::string& directory, const char* storeFile, const char* tableName);
+
+// Windows-1252 to UTF-8 and back, for the terminal and the command line.
+std::string Utf8(const std::string& text1252);
+std::string From8Bit(const std::string& localText);
+
+// One CSV line (with its line end): fields quoted as RFC 4180 does when they
+// hold a comma, a quote or a line break.
+std::string CsvLine(const std::vector<std::string>& fields);
+
+// The row under the cursor as export shows it: each value unscrambled and
+// without trailing blanks, in UTF-8.
+std::vector<std::string> PlainRow(const store::Table& table);
+std::vector<std::string> FieldNames(const store::Table& table);
+
+// "quintar-admin: " + message on stderr; returns `status`.
+int Fail(const std::string& message, int status = 2);
+
+} // namespace quintar::admin
