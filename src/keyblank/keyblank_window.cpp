@@ -4,6 +4,9 @@
 #include "keyblank/keyblank_captions.h"
 #include "keyblank/keyblank_list.h"
 #include "keyblank/keyblank_page.h"
+#include "maintenance/delete_all.h"
+#include "maintenance/import_runner.h"
+#include "maintenance/picture_import_window.h"
 #include "picture/picture_area.h"
 #include "platform/dialog_service.h"
 #include "shell/app_state.h"
@@ -1016,20 +1019,38 @@ void KeyBlankWindow::EndGeneralSearch()
 
 void KeyBlankWindow::mm_datei_import_Click()
 {
-    if (Maintenance().importKeyBlanks)
+    if (Maintenance().importKeyBlanks) {
         Maintenance().importKeyBlanks(*this);
+        return;
+    }
+    maintenance::RunCatalogueImport(*this, maintenance::Catalogue::KeyBlanks);
+    // Rows may have come into a table that was empty at load: paging needs
+    // the master supplier's index. The page itself is not refilled.
+    if (KeyBlankTable().Index().empty() && KeyBlankTable().RecordCount() > 0)
+        KeyBlankTable().SetIndex(Suppliers()[static_cast<std::size_t>(State().MasterSupplier)].fieldCode);
 }
 
 void KeyBlankWindow::mm_datei_löschen_Click()
 {
-    if (Maintenance().deleteAll)
+    if (Maintenance().deleteAll) {
         Maintenance().deleteAll(*this);
+        return;
+    }
+    if (!maintenance::RunDeleteAll(maintenance::Catalogue::KeyBlanks))
+        return;
+    // A new, empty table on a new cursor: the master index and an empty page.
+    KeyBlankTable().SetIndex(Suppliers()[static_cast<std::size_t>(State().MasterSupplier)].fieldCode);
+    pageStartValid_ = false;
+    FillKeyBlankPage();
 }
 
 void KeyBlankWindow::mm_datei_bildimport_Click()
 {
-    if (Maintenance().importPictures)
+    if (Maintenance().importPictures) {
         Maintenance().importPictures(*this);
+        return;
+    }
+    maintenance::ShowPictureImportWindow(this);
 }
 
 } // namespace quintar
