@@ -15,6 +15,7 @@ namespace {
 // empty one, is refused instead of being silently used.
 constexpr int ApplicationId = 0x51494931;
 constexpr int BusyTimeoutMs = 2000;
+constexpr std::chrono::milliseconds SnapshotLifetime{100};
 
 constexpr const char* MetadataSchema = R"(
 CREATE TABLE quintar_tables(seq INTEGER PRIMARY KEY, name TEXT NOT NULL);
@@ -267,6 +268,7 @@ void Connection::Close()
         return;
     for (Cursor* c : cursors_)
         c->Release();
+    EndRead();
     cursors_.clear();
     dataVersion_ = Statement();
     sqlite3_close_v2(db); // rolls back a transaction left open
@@ -387,6 +389,7 @@ std::optional<TableDef> Connection::FindTableDef(const std::string& name)
 
 template <typename F> void Connection::InSavepoint(F&& work)
 {
+    EndRead();
     Exec("SAVEPOINT quintar_ddl");
     try {
         work();
@@ -525,8 +528,30 @@ void Connection::DeleteTableDef(const std::string& name)
 
 // --- transactions
 
+void Connection::BeginRead()
+{
+    if (transDepth_ > 0 || !db)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (readSnapshot_ && now - snapshotStart_ < SnapshotLifetime)
+        return;
+    EndRead();
+    Exec("BEGIN"); // the snapshot is taken by the first read
+    readSnapshot_ = true;
+    snapshotStart_ = now;
+}
+
+void Connection::EndRead() noexcept
+{
+    if (!readSnapshot_)
+        return;
+    readSnapshot_ = false;
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 void Connection::BeginTrans()
 {
+    EndRead();
     // IMMEDIATE takes the write lock now (waiting the busy timeout at most), so
     // a long import cannot fail half-way because another writer came first.
     Exec(transDepth_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT quintar_trans" + std::to_string(transDepth_));

@@ -5,6 +5,7 @@
 
 #include "store/store.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -93,6 +94,14 @@ public:
     void CommitTrans();
     void Rollback();
 
+    // Reads outside a transaction share one snapshot for a short while:
+    // starting a read transaction per statement costs more than the indexed
+    // lookup itself. The snapshot ends before this connection writes, on
+    // Refresh, and once it is older than SnapshotLifetime at the next read,
+    // so other programs' changes show up at the latest then.
+    void BeginRead();
+    void EndRead() noexcept;
+
     void Register(Cursor* cursor);
     void Unregister(Cursor* cursor);
 
@@ -107,6 +116,8 @@ private:
     template <typename F> void InSavepoint(F&& work);
 
     bool lockFile_ = false;
+    bool readSnapshot_ = false;
+    std::chrono::steady_clock::time_point snapshotStart_;
     int transDepth_ = 0;
     std::vector<Cursor*> cursors_;
     Statement dataVersion_;

@@ -40,7 +40,7 @@ enum class Where { BeforeFirst, OnRow, AfterLast };
 enum class EditMode { None, Adding, Editing };
 
 // The cursor's queries, prepared once per index and kind and reused.
-enum class Op : std::uint8_t { First, Last, Next, Prev, SeekEq, SeekGt, SeekGe, ByRowid };
+enum class Op : std::uint8_t { First, Last, Next, Prev, SeekEq, SeekGt, SeekGe, ByRowid, Insert, UpdateRow, DeleteRow };
 
 std::uint64_t StatementKey(int indexSlot, Op op, int level, int variant)
 {
@@ -98,6 +98,7 @@ struct Table::Impl : detail::Cursor {
     {
         if (!open || !conn->IsOpen())
             throw StoreError("Tabelle ist geschlossen: " + def.Name);
+        conn->BeginRead();
         if (schemaGeneration != conn->schemaGeneration)
             ReloadDefinition();
     }
@@ -166,58 +167,97 @@ struct Table::Impl : detail::Cursor {
         return s;
     }
 
-    // `level` leading key fields equal the position's; the next field (or the
-    // row identity when level == key length) is compared. `variant` 1 means
-    // the position's value of that field is null.
-    std::string BuildSql(Op op, int level, int variant) const
+    std::string Select(const std::string& cond, bool descending) const
     {
-        const int n = static_cast<int>(indexCols.size());
-        auto col = [&](int i) { return Quote(def.Fields[indexCols[i]].Name); };
-        std::string cond;
-        bool descending = false;
-        switch (op) {
-        case Op::First:
-            cond = "1";
-            break;
-        case Op::Last:
-            cond = "1";
-            descending = true;
-            break;
-        case Op::Next:
-        case Op::Prev: {
-            descending = op == Op::Prev;
-            for (int i = 0; i < level; ++i)
-                cond += col(i) + " IS ? AND ";
-            if (level == n)
-                cond += descending ? "rowid < ?" : "rowid > ?";
-            else if (!descending)
-                cond += variant == 0 ? col(level) + " > ?" : col(level) + " IS NOT NULL";
-            else
-                cond += variant == 0 ? col(level) + " < ?" : col(level) + " IS NULL";
-            break;
-        }
-        case Op::SeekEq:
-            cond = col(0) + " = ?";
-            break;
-        case Op::SeekGt:
-            cond = col(0) + " > ?";
-            break;
-        case Op::SeekGe:
-            cond = col(0) + " >= ?";
-            break;
-        case Op::ByRowid:
-            return "SELECT " + selectList + " FROM " + Quote(def.Name) + " WHERE rowid = ?";
-        }
         return "SELECT " + selectList + From() + " WHERE " + cond + " ORDER BY " + OrderBy(descending) + " LIMIT 1";
     }
 
-    Statement& Get(Op op, int level = 0, int variant = 0)
+    // The row after (or before) the position (key values ?1..?n, row ?n+1) in
+    // index order. One search per depth of equal leading keys, each a range
+    // on the index, so nothing grows with the number of duplicates; SQL row
+    // values are not used because they compare nulls as unknown (and SQLite
+    // searches them by their first field only). The searches run in one
+    // statement, nearest depth first.
+    std::string StepSql(bool forward, unsigned nullMask) const
     {
-        const int slot = op == Op::ByRowid ? -1 : indexSlot;
-        auto [it, inserted] = statements.try_emplace(StatementKey(slot, op, level, variant));
+        const int n = static_cast<int>(indexCols.size());
+        auto col = [&](int i) { return Quote(def.Fields[indexCols[i]].Name); };
+        auto param = [](int i) { return "?" + std::to_string(i + 1); };
+        std::vector<std::string> searches;
+        for (int level = n; level >= 0; --level) {
+            std::string prefix;
+            for (int i = 0; i < level; ++i)
+                prefix += col(i) + " IS " + param(i) + " AND ";
+            const bool keyNull = level < n && (nullMask >> level & 1u);
+            if (level == n)
+                searches.push_back(prefix + "rowid " + (forward ? ">" : "<") + " " + param(n));
+            else if (forward)
+                searches.push_back(prefix + col(level) + (keyNull ? " IS NOT NULL" : " > " + param(level)));
+            else if (!keyNull) { // before a value: smaller values, then nulls
+                searches.push_back(prefix + col(level) + " < " + param(level));
+                searches.push_back(prefix + col(level) + " IS NULL");
+            }
+        }
+        auto search = [&](std::size_t i) {
+            std::string one = Select(searches[i], !forward);
+            return one.insert(7, std::to_string(i) + " AS depth,"); // after "SELECT "
+        };
+        if (searches.size() == 1)
+            return search(0);
+        std::string sql;
+        for (std::size_t i = 0; i < searches.size(); ++i)
+            sql += (i ? " UNION ALL " : "") + std::string("SELECT * FROM (") + search(i) + ")";
+        // SQLite runs the parts of UNION ALL in order and stops at the limit,
+        // so the nearest depth that has a row answers (an ORDER BY would sort
+        // through a temporary table on every step).
+        return sql + " LIMIT 1";
+    }
+
+    std::string BuildSql(Op op, unsigned nullMask) const
+    {
+        const std::string table = Quote(def.Name);
+        switch (op) {
+        case Op::First:
+            return Select("1", false);
+        case Op::Last:
+            return Select("1", true);
+        case Op::Next:
+        case Op::Prev:
+            return StepSql(op == Op::Next, nullMask);
+        case Op::SeekEq:
+            return Select(Quote(def.Fields[indexCols[0]].Name) + " = ?", false);
+        case Op::SeekGt:
+            return Select(Quote(def.Fields[indexCols[0]].Name) + " > ?", false);
+        case Op::SeekGe:
+            return Select(Quote(def.Fields[indexCols[0]].Name) + " >= ?", false);
+        case Op::ByRowid:
+            return "SELECT " + selectList + " FROM " + table + " WHERE rowid = ?";
+        case Op::Insert:
+        case Op::UpdateRow: {
+            std::string cols, params, sets;
+            for (std::size_t i = 0; i < def.Fields.size(); ++i) {
+                cols += (i ? "," : "") + Quote(def.Fields[i].Name);
+                params += i ? ",?" : "?";
+                sets += (i ? "," : "") + Quote(def.Fields[i].Name) + "=?";
+            }
+            if (op == Op::Insert)
+                return "INSERT INTO " + table + "(" + cols + ") VALUES(" + params + ")";
+            return "UPDATE " + table + " SET " + sets + " WHERE rowid=?";
+        }
+        case Op::DeleteRow:
+            return "DELETE FROM " + table + " WHERE rowid=?";
+        }
+        return {};
+    }
+
+    Statement& Get(Op op, unsigned nullMask = 0)
+    {
+        const bool indexed = op <= Op::SeekGe;
+        auto [it, inserted] = statements.try_emplace(
+            StatementKey(indexed ? indexSlot : -1, op, static_cast<int>(nullMask & 0xFF), static_cast<int>(nullMask >> 8)));
         if (inserted) {
             try {
-                it->second = conn->Prepare(BuildSql(op, level, variant));
+                it->second = conn->Prepare(BuildSql(op, nullMask));
             } catch (...) {
                 statements.erase(it);
                 throw;
@@ -227,14 +267,15 @@ struct Table::Impl : detail::Cursor {
         return it->second;
     }
 
-    // Steps `st`; on a row, makes it current and returns true.
-    bool Fetch(Statement& st)
+    // Steps `st`; on a row, makes it current and returns true. Compound step
+    // statements lead with their depth column.
+    bool Fetch(Statement& st, int firstCol = 0)
     {
         if (!st.Step())
             return false;
-        rowid = st.Int64(0);
+        rowid = st.Int64(firstCol);
         for (std::size_t i = 0; i < row.size(); ++i)
-            st.ReadValue(static_cast<int>(i) + 1, row[i]);
+            st.ReadValue(static_cast<int>(i) + firstCol + 1, row[i]);
         st.Reset();
         rowVersion = conn->changes;
         where = Where::OnRow;
@@ -248,28 +289,15 @@ struct Table::Impl : detail::Cursor {
     bool StepFrom(bool forward)
     {
         const int n = static_cast<int>(indexCols.size());
-        for (int level = n; level >= 0; --level) {
-            const bool keyNull = level < n && !KeyValue(level).has_value();
-            // Nothing sorts before null; after it come the non-null values.
-            int variants[2] = {keyNull ? 1 : 0, -1};
-            if (!forward && level < n)
-                variants[0] = keyNull ? -1 : 0, variants[1] = keyNull ? -1 : 1;
-            for (int variant : variants) {
-                if (variant < 0)
-                    continue;
-                Statement& st = Get(forward ? Op::Next : Op::Prev, level, variant);
-                int p = 1;
-                for (int i = 0; i < level; ++i)
-                    st.BindValue(p++, KeyValue(i));
-                if (level == n)
-                    st.BindInt64(p, rowid);
-                else if (variant == 0)
-                    st.BindValue(p, KeyValue(level));
-                if (Fetch(st))
-                    return true;
-            }
-        }
-        return false;
+        unsigned nullMask = 0;
+        for (int i = 0; i < n; ++i)
+            if (!KeyValue(i))
+                nullMask |= 1u << i;
+        Statement& st = Get(forward ? Op::Next : Op::Prev, nullMask);
+        for (int i = 0; i < n; ++i)
+            st.BindValue(i + 1, KeyValue(i));
+        st.BindInt64(n + 1, rowid);
+        return Fetch(st, 1); // after the depth column
     }
 
     void Move(Op op)
@@ -542,21 +570,8 @@ void Table::Update()
                              "chstens "
                              + std::to_string(fields[i].Size));
     }
-    std::string sql;
-    if (d->mode == EditMode::Adding) {
-        std::string cols, params;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            cols += (i ? "," : "") + Quote(fields[i].Name);
-            params += i ? ",?" : "?";
-        }
-        sql = "INSERT INTO " + Quote(d->def.Name) + "(" + cols + ") VALUES(" + params + ")";
-    } else {
-        std::string sets;
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            sets += (i ? "," : "") + Quote(fields[i].Name) + "=?";
-        sql = "UPDATE " + Quote(d->def.Name) + " SET " + sets + " WHERE rowid=?";
-    }
-    Statement st = d->conn->Prepare(sql);
+    d->conn->EndRead();
+    Statement& st = d->Get(d->mode == EditMode::Adding ? Op::Insert : Op::UpdateRow);
     for (std::size_t i = 0; i < fields.size(); ++i)
         st.BindValue(static_cast<int>(i) + 1, d->buffer[i]);
     if (d->mode == EditMode::Editing)
@@ -584,7 +599,8 @@ void Table::Delete()
 {
     d->RequireCurrentRow();
     d->CancelEdit();
-    Statement st = d->conn->Prepare("DELETE FROM " + Quote(d->def.Name) + " WHERE rowid=?");
+    d->conn->EndRead();
+    Statement& st = d->Get(Op::DeleteRow);
     st.BindInt64(1, d->rowid);
     st.Step();
     d->conn->changes++;
@@ -701,6 +717,11 @@ std::unique_ptr<Table> Database::OpenTable(const std::string& name)
     std::unique_ptr<Table> table(new Table(std::move(impl)));
     table->d->Move(Op::First);
     return table;
+}
+
+void Database::Refresh()
+{
+    d->conn->EndRead();
 }
 
 void Database::BeginTrans()

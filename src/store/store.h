@@ -144,6 +144,11 @@ public:
     // in row-identity order (EOF when empty).
     std::unique_ptr<Table> OpenTable(const std::string& name);
 
+    // Reads share a snapshot of the file for at most a tenth of a second (a
+    // read transaction per row would cost more than the row). Refresh ends it
+    // now, so the next read sees what other programs have committed since.
+    void Refresh();
+
     // Explicit transaction; outside one every Update and Delete commits itself.
     void BeginTrans();
     void CommitTrans();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <sstream>
 
 using namespace quintar::store;
 using quintar::test::TempDir;
@@ -330,6 +331,13 @@ TEST(TableCursor, RecordCountIsExactAcrossConnections)
     auto other = Database::OpenDatabase(f.dir.file("T.MDB"));
     auto ot = other->OpenTable("T");
     ot->Delete();
+    f.db->Refresh(); // reads share a snapshot for a moment
+    EXPECT_EQ(f.t->RecordCount(), 1);
+
+    // Writing after another connection wrote within our snapshot must not fail.
+    ot->MoveFirst();
+    ot->Delete();
+    f.Add("E");
     EXPECT_EQ(f.t->RecordCount(), 1);
 
     f.db->BeginTrans();
@@ -338,6 +346,7 @@ TEST(TableCursor, RecordCountIsExactAcrossConnections)
     EXPECT_EQ(f.t->RecordCount(), 3);
     f.db->Rollback();
     EXPECT_EQ(f.t->RecordCount(), 1);
+    other->Refresh();
     EXPECT_EQ(ot->RecordCount(), 1);
 }
 
@@ -377,9 +386,16 @@ TEST(TableCursor, CursorQueriesSearchTheIndex)
             plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3)) + std::string("\n");
         sqlite3_finalize(st);
         SCOPED_TRACE(sql + "\n" + plan);
-        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos);
-        if (sql.find("WHERE 1 ") == std::string::npos) { // all but first/last row
-            EXPECT_EQ(plan.rfind("SEARCH", 0), 0u);
+        const bool firstOrLast = sql.find("WHERE 1 ") != std::string::npos;
+        std::istringstream lines(plan);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("SCAN T", 0) == 0) {
+                EXPECT_TRUE(firstOrLast) << line;
+            }
+            if (line.rfind("SEARCH", 0) == 0 || line.rfind("SCAN T", 0) == 0) {
+                EXPECT_NE(line.find("USING INDEX"), std::string::npos) << line;
+            }
+            EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << line;
         }
         ++checked;
     }
