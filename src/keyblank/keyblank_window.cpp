@@ -906,13 +906,13 @@ void KeyBlankWindow::Command1_Click()
     if (text.empty()) {
         CloseSearchBox();
     } else {
-        const std::optional<store::Bookmark> pageStart =
-            pageStartValid_ ? std::optional(table.GetBookmark()) : std::nullopt;
+        const bool hadPage = pageStartValid_;
+        const store::Bookmark pageStart = hadPage ? table.GetBookmark() : store::Bookmark{};
         table.Seek(">=", ScrambleText(text));
         if (table.NoMatch()) {
             Dialogs().beep();
-            if (pageStart)
-                table.SetBookmark(*pageStart);
+            if (hadPage)
+                table.SetBookmark(pageStart);
         } else {
             pageStartValid_ = true;
             SelectRow(0);
