@@ -1,5 +1,6 @@
 // quintar: the catalogue program.
 
+#include "keyblank/keyblank_window.h"
 #include "platform/directories.h"
 #include "platform/qt_dialog_service.h"
 #include "shell/start_window.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -61,6 +63,8 @@ int main(int argc, char** argv)
 
     quintar::StartWindow startWindow(quintar::ProgramDirectory());
     // Catalogue windows: startWindow.setKeyBlankWindowFactory(...), setVehicleWindowFactory(...).
+    startWindow.setKeyBlankWindowFactory(
+        [](QWidget* parent) { return std::make_unique<quintar::KeyBlankWindow>(parent); });
     QObject::connect(&startWindow, &quintar::StartWindow::unloaded, &app, [] { QCoreApplication::quit(); });
     if (!startWindow.load())
         return 1;
