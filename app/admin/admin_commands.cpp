@@ -1,4 +1,5 @@
 #include "admin/admin_command.h"
+#include "admin/admin_delete.h"
 #include "admin/admin_maintenance.h"
 
 #include "platform/directories.h"
@@ -20,6 +21,9 @@ const std::vector<AdminCommand>& AdminCommands()
          RenderPictureCommand},
         {"set-maintenance-code", "CODE", "writes MaintenanceCode (e.g. 12.34) into MOBILARO.INI",
          SetMaintenanceCodeCommand},
+        {"delete-keyblanks", "--yes", "empties the key-blank table and compacts QUINTAR.MDB", DeleteKeyBlanksCommand},
+        {"delete-vehicles", "--yes", "empties the vehicle table and compacts MOBILARO.MDB", DeleteVehiclesCommand},
+        {"delete-pictures", "--yes", "deletes every picture of PICTURE.MDB", DeletePicturesCommand},
     };
     return commands;
 }
