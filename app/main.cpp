@@ -6,9 +6,13 @@
 #include "shell/start_window.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <exception>
 #include <memory>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +54,37 @@ private:
     bool ending_ = false;
 };
 
+// SIGTERM (logout, shutdown), SIGINT and SIGHUP end the program like "&Ende":
+// the handler only wakes the event loop, which closes the start window.
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+}
+
+std::unique_ptr<QSocketNotifier> endOnTerminationSignals(quintar::StartWindow& startWindow)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &startWindow, [&startWindow] {
+        char byte;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        startWindow.close();
+        startWindow.unload();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    return notifier;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -65,10 +100,11 @@ int main(int argc, char** argv)
     // Catalogue windows: startWindow.setKeyBlankWindowFactory(...), setVehicleWindowFactory(...).
     startWindow.setKeyBlankWindowFactory(
         [](QWidget* parent) { return std::make_unique<quintar::KeyBlankWindow>(parent); });
-    QObject::connect(&startWindow, &quintar::StartWindow::unloaded, &app, [] { QCoreApplication::quit(); });
+    QObject::connect(&startWindow, &quintar::StartWindow::unloaded, &app, [] { QCoreApplication::exit(0); });
     if (!startWindow.load())
         return 1;
     app.setStartWindow(&startWindow);
+    const auto signalNotifier = endOnTerminationSignals(startWindow);
     startWindow.show();
     const int status = app.exec();
     app.setStartWindow(nullptr);
