@@ -1,0 +1,208 @@
+// The key-blank window on a large catalogue: 200,000 key blanks, each
+// supplier's number present on one blank in five, and 20,000 profile
+// pictures of 160 x 300 pixels. Measured on the real window (offscreen):
+//   - a page move (">>") with the page fill and ShowKeyBlankDetails,
+//   - a general search that finds nothing (20 seeks, then the way back),
+//   - a plain search that moves the page,
+//   - the drawing of one 160 x 300 profile, apart.
+// A page move or search draws a profile when the newly selected blank has
+// one; the "median_us" counter is the median over the iterations, which
+// leaves those few drawings out, and "drawn_%" says how often one happened.
+#include "keyblank/blank_details.h"
+#include "keyblank/keyblank_window.h"
+
+#include "picture/picture_area.h"
+#include "picture/profile_tiff.h"
+#include "shell/app_state.h"
+#include "store/catalogue_schema.h"
+#include "support/catalogue_fixture.h"
+#include "support/scripted_dialogs.h"
+#include "text/scramble.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace {
+
+using namespace quintar;
+using Clock = std::chrono::steady_clock;
+
+constexpr int KeyBlanks = 200'000;
+constexpr int Pictures = 20'000;
+constexpr int ProfileWidth = 160;
+constexpr int ProfileHeight = 300;
+
+std::string Profile(int n)
+{
+    std::vector<bool> black(std::size_t(ProfileWidth * ProfileHeight));
+    for (int y = 0; y < ProfileHeight; ++y) {
+        const double left = 40 + 12 * std::sin((y + n) / 17.0);
+        const double right = 120 - 8 * std::cos((y + 2 * n) / 11.0);
+        for (int x = 0; x < ProfileWidth; ++x)
+            black[std::size_t(y * ProfileWidth + x)] = x >= left && x <= right && !(x > 75 && x < 82 && y > 30);
+    }
+    return EncodeProfileTiff(ProfileWidth, ProfileHeight, black);
+}
+
+// Built once per process.
+class LargeCatalogue {
+public:
+    LargeCatalogue()
+    {
+        std::mt19937 random(20261217);
+        std::uniform_int_distribution<int> present(0, 4);
+        std::uniform_int_distribution<int> digits(0, 999'999);
+        std::vector<test::KeyBlankNumbers> blanks;
+        std::vector<std::string> errebi;
+        blanks.reserve(10'000);
+        for (int i = 0; i < KeyBlanks; ++i) {
+            test::KeyBlankNumbers numbers;
+            for (const Supplier& supplier : Suppliers()) {
+                if (present(random) != 0)
+                    continue;
+                char text[24];
+                std::snprintf(text, sizeof text, "%.2s%06d", supplier.fieldCode, digits(random));
+                numbers[supplier.fieldCode] = text;
+                if (std::string(supplier.fieldCode) == "ERR" && errebi.size() < std::size_t(Pictures))
+                    errebi.push_back(text);
+            }
+            blanks.push_back(std::move(numbers));
+            if (blanks.size() == blanks.capacity()) {
+                catalogue.addKeyBlanks(blanks);
+                blanks.clear();
+            }
+        }
+        catalogue.addKeyBlanks(blanks);
+
+        AppState& state = catalogue.state();
+        state.Pictures.database->BeginTrans();
+        for (std::size_t i = 0; i < errebi.size(); ++i)
+            catalogue.addPicture(errebi[i], Profile(int(i % 50)));
+        state.Pictures.database->CommitTrans();
+        state.MasterSupplier = 1;
+        state.TargetSupplier = 4;
+    }
+
+    test::CatalogueFixture catalogue;
+};
+
+LargeCatalogue& Catalogue()
+{
+    static LargeCatalogue large;
+    return large;
+}
+
+// Times each iteration of `measured` by hand; `between` runs untimed.
+template <typename Measured, typename Between>
+void Run(benchmark::State& state, KeyBlankWindow& window, Measured measured, Between between)
+{
+    std::vector<double> micros;
+    int drawn = 0;
+    for (auto _ : state) {
+        between();
+        const std::string shownBefore = quintar::State().ShownPictureName;
+        const auto start = Clock::now();
+        measured();
+        const auto end = Clock::now();
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        state.SetIterationTime(seconds);
+        micros.push_back(seconds * 1e6);
+        const std::string& shown = quintar::State().ShownPictureName;
+        drawn += shown != shownBefore && shown != LogoPictureName;
+    }
+    std::sort(micros.begin(), micros.end());
+    if (!micros.empty()) {
+        state.counters["median_us"] = micros[micros.size() / 2];
+        state.counters["drawn_%"] = 100.0 * drawn / double(micros.size());
+    }
+    (void)window;
+}
+
+struct OpenWindow {
+    OpenWindow()
+    {
+        Catalogue();
+        window.Form_Load();
+        window.show();
+    }
+    test::ScriptedDialogs dialogs;
+    KeyBlankWindow window;
+};
+
+void BM_PageForward(benchmark::State& state)
+{
+    OpenWindow open;
+    int moves = 0;
+    Run(
+        state, open.window, [&] { open.window.Command12_Click(); },
+        [&] {
+            // Back to the first page now and then, so the walk never sits at the end.
+            if (++moves % 400 == 0)
+                open.window.Command8_Click();
+        });
+}
+BENCHMARK(BM_PageForward)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_GeneralSearchFindingNothing(benchmark::State& state)
+{
+    OpenWindow open;
+    auto* box = open.window.findChild<QLineEdit*>("Text1");
+    open.window.Command12_Click();
+    Run(
+        state, open.window, [&] { open.window.mm_Weitersuchen_Click(); },
+        [&] {
+            open.window.mm_Suche_Click(); // on: the Original page, first search pending
+            box->setText("ZZ999999");
+        });
+}
+BENCHMARK(BM_GeneralSearchFindingNothing)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_PlainSearch(benchmark::State& state)
+{
+    OpenWindow open;
+    auto* box = open.window.findChild<QLineEdit*>("Text1");
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> digits(0, 999'999);
+    Run(
+        state, open.window, [&] { open.window.Command1_Click(); },
+        [&] {
+            if (!open.window.SearchBoxOpen())
+                open.window.Command1_Click();
+            char text[16];
+            std::snprintf(text, sizeof text, "BO%06d", digits(random));
+            box->setText(text);
+        });
+}
+BENCHMARK(BM_PlainSearch)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_DrawProfile160x300(benchmark::State& state)
+{
+    PictureArea area;
+    area.resize(145, 257); // Picture1 of the key-blank window
+    const std::string picture = Profile(3);
+    for (auto _ : state)
+        DrawProfilePicture(area, picture);
+}
+BENCHMARK(BM_DrawProfile160x300)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
