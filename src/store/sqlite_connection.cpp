@@ -537,6 +537,7 @@ void Connection::BeginRead()
         return;
     EndRead();
     Exec("BEGIN"); // the snapshot is taken by the first read
+    ++snapshot;
     readSnapshot_ = true;
     snapshotStart_ = now;
 }
@@ -546,6 +547,7 @@ void Connection::EndRead() noexcept
     if (!readSnapshot_)
         return;
     readSnapshot_ = false;
+    ++snapshot;
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
@@ -564,6 +566,7 @@ void Connection::CommitTrans()
         throw StoreError("CommitTrans ohne BeginTrans: " + PathText(path));
     Exec(transDepth_ == 1 ? "COMMIT" : "RELEASE quintar_trans" + std::to_string(transDepth_ - 1));
     --transDepth_;
+    ++snapshot;
 }
 
 void Connection::Rollback()
@@ -580,6 +583,7 @@ void Connection::Rollback()
     --transDepth_;
     changes++;
     schemaGeneration++;
+    ++snapshot;
 }
 
 } // namespace quintar::store::detail

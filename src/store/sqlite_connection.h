@@ -73,6 +73,9 @@ public:
     // data_version (changes by others) it tells when cached data are stale.
     std::uint64_t changes = 0;
     std::uint64_t schemaGeneration = 0;
+    // Bumped whenever what this connection sees may change through others
+    // (a new snapshot or transaction); cursors keep rows read ahead until then.
+    std::uint64_t snapshot = 0;
 
     bool IsOpen() const { return db != nullptr; }
     void CheckOpen() const;

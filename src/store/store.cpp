@@ -79,6 +79,22 @@ struct Table::Impl : detail::Cursor {
 
     std::unordered_map<std::uint64_t, Statement> statements;
 
+    // Rows after the current one in the direction last stepped, read with it
+    // in one statement (a page is read with one query, not seventeen). Valid
+    // while the connection sees the same data and the cursor only steps.
+    struct ReadAhead {
+        bool valid = false;
+        bool forward = true;
+        bool reachedEnd = false; // no rows beyond those kept
+        std::uint64_t snapshot = 0, changes = 0;
+        std::size_t next = 0;
+        std::vector<std::int64_t> ids;
+        std::vector<std::optional<std::string>> values; // ids.size() rows of all fields
+        int batch = 0;
+    } ahead;
+    static constexpr int FirstBatch = 18; // a page of 17 and the step beyond it
+    static constexpr int MaxBatch = 64;
+
     ~Impl() override { Release(); }
 
     void Release() override
@@ -112,6 +128,7 @@ struct Table::Impl : detail::Cursor {
             selectList += "," + Quote(f.Name);
         statements.clear();
         row.assign(def.Fields.size(), std::nullopt);
+        ahead = ReadAhead();
     }
 
     void ReloadDefinition()
@@ -131,6 +148,7 @@ struct Table::Impl : detail::Cursor {
 
     bool SelectIndex(const std::string& name)
     {
+        ahead.valid = false;
         const std::string wanted = Fold(name);
         for (std::size_t i = 0; i < def.Indexes.size(); ++i) {
             if (Fold(def.Indexes[i].Name) != wanted)
@@ -167,13 +185,14 @@ struct Table::Impl : detail::Cursor {
         return s;
     }
 
-    std::string Select(const std::string& cond, bool descending) const
+    std::string Select(const std::string& cond, bool descending, const std::string& limit = "1") const
     {
-        return "SELECT " + selectList + From() + " WHERE " + cond + " ORDER BY " + OrderBy(descending) + " LIMIT 1";
+        return "SELECT " + selectList + From() + " WHERE " + cond + " ORDER BY " + OrderBy(descending) + " LIMIT "
+               + limit;
     }
 
-    // The row after (or before) the position (key values ?1..?n, row ?n+1) in
-    // index order. One search per depth of equal leading keys, each a range
+    // The rows after (or before) the position (key values ?1..?n, row ?n+1) in
+    // index order, at most ?n+2. One search per depth of equal leading keys, each a range
     // on the index, so nothing grows with the number of duplicates; SQL row
     // values are not used because they compare nulls as unknown (and SQLite
     // searches them by their first field only). The searches run in one
@@ -198,8 +217,9 @@ struct Table::Impl : detail::Cursor {
                 searches.push_back(prefix + col(level) + " IS NULL");
             }
         }
+        const std::string limit = param(n + 1);
         auto search = [&](std::size_t i) {
-            std::string one = Select(searches[i], !forward);
+            std::string one = Select(searches[i], !forward, limit);
             return one.insert(7, std::to_string(i) + " AS depth,"); // after "SELECT "
         };
         if (searches.size() == 1)
@@ -210,7 +230,7 @@ struct Table::Impl : detail::Cursor {
         // SQLite runs the parts of UNION ALL in order and stops at the limit,
         // so the nearest depth that has a row answers (an ORDER BY would sort
         // through a temporary table on every step).
-        return sql + " LIMIT 1";
+        return sql + " LIMIT " + limit;
     }
 
     std::string BuildSql(Op op, unsigned nullMask) const
@@ -269,18 +289,64 @@ struct Table::Impl : detail::Cursor {
 
     // Steps `st`; on a row, makes it current and returns true. Compound step
     // statements lead with their depth column.
-    bool Fetch(Statement& st, int firstCol = 0)
+    bool Fetch(Statement& st, int firstCol = 0, bool keepOpen = false)
     {
         if (!st.Step())
             return false;
         rowid = st.Int64(firstCol);
         for (std::size_t i = 0; i < row.size(); ++i)
             st.ReadValue(static_cast<int>(i) + firstCol + 1, row[i]);
-        st.Reset();
+        if (!keepOpen)
+            st.Reset();
         rowVersion = conn->changes;
         where = Where::OnRow;
         bof = eof = false;
         deleted = false;
+        ahead.valid = false;
+        return true;
+    }
+
+    bool AheadUsable(bool forward) const
+    {
+        return ahead.valid && ahead.forward == forward && ahead.snapshot == conn->snapshot
+               && ahead.changes == conn->changes && where == Where::OnRow && !deleted;
+    }
+
+    // Keeps the rows after the current one that `st` still has.
+    void KeepAhead(Statement& st, bool forward, int firstCol)
+    {
+        const std::size_t nf = row.size();
+        std::size_t count = 0;
+        while (st.Step()) {
+            if (ahead.ids.size() <= count) {
+                ahead.ids.resize(count + 1);
+                ahead.values.resize((count + 1) * nf);
+            }
+            ahead.ids[count] = st.Int64(firstCol);
+            for (std::size_t i = 0; i < nf; ++i)
+                st.ReadValue(static_cast<int>(i) + firstCol + 1, ahead.values[count * nf + i]);
+            ++count;
+        }
+        ahead.ids.resize(count);
+        ahead.reachedEnd = static_cast<int>(count) + 1 < ahead.batch;
+        ahead.next = 0;
+        ahead.forward = forward;
+        ahead.snapshot = conn->snapshot;
+        ahead.changes = conn->changes;
+        ahead.valid = true;
+    }
+
+    // Makes the next kept row current; false when none is kept.
+    bool TakeAhead()
+    {
+        if (ahead.next >= ahead.ids.size())
+            return false;
+        const std::size_t nf = row.size();
+        rowid = ahead.ids[ahead.next];
+        for (std::size_t i = 0; i < nf; ++i)
+            row[i].swap(ahead.values[ahead.next * nf + i]);
+        ++ahead.next;
+        rowVersion = conn->changes;
         return true;
     }
 
@@ -288,6 +354,13 @@ struct Table::Impl : detail::Cursor {
 
     bool StepFrom(bool forward)
     {
+        if (AheadUsable(forward)) {
+            if (TakeAhead())
+                return true;
+            if (ahead.reachedEnd)
+                return false;
+        }
+        const int batch = AheadUsable(forward) ? std::min(ahead.batch * 2, MaxBatch) : FirstBatch;
         const int n = static_cast<int>(indexCols.size());
         unsigned nullMask = 0;
         for (int i = 0; i < n; ++i)
@@ -297,7 +370,13 @@ struct Table::Impl : detail::Cursor {
         for (int i = 0; i < n; ++i)
             st.BindValue(i + 1, KeyValue(i));
         st.BindInt64(n + 1, rowid);
-        return Fetch(st, 1); // after the depth column
+        st.BindInt64(n + 2, batch);
+        if (!Fetch(st, 1, true)) // after the depth column
+            return false;
+        ahead.batch = batch;
+        KeepAhead(st, forward, 1);
+        st.Reset();
+        return true;
     }
 
     void Move(Op op)
