@@ -44,6 +44,11 @@ private:
     int filled_ = -1;
 };
 
+std::string Stored(std::int64_t rows, const char* storeFile)
+{
+    return "stored " + std::to_string(rows) + (rows == 1 ? " row in " : " rows in ") + storeFile + "\n";
+}
+
 using Importer = maintenance::ImportResult (*)(const std::string&, store::Table&, const maintenance::ProgressCallback&);
 
 int RunImport(const AdminContext& context, const std::vector<std::string>& arguments, const char* command,
@@ -60,12 +65,12 @@ int RunImport(const AdminContext& context, const std::vector<std::string>& argum
             const maintenance::ImportResult result =
                 importer(arguments[0], *target.table, [&](std::int64_t done, std::int64_t total) { bar(done, total); });
             bar.finish();
-            std::cout << "stored " << result.rowsStored << " rows in " << storeFile << "\n";
+            std::cout << Stored(result.rowsStored, storeFile);
             return 0;
         } catch (const maintenance::ImportError& e) {
             bar.finish();
             // Rows committed before the failure stay; say how many.
-            std::cout << "stored " << target.table->RecordCount() - before << " rows in " << storeFile << "\n";
+            std::cout << Stored(target.table->RecordCount() - before, storeFile);
             return Fail(Utf8(e.what()));
         }
     } catch (const store::StoreError& e) {

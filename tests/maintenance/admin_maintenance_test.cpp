@@ -1,0 +1,148 @@
+// quintar-admin's maintenance commands, run as the program itself.
+
+#include "maintenance/dbf_writer.h"
+#include "picture/profile_tiff.h"
+#include "platform/profile.h"
+#include "support/temp_dir.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using quintar::test::DbfTable;
+using quintar::test::Encode;
+using quintar::test::KeyBlankDbf;
+using quintar::test::TempDir;
+using quintar::test::WriteDbf;
+
+namespace {
+
+struct AdminRun {
+    int status = -1;
+    std::string out, err;
+};
+
+class AdminProgram : public ::testing::Test {
+protected:
+    TempDir data, sources, config;
+
+    AdminRun admin(const QStringList& arguments)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
+        process.setProcessEnvironment(env);
+        process.start(QUINTAR_ADMIN_PROGRAM, QStringList{"--data", QString::fromStdString(data.dir())} + arguments);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    }
+    QString source(const std::string& name) { return QString::fromStdString(sources.file(name)); }
+
+    void SetUp() override { ASSERT_EQ(admin({"create"}).status, 0); }
+};
+
+TEST_F(AdminProgram, ImportsExportsAndLooksUpKeyBlanks)
+{
+    WriteDbf(sources.file("PREISE.DBF"),
+             KeyBlankDbf({{{"ERR", "qx10p2"}, {"BOE", Encode("Äb,1", "WINDOWS-1252")}, {"SIL", "S\"Q"}},
+                          {{"ERR", "QX11"}, {"SIL", "QX10P2"}},
+                          {{"ERR", "QX10P2"}}}));
+    const AdminRun imported = admin({"import-keyblanks", source("PREISE.DBF")});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "stored 3 rows in QUINTAR.MDB\n");
+
+    const std::string header = "ORG,BOE,CEA,ILC,ERR,JMA,KES,KIS,ORI,SIL,LOT,MIS,KRA,RR,DL,BEN,CUR,RST,SKS,TAY\n";
+    const std::string first = ",\"ÄB,1\",,,QX10P2,,,,,\"S\"\"Q\",,,,,,,,,,\n";
+    const std::string second = ",,,,QX11,,,,,QX10P2,,,,,,,,,,\n";
+    const std::string third = ",,,,QX10P2,,,,,,,,,,,,,,,\n";
+    EXPECT_EQ(admin({"export", "keyblanks"}).out, header + first + second + third);
+
+    struct Case {
+        QStringList arguments;
+        int status;
+        std::string out;
+    };
+    const std::vector<Case> lookups = {
+        {{"lookup", " qx10p2 "}, 0, header + first + third + second}, // ERR before SIL: supplier order
+        {{"lookup", "QX10P2", "--supplier", "err"}, 0, header + first + third},
+        {{"lookup", "QX10P2", "--supplier", "Silca"}, 0, header + second},
+        {{"lookup", "QX10P2", "--supplier", "BOE"}, 1, ""},
+        {{"lookup", "QX99"}, 1, ""},
+        {{"lookup", "QX10P2", "--supplier", "XYZ"}, 2, ""},
+        {{"lookup"}, 2, ""},
+        {{"export", "notes"}, 2, ""},
+    };
+    for (const Case& c : lookups) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const AdminRun run = admin(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+TEST_F(AdminProgram, ImportFailuresExitWithTwoAndKeepWhatWasStored)
+{
+    DbfTable vehicles;
+    vehicles.columns = {"MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM", "FZ_TYP"};
+    vehicles.rows = {{"Fiat", "1998", "2004", "Panda", "QX11"}};
+    WriteDbf(sources.file("CARS.DBF"), vehicles);
+    vehicles.columns.pop_back();
+    WriteDbf(sources.file("BROKEN.DBF"), vehicles);
+
+    AdminRun run = admin({"import-vehicles", source("CARS.DBF")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = admin({"import-vehicles", source("BROKEN.DBF")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "stored 0 rows in MOBILARO.MDB\n");
+    EXPECT_NE(run.err.find("BROKEN.DBF"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("FZ_TYP"), std::string::npos) << run.err;
+    EXPECT_EQ(admin({"import-vehicles"}).status, 2);
+
+    EXPECT_EQ(admin({"export", "vehicles"}).out,
+              "MARKE,BJ_VON,BJ_BIS,TYP,ZUENDUNG,TUER_LENK,KOFFER_SIT,TANK,HAND_HELM,FZ_TYP\n"
+              "FIAT,98,04,PANDA,QX11,,,,,\n");
+}
+
+TEST_F(AdminProgram, RendersTheProfileOfABlankAsPng)
+{
+    // 8 × 2 pixels, all black: centred in a 20 × 10 area, the picture's
+    // pixel (1, 1) lands on point (6 + 1, 4 + 1).
+    std::filesystem::create_directory(sources.path() / "pictures");
+    std::ofstream(sources.path() / "pictures" / "qx10.tif", std::ios::binary)
+        << quintar::EncodeProfileTiff(8, 2, std::vector<bool>(16, true));
+    const AdminRun imported = admin({"import-pictures", source("pictures")});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "stored 1 row in PICTURE.MDB\n");
+
+    const QString png = QString::fromStdString(sources.file("out.png"));
+    ASSERT_EQ(admin({"render-picture", "QX10P12", png, "--size", "20x10"}).status, 0);
+    QImage image(png);
+    ASSERT_EQ(image.size(), QSize(20, 10));
+    std::string drawn, expected;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            drawn += image.pixelColor(x, y) == QColor(Qt::black) ? '#' : image.pixelColor(x, y) == QColor(Qt::white) ? '.' : '?';
+            expected += x >= 7 && x <= 14 && y >= 5 && y <= 6 ? '#' : '.';
+        }
+    EXPECT_EQ(drawn, expected);
+
+    EXPECT_EQ(admin({"render-picture", "QX11", png}).status, 1);
+    EXPECT_EQ(admin({"render-picture", "QX10", png, "--size", "20"}).status, 2);
+    EXPECT_EQ(admin({"render-picture", "QX10", QString::fromStdString(sources.file("no/such/dir/x.png"))}).status, 2);
+}
+
+TEST_F(AdminProgram, WritesTheMaintenanceCodeIntoTheSettingsFile)
+{
+    EXPECT_EQ(admin({"set-maintenance-code", "12.34"}).status, 0);
+    EXPECT_EQ(quintar::GetPrivateProfileString("QUINTAR", "MaintenanceCode", "", config.file("quintar/MOBILARO.INI")),
+              "12.34");
+    for (const char* wrong : {"1234", "12.345", "ab.cd", ""})
+        EXPECT_EQ(admin({"set-maintenance-code", wrong}).status, 2) << wrong;
+}
+
+} // namespace
