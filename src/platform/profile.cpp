@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -134,8 +135,14 @@ bool hasLineBreak(const std::string& text)
 
 // Writes beside the file and renames over it, so a crash never leaves half a
 // settings file behind.
-bool replaceFile(const std::string& path, const std::string& content)
+bool replaceFile(const std::string& linkOrPath, const std::string& content)
 {
+    // A settings file that is a link (kept with the user's dotfiles) stays one.
+    std::string path = linkOrPath;
+    if (char* target = ::realpath(linkOrPath.c_str(), nullptr)) {
+        path = target;
+        std::free(target);
+    }
     struct stat info {};
     const bool existed = ::stat(path.c_str(), &info) == 0;
     if (existed && !S_ISREG(info.st_mode))

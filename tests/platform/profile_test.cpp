@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -115,6 +116,16 @@ TEST(ProfileTest, WriteCreatesFileSectionAndKeyAndKeepsLineEnds)
     writeFile(crlf, "[A]\r\nx=1\r\n");
     ASSERT_TRUE(WritePrivateProfileString("A", "y", "2", crlf));
     EXPECT_EQ(readFile(crlf), "[A]\r\nx=1\r\ny=2\r\n");
+}
+
+TEST(ProfileTest, WriteThroughALinkKeepsTheLink)
+{
+    test::TempDir dir;
+    writeFile(dir.file("real.ini"), "[A]\nx=1\n");
+    std::filesystem::create_symlink(dir.path() / "real.ini", dir.path() / "link.ini");
+    ASSERT_TRUE(WritePrivateProfileString("A", "x", "2", dir.file("link.ini")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.ini"));
+    EXPECT_EQ(readFile(dir.file("real.ini")), "[A]\nx=2\n");
 }
 
 TEST(ProfileTest, WriteRefusesTextsThatWouldAddLines)
