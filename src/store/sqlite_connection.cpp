@@ -163,12 +163,12 @@ std::string Statement::TextColumn(int col) const
 
 void Statement::ReadValue(int col, std::optional<std::string>& out) const
 {
-    if (sqlite3_column_type(st_, col) == SQLITE_NULL) {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, col));
+    if (!p && sqlite3_column_type(st_, col) == SQLITE_NULL) { // an empty value has no pointer either
         out.reset();
         return;
     }
-    const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, col));
-    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st_, col));
+    const auto n = p ? static_cast<std::size_t>(sqlite3_column_bytes(st_, col)) : 0;
     if (out)
         out->assign(p ? p : "", n);
     else

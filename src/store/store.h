@@ -21,6 +21,8 @@ struct sqlite3;
 
 namespace quintar::store {
 
+// what() is a German Windows-1252 text naming the file, table or field, e.g.
+// "Datei nicht gefunden: ...", "Datenbank gesperrt: ...".
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -70,10 +72,14 @@ public:
     const std::string& Index() const; // "" while none is set
 
     // "=", ">" or ">="; compares `key` with the leading field of the index.
-    // Goes to the first matching row in index order and sets NoMatch.
+    // Goes to the first matching row in index order and sets NoMatch; without
+    // a match the cursor stays where it was. Nulls sort before every text.
     void Seek(const std::string& comparison, const std::string& key);
     bool NoMatch() const;
 
+    // Moving past either end sets EOF or BOF; a further step the same way
+    // stays there, a step back returns to the last or first row. On an empty
+    // table both are true.
     void MoveFirst();
     void MoveLast();
     void MoveNext();
