@@ -1,0 +1,138 @@
+// Another program holds NOTIZ.MDB while the user leaves the note box: the
+// save gives up after the store's bounded wait with "Datenbank gesperrt !",
+// the typed text stays in the box, the stored note is untouched, and once
+// the other program lets go the next leave stores the text.
+
+#include "keyblank/blank_details.h"
+#include "keyblank/keyblank_window.h"
+#include "support/catalogue_fixture.h"
+#include "support/scripted_dialogs.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quintar::test {
+namespace {
+
+// A second process writing to a store (its transaction open) until released.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& storePath)
+    {
+        process_.start(QStringLiteral(STORE_LOCK_HOLDER), {QString::fromStdString(storePath)});
+        locked_ = process_.waitForReadyRead(10000) && process_.readLine().trimmed() == "locked";
+    }
+    ~LockHolder() { release(); }
+    bool locked() const { return locked_; }
+    void release()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+        process_.waitForFinished();
+    }
+
+private:
+    QProcess process_;
+    bool locked_ = false;
+};
+
+class NotesLockTest : public ::testing::Test {
+protected:
+    ~NotesLockTest() override
+    {
+        if (window)
+            window->hide();
+        window.reset();
+    }
+    void open()
+    {
+        window = std::make_unique<KeyBlankWindow>();
+        window->Form_Load();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    QPlainTextEdit* noteBox() const { return window->findChild<QPlainTextEdit*>(QStringLiteral("Text2")); }
+    void enterNoteBox()
+    {
+        QTest::mouseClick(noteBox()->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(noteBox()->hasFocus());
+    }
+    void leaveNoteBox()
+    {
+        window->findChild<QListWidget*>(QStringLiteral("List1"))->setFocus();
+        ASSERT_FALSE(noteBox()->hasFocus());
+    }
+
+    ScriptedDialogs dialogs;
+    CatalogueFixture catalogue;
+    std::unique_ptr<KeyBlankWindow> window;
+};
+
+TEST_F(NotesLockTest, ALockHeldByAnotherProgramKeepsTheTextAndTheStoredNote)
+{
+    const std::string key = NoteKey("BOE", "B1");
+    const struct {
+        const char* what;
+        std::optional<std::string> stored; // before the edit
+        const char* typed;                 // replaces the box's text; "" empties it
+    } cases[] = {
+        {"new note", std::nullopt, "Vorsicht"},
+        {"changed note", "alt", "neu"},
+        {"emptied box", "alt", ""},
+    };
+    catalogue.addKeyBlank({{"BOE", "B1"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store::Table& notes = catalogue.state().NotesTable();
+        for (notes.MoveFirst(); !notes.EOF(); notes.MoveNext())
+            notes.Delete();
+        if (c.stored)
+            catalogue.addNote(key, c.stored);
+        open();
+        ASSERT_EQ(noteBox()->toPlainText().toStdString(), c.stored.value_or(""));
+
+        LockHolder other(catalogue.dir().file("NOTIZ.MDB"));
+        ASSERT_TRUE(other.locked());
+        dialogs.clear();
+        enterNoteBox();
+        noteBox()->selectAll();
+        if (*c.typed)
+            QTest::keyClicks(noteBox(), QString::fromUtf8(c.typed));
+        else
+            QTest::keyClick(noteBox(), Qt::Key_Delete);
+        leaveNoteBox();
+
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "Datenbank gesperrt !");
+        EXPECT_EQ(dialogs.boxes[0].title, "Quintar II");
+        EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Stop);
+        EXPECT_EQ(dialogs.boxes[0].buttons, MessageButtons::Ok);
+        EXPECT_EQ(noteBox()->toPlainText().toStdString(), c.typed);
+
+        other.release();
+        EXPECT_EQ(catalogue.note(key), c.stored);
+
+        // Free again: the same edit goes through on the next leave.
+        dialogs.clear();
+        enterNoteBox();
+        leaveNoteBox();
+        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_EQ(catalogue.note(key), *c.typed ? std::optional<std::string>(c.typed) : std::nullopt);
+        window->hide();
+        window.reset();
+    }
+}
+
+} // namespace
+} // namespace quintar::test
