@@ -7,12 +7,15 @@ file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
 
 function(admin)
-    execute_process(COMMAND "${ADMIN}" --data "${work}" ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out)
+    execute_process(COMMAND "${ADMIN}" --data "${work}" ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
     if(NOT status EQUAL 0)
-        message(FATAL_ERROR "quintar-admin ${ARGN} failed (${status})")
+        message(FATAL_ERROR "quintar-admin ${ARGN} failed (${status}): ${err}")
     endif()
     string(STRIP "${out}" out)
-    message(STATUS "${ARGV0}: ${out}")
+    if(out)
+        message(STATUS "${ARGV0}: ${out}")
+    endif()
 endfunction()
 
 admin(create)
