@@ -11,18 +11,49 @@ namespace quintar::vehicle {
 
 namespace {
 
-// Walks the run of rows from the current one on whose plain `field` begins
-// with `text`, calling `visit` with each row's bookmark until it returns true.
-// Returns whether the run held at least one row.
+// Whether the plain value of a stored field begins with a search text.
+// Scrambling shifts each position by a fixed amount (modulo 256), so while
+// the text's stored form holds no blank the plain value begins with the text
+// exactly when the stored value begins with that stored form, and no
+// unscrambling is needed. A blank in the stored form (only a control
+// character scrambles to one) would stop UnscrambleText: then compare plainly.
+class BeginsWith {
+public:
+    explicit BeginsWith(const std::string& text)
+        : text_(text), key_(ScrambleText(text)), byStoredForm_(key_.find(' ') == std::string::npos)
+    {
+    }
+
+    const std::string& key() const { return key_; }
+    // With a stored form free of blanks, the rows from the seek on whose
+    // values begin with the text are all the rows that do: they stand
+    // together in index order, and a row is in the run if its value begins
+    // with the text.
+    bool byStoredForm() const { return byStoredForm_; }
+
+    bool operator()(const std::string& stored) const
+    {
+        return byStoredForm_ ? stored.starts_with(key_) : UnscrambleText(stored).starts_with(text_);
+    }
+
+private:
+    std::string text_;
+    std::string key_;
+    bool byStoredForm_;
+};
+
+// Walks the run of rows from the current one whose `field` begins with the
+// text, calling `visit` with each row until it returns true. Returns whether
+// the run held at least one row.
 template <typename Visit>
-bool WalkRun(store::Table& vehicles, const char* field, const std::string& text, Visit visit)
+bool WalkRun(store::Table& vehicles, int field, const BeginsWith& begins, Visit visit)
 {
     bool any = false;
     while (!vehicles.EOF()) {
-        if (!UnscrambleText(ReadStored(vehicles, field)).starts_with(text))
+        if (!begins(vehicles.Value(field).value_or(std::string())))
             break;
         any = true;
-        if (visit(vehicles.GetBookmark()))
+        if (visit())
             break;
         vehicles.MoveNext();
     }
@@ -97,34 +128,49 @@ std::optional<store::Bookmark> SearchVehicle(store::Table& vehicles, const std::
         return std::nullopt;
     }
     const store::Bookmark pageStart = vehicles.GetBookmark();
+    const int makeField = vehicles.Definition().FieldIndex("MARKE");
+    const int typeField = vehicles.Definition().FieldIndex("TYP");
+    const BeginsWith makeBegins(makeText);
+    const BeginsWith typeBegins(typeText);
     std::optional<store::Bookmark> target;
 
-    // The rows whose type begins with the type text; a set, so that finding
-    // the first make-run row among them costs one lookup per row.
+    // The type run: its rows are known by their stored type alone, or else
+    // collected into a set. Either way a make-run row is checked in one step.
+    bool typeRunHasRows = false;
     std::unordered_set<store::Bookmark> typeRun;
     if (!typeText.empty()) {
         vehicles.SetIndex("TYP");
-        vehicles.Seek(">=", ScrambleText(typeText));
+        vehicles.Seek(">=", typeBegins.key());
         if (!vehicles.NoMatch()) {
             target = vehicles.GetBookmark();
-            if (!makeText.empty())
-                WalkRun(vehicles, "TYP", typeText, [&](store::Bookmark row) {
-                    typeRun.insert(row);
-                    return false;
-                });
+            if (!makeText.empty()) {
+                if (typeBegins.byStoredForm())
+                    typeRunHasRows = typeBegins(vehicles.Value(typeField).value_or(std::string()));
+                else
+                    typeRunHasRows = WalkRun(vehicles, typeField, typeBegins, [&] {
+                        typeRun.insert(vehicles.GetBookmark());
+                        return false;
+                    });
+            }
         }
     }
+    auto inTypeRun = [&] {
+        if (typeBegins.byStoredForm())
+            return typeBegins(vehicles.Value(typeField).value_or(std::string()));
+        return typeRun.contains(vehicles.GetBookmark());
+    };
 
     if (!makeText.empty()) {
         vehicles.SetIndex("MARKE");
-        vehicles.Seek(">=", ScrambleText(makeText));
+        vehicles.Seek(">=", makeBegins.key());
         if (!vehicles.NoMatch()) {
             target = vehicles.GetBookmark();
-            if (!typeRun.empty()) {
+            if (typeRunHasRows) {
+                // The first make-run row, in make order, that is in the type run.
                 std::optional<store::Bookmark> common;
-                const bool makeRunHasRows = WalkRun(vehicles, "MARKE", makeText, [&](store::Bookmark row) {
-                    if (typeRun.contains(row))
-                        common = row;
+                const bool makeRunHasRows = WalkRun(vehicles, makeField, makeBegins, [&] {
+                    if (inTypeRun())
+                        common = vehicles.GetBookmark();
                     return common.has_value();
                 });
                 // With rows in both runs only a common row counts.

@@ -123,12 +123,14 @@ TEST(SearchVehicle, AgreesWithComparingEveryPairOfRunPositions)
 {
     VehicleStore s;
     std::mt19937 random(7);
-    const std::vector<std::string> makes{"A", "AB", "ABC", "B", "BA", "OPEL"};
-    const std::vector<std::string> types{"A", "AA", "B", "BA", "BAB", "C"};
-    for (int i = 0; i < 120; ++i)
+    // Inner blanks, and a control character whose stored form is a blank (at
+    // which unscrambling stops).
+    const std::vector<std::string> makes{"A", "AB", "ABC", "A B", "A\x01" "B", "B", "BA", "OPEL"};
+    const std::vector<std::string> types{"A", "AA", "A A", "A\x01", "B", "BA", "BAB", "C"};
+    for (int i = 0; i < 160; ++i)
         s.add(makes[random() % makes.size()], types[random() % types.size()]);
 
-    const std::vector<std::string> texts{"", "A", "AB", "B", "BA", "C", "O", "Z"};
+    const std::vector<std::string> texts{"", "A", "AB", "A B", "A\x01", "B", "BA", "C", "O", "Z"};
     for (const std::string& make : texts)
         for (const std::string& type : texts) {
             SCOPED_TRACE(make + "/" + type);
