@@ -55,6 +55,15 @@ std::string TwoCharacterYear(std::string year)
     return year.size() <= 2 ? year : year.substr(year.size() - 2);
 }
 
+// Leaves no half-made row behind a failure; the failure itself is reported.
+void CancelRow(store::Table& target) noexcept
+{
+    try {
+        target.CancelUpdate();
+    } catch (...) {
+    }
+}
+
 struct BoundColumn {
     ColumnRule rule;
     int source = -1;
@@ -88,8 +97,8 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
         } catch (const DbaseError& e) {
             throw ImportError(title, reader->rowsRead() + 1, e.problem());
         }
-        target.AddNew();
         try {
+            target.AddNew();
             for (const BoundColumn& column : columns) {
                 const std::optional<std::string> cell = reader->value(column.source);
                 std::string text = cell ? cell->substr(0, column.rule.characters) : NoValue;
@@ -99,7 +108,7 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
             }
             target.Update();
         } catch (const std::exception& e) {
-            target.CancelUpdate();
+            CancelRow(target);
             throw ImportError(title, reader->rowsRead(), e.what());
         }
         ++result.rowsStored;
@@ -203,13 +212,13 @@ ImportResult ImportPictures(const std::string& folder, store::Table& target, con
         std::fill_n(content.begin(), std::min<size_t>(4, content.size()), '\0');
         const std::string title = FileTitle1252(file.name);
         const std::string base = title.substr(0, title.find('.'));
-        target.AddNew();
         try {
+            target.AddNew();
             target.SetValue("NAME", ScrambleText(base));
             target.SetValue("PICTURE", content);
             target.Update();
         } catch (const std::exception& e) {
-            target.CancelUpdate();
+            CancelRow(target);
             throw ImportError(title, 0, e.what());
         }
         ++result.rowsStored;

@@ -16,8 +16,9 @@ class Table;
 
 namespace quintar::maintenance {
 
-// An import that stopped. The message (Windows-1252, German like every
-// maintenance message) names the file, the row when there is one, and why.
+// An import that stopped; every failure of an import comes out as one. The
+// message (Windows-1252, German like every maintenance message) names the
+// file, the row when there is one, and why.
 class ImportError : public std::runtime_error {
 public:
     ImportError(const std::string& fileTitle, std::int64_t row, const std::string& reason);
