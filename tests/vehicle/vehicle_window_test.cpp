@@ -3,9 +3,8 @@
 #include "keyblank/blank_details.h"
 #include "picture/picture_area.h"
 #include "shell/app_state.h"
-#include "store/catalogue_schema.h"
+#include "support/catalogue_fixture.h"
 #include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
 
@@ -31,22 +30,6 @@ QT_END_NAMESPACE
 namespace quintar {
 namespace {
 
-// A stored picture of one row: `width` pixels, all black.
-std::string BlackBar(int width)
-{
-    std::string picture(30 + 12 * 6 + (width + 7) / 8, '\0');
-    auto word = [&](std::size_t at, int value) {
-        picture[at] = static_cast<char>(value & 0xFF);
-        picture[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-    };
-    word(8, 6);
-    word(10 + 12 * 1 + 8, width); // entry 2: width
-    word(10 + 12 * 2 + 8, 1);     // entry 3: height
-    word(10 + 12 * 5 + 8, 0);     // entry 6: white is zero
-    std::fill(picture.begin() + 102, picture.end(), '\xFF');
-    return picture;
-}
-
 struct Vehicle {
     const char* make;
     const char* type;
@@ -60,7 +43,7 @@ struct Vehicle {
 // key-blank table.
 std::vector<Vehicle> TwentyVehicles()
 {
-    static const char* const Kinds[] = {"AUTO", "LKW", "MOTORRAD", "  "};
+    static const char* const Kinds[] = {"AUTO", "LKW", "MOTORRAD", ""};
     static std::vector<std::string> texts;
     texts.clear();
     texts.reserve(100);
@@ -84,88 +67,44 @@ std::vector<Vehicle> TwentyVehicles()
     return vehicles;
 }
 
+// The shared test catalogue with the twenty vehicles (or others), fifteen
+// of their blanks and pictures for two of them; target Börkey.
 class Catalogue {
 public:
     explicit Catalogue(const std::vector<Vehicle>& vehicles = TwentyVehicles())
     {
-        for (int i = 0; i < SupplierCount; ++i)
-            state.SupplierNames[static_cast<std::size_t>(i)] = Suppliers()[static_cast<std::size_t>(i)].displayName;
-        state.DataDirectory = dir.dir();
-        state.TargetSupplier = 1; // Börkey
-
-        state.KeyBlanks.database = store::Database::CreateDatabase(dir.file("QUINTAR.MDB"));
-        state.KeyBlanks.table = CreateKeyBlankTable(*state.KeyBlanks.database);
-        state.Vehicles.database = store::Database::CreateDatabase(dir.file("MOBILARO.MDB"));
-        state.Vehicles.table = CreateVehicleTable(*state.Vehicles.database);
-        state.Pictures.database = store::Database::CreateDatabase(dir.file("PICTURE.MDB"));
-        CreatePictureTable(*state.Pictures.database);
-        state.Pictures.table = state.Pictures.database->OpenTable("PICTURE");
-        state.Notes.database = store::Database::CreateDatabase(dir.file("NOTIZ.MDB"));
-        CreateNotesTable(*state.Notes.database);
-        state.Notes.table = state.Notes.database->OpenTable("NOTIZ");
-        SetState(&state);
-
+        state.TargetSupplier = 1;
         for (const Vehicle& v : vehicles)
             addVehicle(v);
         // Blanks E1 ... E15 with a Börkey and a Cea number; E3 has no Cea number.
+        std::vector<test::KeyBlankNumbers> blanks;
         for (int i = 1; i <= 15; ++i)
-            addBlank({{"BOE", "B" + std::to_string(i)},
-                      {"CEA", i == 3 ? "  " : "C" + std::to_string(i)},
-                      {"ERR", "E" + std::to_string(i)}});
-        addBlank({{"ERR", "E1P2"}, {"BOE", "B1V"}}); // a variant of E1: same picture
-        addPicture("E1", BlackBar(40));
-        addPicture("E2", BlackBar(24));
+            blanks.push_back({{"BOE", "B" + std::to_string(i)},
+                              {"CEA", i == 3 ? "" : "C" + std::to_string(i)},
+                              {"ERR", "E" + std::to_string(i)}});
+        blanks.push_back({{"ERR", "E1P2"}, {"BOE", "B1V"}}); // a variant of E1: same picture
+        fixture.addKeyBlanks(blanks);
+        fixture.addPicture("E1", test::CatalogueFixture::SolidPictureFile(40, 6));
+        fixture.addPicture("E2", test::CatalogueFixture::SolidPictureFile(24, 6));
     }
-    ~Catalogue() { SetState(nullptr); }
 
     void addVehicle(const Vehicle& v)
     {
-        store::Table& t = *state.Vehicles.table;
-        t.AddNew();
-        t.SetValue("MARKE", ScrambleText(v.make));
-        t.SetValue("TYP", ScrambleText(v.type));
-        t.SetValue("BJ_VON", ScrambleText("90"));
-        t.SetValue("BJ_BIS", ScrambleText("99"));
-        t.SetValue("ZUENDUNG", ScrambleText(v.ignition));
-        t.SetValue("TUER_LENK", ScrambleText(v.door));
-        for (const char* field : {"KOFFER_SIT", "TANK", "HAND_HELM"})
-            t.SetValue(field, std::string("  "));
-        t.SetValue("FZ_TYP", ScrambleText(v.kind));
-        t.Update();
-    }
-
-    void addBlank(const std::vector<std::pair<std::string, std::string>>& numbers)
-    {
-        store::Table& t = *state.KeyBlanks.table;
-        t.AddNew();
-        for (int i = 0; i < SupplierCount; ++i)
-            t.SetValue(i, std::string("  "));
-        for (const auto& [field, number] : numbers)
-            t.SetValue(field, ScrambleText(number));
-        t.Update();
-    }
-
-    void addPicture(const std::string& name, const std::string& picture)
-    {
-        store::Table& t = *state.Pictures.table;
-        t.AddNew();
-        t.SetValue("NAME", ScrambleText(name));
-        t.SetValue("PICTURE", picture);
-        t.Update();
+        fixture.addVehicle({v.make, "90", "99", v.type, {v.ignition, v.door, "", "", ""}, v.kind});
     }
 
     // The note shown for the blank with this Errebi number, as any window finds it.
     std::optional<std::string> noteOf(const std::string& errebi)
     {
-        store::Table& kb = *state.KeyBlanks.table;
+        store::Table& kb = state.KeyBlankTable();
         kb.SetIndex("ERR");
         kb.Seek("=", ScrambleText(errebi));
         EXPECT_FALSE(kb.NoMatch());
-        return FindBlankNote(state.Notes.table.get(), kb);
+        return FindBlankNote(&state.NotesTable(), kb);
     }
 
-    test::TempDir dir;
-    AppState state;
+    test::CatalogueFixture fixture;
+    AppState& state = fixture.state();
     test::ScriptedDialogs dialogs;
 };
 
@@ -319,7 +258,7 @@ TEST_F(VehicleWindowTest, AClickInAnyListSelectsTheRowEverywhereAndShowsItsDetai
 
 TEST_F(VehicleWindowTest, VariantsOfABlankShareTheirPictureWithoutRedrawing)
 {
-    std::vector<Vehicle> vehicles{{"AUDI", "A4", "AUTO", "E1", "  "}, {"AUDI", "A6", "AUTO", "E1P2", "  "}};
+    std::vector<Vehicle> vehicles{{"AUDI", "A4", "AUTO", "E1", ""}, {"AUDI", "A6", "AUTO", "E1P2", ""}};
     Catalogue variants(vehicles);
     window = std::make_unique<VehicleWindow>();
     window->Load();
@@ -415,7 +354,7 @@ TEST_F(VehicleWindowTest, TargetErrebiShowsTheLocksThemselves)
 
 TEST_F(VehicleWindowTest, SearchFindsMakeAndTypeAndTypeAloneSwitchesThePagingOrder)
 {
-    catalogue.addVehicle({"MAKE05", "AXX", "AUTO", "E5", "  "});
+    catalogue.addVehicle({"MAKE05", "AXX", "AUTO", "E5", ""});
     open();
     VehicleWindow& w = *window;
     auto search = [&](const QString& make, const QString& type) {
@@ -513,8 +452,7 @@ TEST_F(VehicleWindowTest, NotesAreSharedWithTheKeyBlankWindowByTheBlanksFirstNum
     EXPECT_EQ(catalogue.state.CurrentNoteKey, std::string("\x03" "BOEB4"));
 
     // A note the key-blank window stored under the blank's Cea key shows here.
-    ASSERT_EQ(SaveBlankNote(*catalogue.state.Notes.table, NoteKey("CEA", "C6"), "from the other window"),
-              NoteSaveResult::Stored);
+    catalogue.fixture.addNote(NoteKey("CEA", "C6"), "from the other window");
     clickRow(w.List1, 5);
     EXPECT_EQ(w.Text3->toPlainText(), "from the other window");
     clickRow(w.List1, 3);
@@ -531,12 +469,12 @@ TEST_F(VehicleWindowTest, NoteWithoutCrossReferenceIsNotStored)
     VehicleWindow& w = *window;
     clickRow(w.List1, 16); // E17: not in the key-blank table
     typeNote("lost");
-    EXPECT_EQ(catalogue.state.Notes.table->RecordCount(), 0);
+    EXPECT_TRUE(catalogue.fixture.notes().empty());
 
     click(w.Command5); // Cea: E3 has no Cea number
     clickRow(w.List1, 2);
     typeNote("also lost");
-    EXPECT_EQ(catalogue.state.Notes.table->RecordCount(), 0);
+    EXPECT_TRUE(catalogue.fixture.notes().empty());
 }
 
 TEST_F(VehicleWindowTest, ANoteBeingTypedIsSavedWhenTheWindowCloses)
