@@ -471,6 +471,9 @@ void VehicleWindow::installKeyPreview()
 
 void VehicleWindow::Load()
 {
+    if (loaded_)
+        return;
+    loaded_ = true;
     AppState& state = State();
     state.LockPosition = 1;
     // Supplier 0 is never a target here; neither is a value a hand-edited
@@ -507,6 +510,12 @@ void VehicleWindow::Load()
 bool VehicleWindow::hasVehicles() const
 {
     return State().VehicleTable().RecordCount() > 0;
+}
+
+void VehicleWindow::showEvent(QShowEvent* event)
+{
+    Load();
+    QDialog::showEvent(event);
 }
 
 bool VehicleWindow::event(QEvent* event)
@@ -550,7 +559,8 @@ void VehicleWindow::mm_datei_loeschen_Click()
         list->clear();
     FillBlankColumn();
     resetMarkers();
-    Text3->clear();
+    // The note box keeps its text: clearing it would let the next focus
+    // change save the blank's note as empty and delete it.
 }
 
 void VehicleWindow::mm_datei_import_Click()
