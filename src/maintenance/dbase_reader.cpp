@@ -117,7 +117,7 @@ DbaseReader::DbaseReader(const std::string& path)
         fail("Kopf der Datei ist besch\xE4" "digt.");
 
     // Field descriptors up to the terminator, all within the header.
-    int offset = 0;
+    std::vector<int> highBytes; // of character fields: Clipper and FoxPro keep long widths there
     for (unsigned at = HeaderSize; at + DescriptorSize <= headerLength; at += DescriptorSize) {
         unsigned char d[DescriptorSize];
         if (!file_.read(reinterpret_cast<char*>(d), 1))
@@ -132,11 +132,23 @@ DbaseReader::DbaseReader(const std::string& path)
         field.name = TrimBlanks(UpperCase1252(field.name));
         field.type = static_cast<char>(d[11]);
         field.length = d[16];
-        if (field.type == 'C')
-            field.length += d[17] * 256; // long character fields keep their high byte there
-        field.offset = offset;
-        offset += field.length;
+        highBytes.push_back(field.type == 'C' ? d[17] * 256 : 0);
         fields_.push_back(field);
+    }
+    // The high bytes count only when they make the fields fill the record;
+    // elsewhere that byte is the decimal count, which a writer may leave set.
+    int offset = 0, longOffset = 0;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        offset += fields_[i].length;
+        longOffset += fields_[i].length + highBytes[i];
+    }
+    const bool longWidths = longOffset != offset && longOffset + 1 == recordLength_;
+    offset = 0;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (longWidths)
+            fields_[i].length += highBytes[i];
+        fields_[i].offset = offset;
+        offset += fields_[i].length;
     }
     if (fields_.empty() || offset + 1 > recordLength_)
         fail("Kopf der Datei ist besch\xE4" "digt.");

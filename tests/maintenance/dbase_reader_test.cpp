@@ -142,3 +142,24 @@ TEST(DbaseReader, DamagedFilesGiveAnErrorNamingTheFile)
         EXPECT_EQ(std::string(e.what()), "GOOD.DBF: Spalte BOE fehlt.");
     }
 }
+
+TEST(DbaseReader, TheDecimalByteOfACharacterColumnWidensItOnlyWhenTheRecordSaysSo)
+{
+    TempDir dir;
+    DbfTable table;
+    table.columns = {"ERR", "SIL"};
+    table.widths = {4, 4};
+    table.rows = {{"QX1", "SQ2"}};
+    WriteDbf(dir.file("DEC.DBF"), table);
+    {
+        // A writer that left a decimal count of 1 on the first column.
+        std::fstream file(dir.file("DEC.DBF"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(32 + 17);
+        file.put('\x01');
+    }
+    DbaseReader reader(dir.file("DEC.DBF"));
+    ASSERT_TRUE(reader.next());
+    EXPECT_EQ(reader.fields()[0].length, 4);
+    EXPECT_EQ(reader.value(0), "QX1");
+    EXPECT_EQ(reader.value(1), "SQ2");
+}
