@@ -1,8 +1,11 @@
 // The table store on a catalogue-sized "QUINTAR" table: cursor steps, Seek and
 // a page read, each next to the same work done by one plain indexed SQLite
-// query in the same run ("raw_us", "vs_raw"); inserts with and without a
-// transaction. Run with 2,000 and 200,000 rows: a cursor operation must not
-// grow with the number of rows sharing the blank key.
+// query in the same run ("raw_us", "vs_raw"; on a busy machine the CPU-time
+// figures "store_cpu_us", "raw_cpu_us", "cpu_vs_raw" are the steadier ones);
+// inserts with and without a transaction. Run with 2,000 and 200,000 rows: a
+// cursor operation must not grow with the number of rows sharing the blank
+// key. Each iteration of the cursor benchmarks starts with Refresh, as a new
+// user action does after the rows a cursor read ahead have gone stale.
 //   build/bench/bench_store --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "store/catalogue_schema.h"
@@ -14,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -72,19 +76,43 @@ struct Raw {
 
 using Clock = std::chrono::steady_clock;
 
+// Wall and CPU time of this thread, in microseconds.
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double cpu = CpuNow();
+    static double CpuNow()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+    }
+    double WallUs() const { return std::chrono::duration<double, std::micro>(Clock::now() - wall).count(); }
+    double CpuUs() const { return CpuNow() - cpu; }
+};
+
+struct Spent {
+    double wallUs, cpuUs;
+};
+Spent SpentSince(const Stopwatch& w)
+{
+    return {w.WallUs(), w.CpuUs()};
+}
+
 // Runs `raw` as often as the benchmark loop ran and reports both.
-template <typename F> void CompareWithRaw(benchmark::State& state, Clock::duration storeTime, int itemsPerIteration, F raw)
+template <typename F> void CompareWithRaw(benchmark::State& state, Spent store, int itemsPerIteration, F raw)
 {
     const auto n = state.iterations();
-    const auto t0 = Clock::now();
+    const Stopwatch w;
     for (benchmark::IterationCount i = 0; i < n; ++i)
         raw();
-    const auto rawTime = Clock::now() - t0;
-    const double rawUs = std::chrono::duration<double, std::micro>(rawTime).count() / double(n * itemsPerIteration);
-    const double storeUs = std::chrono::duration<double, std::micro>(storeTime).count() / double(n * itemsPerIteration);
-    state.counters["store_us"] = storeUs;
-    state.counters["raw_us"] = rawUs;
-    state.counters["vs_raw"] = storeUs / rawUs;
+    const Spent rawSpent = SpentSince(w);
+    const double items = double(n * itemsPerIteration);
+    state.counters["store_us"] = store.wallUs / items;
+    state.counters["raw_us"] = rawSpent.wallUs / items;
+    state.counters["vs_raw"] = store.wallUs / rawSpent.wallUs;
+    state.counters["store_cpu_us"] = store.cpuUs / items;
+    state.counters["raw_cpu_us"] = rawSpent.cpuUs / items;
+    state.counters["cpu_vs_raw"] = store.cpuUs / rawSpent.cpuUs;
 }
 
 void BindBlob(sqlite3_stmt* st, int i, const std::string& v)
@@ -95,12 +123,12 @@ void BindBlob(sqlite3_stmt* st, int i, const std::string& v)
 void BM_SeekFirstNumbered(benchmark::State& state)
 {
     Catalogue& c = CatalogueOf(static_cast<int>(state.range(0)));
-    const auto t0 = Clock::now();
+    const Stopwatch w;
     for (auto _ : state) {
         c.table->Seek(">", Blanks20);
         benchmark::DoNotOptimize(c.table->NoMatch());
     }
-    const auto storeTime = Clock::now() - t0;
+    const Spent storeTime = SpentSince(w);
     Raw raw(c.db->Handle(), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master
                                 + ", rowid LIMIT 1");
     CompareWithRaw(state, storeTime, 1, [&] {
@@ -116,14 +144,15 @@ void BM_StepsAcrossBlankBoundary(benchmark::State& state)
 {
     Catalogue& c = CatalogueOf(static_cast<int>(state.range(0)));
     c.table->Seek(">", Blanks20);
-    const auto t0 = Clock::now();
+    const Stopwatch w;
     for (auto _ : state) {
+        c.db->Refresh();
         for (int i = 0; i < PageSize; ++i)
             c.table->MovePrevious();
         for (int i = 0; i < PageSize; ++i)
             c.table->MoveNext();
     }
-    const auto storeTime = Clock::now() - t0;
+    const Spent storeTime = SpentSince(w);
     state.SetItemsProcessed(state.iterations() * 2 * PageSize);
     Raw back(c.db->Handle(), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " <= ? ORDER BY " + Master
                                  + " DESC, rowid DESC LIMIT 17");
@@ -146,8 +175,9 @@ void BM_PageRead(benchmark::State& state)
     c.table->Seek(">", Blanks20);
     const int masterPos = c.table->Definition().FieldIndex(Master);
     const int targetPos = c.table->Definition().FieldIndex(Target);
-    const auto t0 = Clock::now();
+    const Stopwatch w;
     for (auto _ : state) {
+        c.db->Refresh();
         const Bookmark start = c.table->GetBookmark();
         for (int i = 0; i < PageSize && !c.table->EOF(); ++i) {
             benchmark::DoNotOptimize(UnscrambleText(c.table->Text(masterPos)));
@@ -156,7 +186,7 @@ void BM_PageRead(benchmark::State& state)
         }
         c.table->SetBookmark(start);
     }
-    const auto storeTime = Clock::now() - t0;
+    const Spent storeTime = SpentSince(w);
     Raw raw(c.db->Handle(), std::string("SELECT ") + Master + ", " + Target + " FROM QUINTAR WHERE " + Master
                                 + " > ? ORDER BY " + Master + ", rowid LIMIT 17");
     CompareWithRaw(state, storeTime, 1, [&] {
@@ -169,6 +199,35 @@ void BM_PageRead(benchmark::State& state)
             }
         }
         sqlite3_reset(raw.st);
+    });
+}
+
+// One step with nothing read ahead, each way across the first numbered row:
+// the dearest a single MoveNext or MovePrevious gets.
+void BM_SingleStepUnread(benchmark::State& state)
+{
+    Catalogue& c = CatalogueOf(static_cast<int>(state.range(0)));
+    c.table->Seek(">", Blanks20);
+    const Stopwatch w;
+    for (auto _ : state) {
+        c.db->Refresh();
+        c.table->MovePrevious();
+        c.db->Refresh();
+        c.table->MoveNext();
+    }
+    const Spent storeTime = SpentSince(w);
+    state.SetItemsProcessed(state.iterations() * 2);
+    Raw back(c.db->Handle(), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " <= ? ORDER BY " + Master
+                                 + " DESC, rowid DESC LIMIT 1");
+    Raw ahead(c.db->Handle(), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master
+                                  + ", rowid LIMIT 1");
+    CompareWithRaw(state, storeTime, 2, [&] {
+        for (sqlite3_stmt* st : {back.st, ahead.st}) {
+            BindBlob(st, 1, Blanks20);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+            sqlite3_reset(st);
+        }
     });
 }
 
@@ -214,6 +273,7 @@ void BM_InsertOneTransaction(benchmark::State& state)
 
 BENCHMARK(BM_SeekFirstNumbered)->Arg(2000)->Arg(200000);
 BENCHMARK(BM_StepsAcrossBlankBoundary)->Arg(2000)->Arg(200000);
+BENCHMARK(BM_SingleStepUnread)->Arg(2000)->Arg(200000);
 BENCHMARK(BM_PageRead)->Arg(2000)->Arg(200000);
 BENCHMARK(BM_RecordCount)->Arg(2000)->Arg(200000);
 BENCHMARK(BM_InsertCommitPerRow)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace quintar::store::detail {
 
 namespace {
@@ -15,7 +17,6 @@ namespace {
 // empty one, is refused instead of being silently used.
 constexpr int ApplicationId = 0x51494931;
 constexpr int BusyTimeoutMs = 2000;
-constexpr std::chrono::milliseconds SnapshotLifetime{100};
 
 constexpr const char* MetadataSchema = R"(
 CREATE TABLE quintar_tables(seq INTEGER PRIMARY KEY, name TEXT NOT NULL);
@@ -24,6 +25,25 @@ CREATE TABLE quintar_fields(table_seq INTEGER NOT NULL, position INTEGER NOT NUL
 CREATE TABLE quintar_indexes(table_seq INTEGER NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL,
                              fields TEXT NOT NULL, PRIMARY KEY(table_seq, position));
 )";
+
+// "file:/a%20b/X.MDB?immutable=1": a path as an SQLite URI of a file that does not change.
+std::string ImmutableUri(const std::string& path)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '/' || c == '-'
+            || c == '.' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += hex[u >> 4];
+            uri += hex[u & 15];
+        }
+    }
+    return uri + "?immutable=1";
+}
 
 void CheckName(const std::string& name, const char* what)
 {
@@ -175,6 +195,17 @@ void Statement::ReadValue(int col, std::optional<std::string>& out) const
         out.emplace(p ? p : "", n);
 }
 
+bool Statement::Bytes(int col, const char*& data, std::size_t& size) const
+{
+    data = static_cast<const char*>(sqlite3_column_blob(st_, col));
+    if (!data) {
+        size = 0;
+        return sqlite3_column_type(st_, col) != SQLITE_NULL; // an empty value has no pointer either
+    }
+    size = static_cast<std::size_t>(sqlite3_column_bytes(st_, col));
+    return true;
+}
+
 void Statement::BindValue(int param, const std::optional<std::string>& value)
 {
     const int rc = value ? sqlite3_bind_blob64(st_, param, value->data(), value->size(), SQLITE_TRANSIENT)
@@ -211,8 +242,17 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path, bool creat
 
     auto conn = std::make_shared<Connection>();
     conn->path = path;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(path.c_str(), &conn->db, flags, nullptr) != SQLITE_OK) {
+    // In a folder the user may not write (a read-only share or medium) SQLite
+    // cannot keep the WAL index beside the store, so the file is read as one
+    // nobody changes; every write then fails as read-only. Not while a WAL is
+    // left beside it: its rows would be missed.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const bool readOnlyFolder = !create && ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0
+                                && !std::filesystem::exists(path + "-wal", ec);
+    const std::string name = readOnlyFolder ? ImmutableUri(path) : path;
+    const int flags = readOnlyFolder ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                     : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(name.c_str(), &conn->db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(conn->db);
         conn->db = nullptr;
         throw StoreError((create ? "Datei kann nicht angelegt werden: " : "Datei kann nicht ge\xF6"
@@ -236,8 +276,10 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path, bool creat
             if (!st.Step() || st.Int64(0) != ApplicationId)
                 throw StoreError("Keine g\xFCltige Datenbank: " + PathText(path));
             st = Statement();
-            conn->Exec("PRAGMA journal_mode=WAL");
-            conn->Exec("PRAGMA synchronous=NORMAL");
+            if (sqlite3_db_readonly(conn->db, "main") != 1) {
+                conn->Exec("PRAGMA journal_mode=WAL");
+                conn->Exec("PRAGMA synchronous=NORMAL");
+            }
         }
     } catch (...) {
         conn->Close();
@@ -268,7 +310,6 @@ void Connection::Close()
         return;
     for (Cursor* c : cursors_)
         c->Release();
-    EndRead();
     cursors_.clear();
     dataVersion_ = Statement();
     sqlite3_close_v2(db); // rolls back a transaction left open
@@ -389,7 +430,6 @@ std::optional<TableDef> Connection::FindTableDef(const std::string& name)
 
 template <typename F> void Connection::InSavepoint(F&& work)
 {
-    EndRead();
     Exec("SAVEPOINT quintar_ddl");
     try {
         work();
@@ -528,32 +568,8 @@ void Connection::DeleteTableDef(const std::string& name)
 
 // --- transactions
 
-void Connection::BeginRead()
-{
-    if (transDepth_ > 0 || !db)
-        return;
-    const auto now = std::chrono::steady_clock::now();
-    if (readSnapshot_ && now - snapshotStart_ < SnapshotLifetime)
-        return;
-    EndRead();
-    Exec("BEGIN"); // the snapshot is taken by the first read
-    ++snapshot;
-    readSnapshot_ = true;
-    snapshotStart_ = now;
-}
-
-void Connection::EndRead() noexcept
-{
-    if (!readSnapshot_)
-        return;
-    readSnapshot_ = false;
-    ++snapshot;
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-}
-
 void Connection::BeginTrans()
 {
-    EndRead();
     // IMMEDIATE takes the write lock now (waiting the busy timeout at most), so
     // a long import cannot fail half-way because another writer came first.
     Exec(transDepth_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT quintar_trans" + std::to_string(transDepth_));
@@ -566,7 +582,7 @@ void Connection::CommitTrans()
         throw StoreError("CommitTrans ohne BeginTrans: " + PathText(path));
     Exec(transDepth_ == 1 ? "COMMIT" : "RELEASE quintar_trans" + std::to_string(transDepth_ - 1));
     --transDepth_;
-    ++snapshot;
+    ++readGeneration;
 }
 
 void Connection::Rollback()
@@ -583,7 +599,7 @@ void Connection::Rollback()
     --transDepth_;
     changes++;
     schemaGeneration++;
-    ++snapshot;
+    ++readGeneration;
 }
 
 } // namespace quintar::store::detail

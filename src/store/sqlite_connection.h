@@ -5,7 +5,6 @@
 
 #include "store/store.h"
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,6 +43,9 @@ public:
     std::int64_t Int64(int col) const;
     std::string TextColumn(int col) const;
     void ReadValue(int col, std::optional<std::string>& out) const;
+    // The bytes of a value without copying them, valid until the next step;
+    // false for null.
+    bool Bytes(int col, const char*& data, std::size_t& size) const;
 
     void BindValue(int param, const std::optional<std::string>& value);
     void BindText(int param, const std::string& value);
@@ -73,9 +75,9 @@ public:
     // data_version (changes by others) it tells when cached data are stale.
     std::uint64_t changes = 0;
     std::uint64_t schemaGeneration = 0;
-    // Bumped whenever what this connection sees may change through others
-    // (a new snapshot or transaction); cursors keep rows read ahead until then.
-    std::uint64_t snapshot = 0;
+    // Bumped when rows cursors keep must be read again although this
+    // connection changed nothing: Refresh, and the end of a transaction.
+    std::uint64_t readGeneration = 0;
 
     bool IsOpen() const { return db != nullptr; }
     void CheckOpen() const;
@@ -97,13 +99,9 @@ public:
     void CommitTrans();
     void Rollback();
 
-    // Reads outside a transaction share one snapshot for a short while:
-    // starting a read transaction per statement costs more than the indexed
-    // lookup itself. The snapshot ends before this connection writes, on
-    // Refresh, and once it is older than SnapshotLifetime at the next read,
-    // so other programs' changes show up at the latest then.
-    void BeginRead();
-    void EndRead() noexcept;
+    // Reads run in autocommit: no read transaction outlives a call, so an
+    // idle program never holds back another program's WAL checkpoint.
+    void Refresh() { ++readGeneration; }
 
     void Register(Cursor* cursor);
     void Unregister(Cursor* cursor);
@@ -119,8 +117,6 @@ private:
     template <typename F> void InSavepoint(F&& work);
 
     bool lockFile_ = false;
-    bool readSnapshot_ = false;
-    std::chrono::steady_clock::time_point snapshotStart_;
     int transDepth_ = 0;
     std::vector<Cursor*> cursors_;
     Statement dataVersion_;

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <unordered_map>
 
@@ -50,6 +51,103 @@ std::uint64_t StatementKey(int indexSlot, Op op, int level, int variant)
 
 } // namespace
 
+namespace {
+
+// Rows read by one query, in index order: values stay in one byte buffer,
+// so a row costs no allocation per field.
+class RowRun {
+public:
+    void Reset(std::size_t fieldCount)
+    {
+        nf_ = fieldCount;
+        ids_.clear();
+        values_.clear();
+        bytes_.clear();
+    }
+    std::size_t Size() const { return ids_.size(); }
+    std::int64_t Id(std::size_t slot) const { return ids_[slot]; }
+
+    // Appends the row at the statement: its row identity at `firstCol`, then every field.
+    void Append(const Statement& st, int firstCol)
+    {
+        ids_.push_back(st.Int64(firstCol));
+        for (std::size_t f = 0; f < nf_; ++f) {
+            const char* p;
+            std::size_t n;
+            if (st.Bytes(firstCol + 1 + static_cast<int>(f), p, n)) {
+                values_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(n)});
+                bytes_.append(p, n);
+            } else {
+                values_.push_back({0, NullLength});
+            }
+        }
+    }
+
+    void AppendNulls(std::int64_t id)
+    {
+        ids_.push_back(id);
+        values_.insert(values_.end(), nf_, Span{0, NullLength});
+    }
+
+    std::size_t FieldCount() const { return nf_; }
+
+    void AppendFrom(const RowRun& other, std::size_t slot)
+    {
+        ids_.push_back(other.ids_[slot]);
+        for (std::size_t f = 0; f < nf_; ++f) {
+            const Span v = other.values_[slot * nf_ + f];
+            if (v.length == NullLength) {
+                values_.push_back(v);
+            } else {
+                values_.push_back({static_cast<std::uint32_t>(bytes_.size()), v.length});
+                bytes_.append(other.bytes_, v.offset, v.length);
+            }
+        }
+    }
+
+    // Rows read backwards come in reverse index order.
+    void Reverse()
+    {
+        std::reverse(ids_.begin(), ids_.end());
+        for (std::size_t a = 0, b = ids_.size(); a + 1 < b; ++a, --b)
+            std::swap_ranges(values_.begin() + static_cast<std::ptrdiff_t>(a * nf_),
+                             values_.begin() + static_cast<std::ptrdiff_t>((a + 1) * nf_),
+                             values_.begin() + static_cast<std::ptrdiff_t>((b - 1) * nf_));
+    }
+
+    std::optional<std::string> Value(std::size_t slot, std::size_t field) const
+    {
+        const Span v = values_[slot * nf_ + field];
+        if (v.length == NullLength)
+            return std::nullopt;
+        return bytes_.substr(v.offset, v.length);
+    }
+
+    int Find(std::int64_t id) const
+    {
+        const auto it = std::find(ids_.begin(), ids_.end(), id);
+        return it == ids_.end() ? -1 : static_cast<int>(it - ids_.begin());
+    }
+
+private:
+    static constexpr std::uint32_t NullLength = 0xFFFFFFFF;
+    struct Span {
+        std::uint32_t offset, length;
+    };
+    std::size_t nf_ = 0;
+    std::vector<std::int64_t> ids_;
+    std::vector<Span> values_;
+    std::string bytes_;
+};
+
+// Rows a cursor has read serve its further steps and bookmarks only this
+// long: long enough for a page and its details, short enough that another
+// program's changes show at once to the user. Rows this connection changed
+// are read again at once.
+constexpr std::chrono::milliseconds RowRunLifetime{20};
+
+} // namespace
+
 struct Table::Impl : detail::Cursor {
     std::shared_ptr<Connection> conn;
     TableDef def;
@@ -66,9 +164,19 @@ struct Table::Impl : detail::Cursor {
     bool eof = true;
     bool deleted = false;
     bool noMatch = false;
-    std::int64_t rowid = 0;
-    std::vector<std::optional<std::string>> row; // values of the current (or just deleted) row
-    std::uint64_t rowVersion = 0;                // conn->changes when `row` was read
+
+    // The current row (also a just deleted one, whose keys lead to its
+    // neighbours) is rows[pos]; the rows beside it were read with it, in the
+    // current index order. They serve steps and bookmarks while `fresh`.
+    RowRun rows;
+    int pos = 0;
+    bool runUsable = false;            // the run is a gap-free stretch of the current order
+    bool firstKnown = false, lastKnown = false; // nothing before / after the run
+    int batch = 0;                     // rows asked for by the last step query
+    std::uint64_t runChanges = 0, runGeneration = 0;
+    std::chrono::steady_clock::time_point runReadAt;
+    static constexpr int FirstBatch = 18; // a page of 17 and the step beyond it
+    static constexpr int MaxBatch = 64;
 
     EditMode mode = EditMode::None;
     std::vector<std::optional<std::string>> buffer;
@@ -78,22 +186,6 @@ struct Table::Impl : detail::Cursor {
     mutable std::int64_t countDataVersion = 0;
 
     std::unordered_map<std::uint64_t, Statement> statements;
-
-    // Rows after the current one in the direction last stepped, read with it
-    // in one statement (a page is read with one query, not seventeen). Valid
-    // while the connection sees the same data and the cursor only steps.
-    struct ReadAhead {
-        bool valid = false;
-        bool forward = true;
-        bool reachedEnd = false; // no rows beyond those kept
-        std::uint64_t snapshot = 0, changes = 0;
-        std::size_t next = 0;
-        std::vector<std::int64_t> ids;
-        std::vector<std::optional<std::string>> values; // ids.size() rows of all fields
-        int batch = 0;
-    } ahead;
-    static constexpr int FirstBatch = 18; // a page of 17 and the step beyond it
-    static constexpr int MaxBatch = 64;
 
     ~Impl() override { Release(); }
 
@@ -114,7 +206,6 @@ struct Table::Impl : detail::Cursor {
     {
         if (!open || !conn->IsOpen())
             throw StoreError("Tabelle ist geschlossen: " + def.Name);
-        conn->BeginRead();
         if (schemaGeneration != conn->schemaGeneration)
             ReloadDefinition();
     }
@@ -127,8 +218,18 @@ struct Table::Impl : detail::Cursor {
         for (const Field& f : def.Fields)
             selectList += "," + Quote(f.Name);
         statements.clear();
-        row.assign(def.Fields.size(), std::nullopt);
-        ahead = ReadAhead();
+        runUsable = false;
+        // A table dropped and made anew under the same name: the current row
+        // keeps only its identity and is read again at the next access.
+        if (rows.FieldCount() != def.Fields.size()) {
+            const bool hadRow = rows.Size() > 0;
+            const std::int64_t id = hadRow ? CurrentId() : 0;
+            rows.Reset(def.Fields.size());
+            if (hadRow)
+                rows.AppendNulls(id);
+            pos = 0;
+            runChanges = conn->changes - 1;
+        }
     }
 
     void ReloadDefinition()
@@ -148,7 +249,7 @@ struct Table::Impl : detail::Cursor {
 
     bool SelectIndex(const std::string& name)
     {
-        ahead.valid = false;
+        runUsable = false;
         const std::string wanted = Fold(name);
         for (std::size_t i = 0; i < def.Indexes.size(); ++i) {
             if (Fold(def.Indexes[i].Name) != wanted)
@@ -238,9 +339,9 @@ struct Table::Impl : detail::Cursor {
         const std::string table = Quote(def.Name);
         switch (op) {
         case Op::First:
-            return Select("1", false);
+            return Select("1", false, "?");
         case Op::Last:
-            return Select("1", true);
+            return Select("1", true, "?");
         case Op::Next:
         case Op::Prev:
             return StepSql(op == Op::Next, nullMask);
@@ -287,95 +388,123 @@ struct Table::Impl : detail::Cursor {
         return it->second;
     }
 
-    // Steps `st`; on a row, makes it current and returns true. Compound step
-    // statements lead with their depth column.
-    bool Fetch(Statement& st, int firstCol = 0, bool keepOpen = false)
+    // --- the current row and the run around it
+
+    void OnRowAt(int slot)
     {
-        if (!st.Step())
-            return false;
-        rowid = st.Int64(firstCol);
-        for (std::size_t i = 0; i < row.size(); ++i)
-            st.ReadValue(static_cast<int>(i) + firstCol + 1, row[i]);
-        if (!keepOpen)
-            st.Reset();
-        rowVersion = conn->changes;
+        pos = slot;
         where = Where::OnRow;
         bof = eof = false;
         deleted = false;
-        ahead.valid = false;
-        return true;
     }
 
-    bool AheadUsable(bool forward) const
+    void StampRun()
     {
-        return ahead.valid && ahead.forward == forward && ahead.snapshot == conn->snapshot
-               && ahead.changes == conn->changes && where == Where::OnRow && !deleted;
+        runChanges = conn->changes;
+        runGeneration = conn->readGeneration;
+        runReadAt = std::chrono::steady_clock::now();
     }
 
-    // Keeps the rows after the current one that `st` still has.
-    void KeepAhead(Statement& st, bool forward, int firstCol)
+    // Whether the rows beside the current one may serve a step or a bookmark.
+    bool RunFresh() const
     {
-        const std::size_t nf = row.size();
-        std::size_t count = 0;
-        while (st.Step()) {
-            if (ahead.ids.size() <= count) {
-                ahead.ids.resize(count + 1);
-                ahead.values.resize((count + 1) * nf);
-            }
-            ahead.ids[count] = st.Int64(firstCol);
-            for (std::size_t i = 0; i < nf; ++i)
-                st.ReadValue(static_cast<int>(i) + firstCol + 1, ahead.values[count * nf + i]);
-            ++count;
-        }
-        ahead.ids.resize(count);
-        ahead.reachedEnd = static_cast<int>(count) + 1 < ahead.batch;
-        ahead.next = 0;
-        ahead.forward = forward;
-        ahead.snapshot = conn->snapshot;
-        ahead.changes = conn->changes;
-        ahead.valid = true;
+        return runUsable && runChanges == conn->changes && runGeneration == conn->readGeneration
+               && std::chrono::steady_clock::now() - runReadAt < RowRunLifetime;
     }
 
-    // Makes the next kept row current; false when none is kept.
-    bool TakeAhead()
+    // Steps `st` (reset afterwards, so no read transaction stays open); on a
+    // row, makes it the current one, alone in its run.
+    bool Fetch(Statement& st)
     {
-        if (ahead.next >= ahead.ids.size())
+        if (!st.Step())
             return false;
-        const std::size_t nf = row.size();
-        rowid = ahead.ids[ahead.next];
-        for (std::size_t i = 0; i < nf; ++i)
-            row[i].swap(ahead.values[ahead.next * nf + i]);
-        ++ahead.next;
-        rowVersion = conn->changes;
+        rows.Reset(def.Fields.size());
+        rows.Append(st, 0);
+        st.Reset();
+        runUsable = false;
+        StampRun();
+        OnRowAt(0);
         return true;
     }
 
-    const std::optional<std::string>& KeyValue(int i) const { return row[indexCols[i]]; }
+    // MoveFirst and MoveLast read the first rows from that end at once.
+    bool FetchEnd(bool first)
+    {
+        Statement& st = Get(first ? Op::First : Op::Last);
+        st.BindInt64(1, FirstBatch);
+        rows.Reset(def.Fields.size());
+        while (st.Step())
+            rows.Append(st, 0);
+        st.Reset();
+        if (rows.Size() == 0)
+            return false;
+        const bool all = static_cast<int>(rows.Size()) < FirstBatch;
+        if (!first)
+            rows.Reverse();
+        firstKnown = first || all;
+        lastKnown = !first || all;
+        batch = FirstBatch;
+        runUsable = true;
+        StampRun();
+        OnRowAt(first ? 0 : static_cast<int>(rows.Size()) - 1);
+        return true;
+    }
+
+    std::optional<std::string> KeyValue(int i) const
+    {
+        return rows.Value(static_cast<std::size_t>(pos), static_cast<std::size_t>(indexCols[i]));
+    }
 
     bool StepFrom(bool forward)
     {
-        if (AheadUsable(forward)) {
-            if (TakeAhead())
+        const bool fresh = !deleted && RunFresh();
+        if (fresh) {
+            const int next = pos + (forward ? 1 : -1);
+            if (next >= 0 && next < static_cast<int>(rows.Size())) {
+                OnRowAt(next);
                 return true;
-            if (ahead.reachedEnd)
+            }
+            if (forward ? lastKnown : firstKnown)
                 return false;
         }
-        const int batch = AheadUsable(forward) ? std::min(ahead.batch * 2, MaxBatch) : FirstBatch;
+        // A cursor walking on reads further ahead each time.
+        const int want = fresh ? std::min(batch * 2, MaxBatch) : FirstBatch;
         const int n = static_cast<int>(indexCols.size());
         unsigned nullMask = 0;
-        for (int i = 0; i < n; ++i)
-            if (!KeyValue(i))
+        std::vector<std::optional<std::string>> keys(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            keys[static_cast<std::size_t>(i)] = KeyValue(i);
+            if (!keys[static_cast<std::size_t>(i)])
                 nullMask |= 1u << i;
+        }
         Statement& st = Get(forward ? Op::Next : Op::Prev, nullMask);
         for (int i = 0; i < n; ++i)
-            st.BindValue(i + 1, KeyValue(i));
-        st.BindInt64(n + 1, rowid);
-        st.BindInt64(n + 2, batch);
-        if (!Fetch(st, 1, true)) // after the depth column
-            return false;
-        ahead.batch = batch;
-        KeepAhead(st, forward, 1);
+            st.BindValue(i + 1, keys[static_cast<std::size_t>(i)]);
+        st.BindInt64(n + 1, rows.Id(static_cast<std::size_t>(pos)));
+        st.BindInt64(n + 2, want);
+
+        // The new run starts with the current row (unless it was deleted),
+        // so the way back needs no query.
+        RowRun run;
+        run.Reset(def.Fields.size());
+        if (!deleted)
+            run.AppendFrom(rows, static_cast<std::size_t>(pos));
+        const std::size_t kept = run.Size();
+        while (st.Step())
+            run.Append(st, 1); // after the depth column
         st.Reset();
+        const int got = static_cast<int>(run.Size() - kept);
+        if (got == 0)
+            return false;
+        if (!forward)
+            run.Reverse();
+        rows = std::move(run);
+        batch = want;
+        firstKnown = !forward && got < want;
+        lastKnown = forward && got < want;
+        runUsable = true;
+        StampRun();
+        OnRowAt(forward ? static_cast<int>(kept) : got - 1);
         return true;
     }
 
@@ -386,11 +515,11 @@ struct Table::Impl : detail::Cursor {
         const bool forward = op == Op::Next || op == Op::First;
         bool found;
         if (op == Op::First || op == Op::Last)
-            found = Fetch(Get(op));
+            found = FetchEnd(op == Op::First);
         else if (where == Where::OnRow)
             found = StepFrom(forward);
         else if ((where == Where::BeforeFirst) == forward)
-            found = Fetch(Get(forward ? Op::First : Op::Last));
+            found = FetchEnd(forward);
         else
             return; // already past the end in this direction
         if (found)
@@ -412,47 +541,57 @@ struct Table::Impl : detail::Cursor {
         buffer.clear();
     }
 
+    std::int64_t CurrentId() const { return rows.Id(static_cast<std::size_t>(pos)); }
+
     // The current row's values, read again when this connection changed data since.
     void RequireCurrentRow()
     {
         CheckOpen();
         if (where != Where::OnRow || deleted)
             throw StoreError("Kein aktueller Datensatz");
-        if (rowVersion == conn->changes)
+        if (runChanges == conn->changes)
             return;
         Statement& st = Get(Op::ByRowid);
-        st.BindInt64(1, rowid);
-        const std::int64_t keep = rowid;
+        const std::int64_t id = CurrentId();
+        st.BindInt64(1, id);
         if (!Fetch(st)) {
-            rowid = keep;
-            deleted = true;
+            deleted = true; // its keys stay, for the steps to its neighbours
+            runUsable = false;
             throw StoreError("Kein aktueller Datensatz");
         }
     }
 
     int FieldPosition(const std::string& name) const
     {
-        const int pos = def.FieldIndex(name);
-        if (pos < 0)
+        const int p = def.FieldIndex(name);
+        if (p < 0)
             throw StoreError("Feld nicht gefunden: " + name + " (Tabelle " + def.Name + ")");
-        return pos;
+        return p;
     }
 
-    void CheckPosition(int pos) const
+    void CheckPosition(int p) const
     {
-        if (pos < 0 || pos >= static_cast<int>(def.Fields.size()))
-            throw StoreError("Feld nicht gefunden: Position " + std::to_string(pos) + " (Tabelle "
+        if (p < 0 || p >= static_cast<int>(def.Fields.size()))
+            throw StoreError("Feld nicht gefunden: Position " + std::to_string(p) + " (Tabelle "
                              + def.Name + ")");
     }
 
-    std::optional<std::string> Read(int pos)
+    std::optional<std::string> Read(int p)
     {
         CheckOpen();
-        CheckPosition(pos);
+        CheckPosition(p);
         if (mode != EditMode::None)
-            return buffer[pos];
+            return buffer[p];
         RequireCurrentRow();
-        return row[pos];
+        return rows.Value(static_cast<std::size_t>(pos), static_cast<std::size_t>(p));
+    }
+
+    std::vector<std::optional<std::string>> CurrentValues() const
+    {
+        std::vector<std::optional<std::string>> values;
+        for (std::size_t f = 0; f < def.Fields.size(); ++f)
+            values.push_back(rows.Value(static_cast<std::size_t>(pos), f));
+        return values;
     }
 };
 
@@ -573,13 +712,21 @@ Bookmark Table::GetBookmark() const
     d->CheckOpen();
     if (d->where != Where::OnRow || d->deleted)
         throw StoreError("Kein aktueller Datensatz");
-    return d->rowid;
+    return d->CurrentId();
 }
 
 void Table::SetBookmark(Bookmark bookmark)
 {
     d->CheckOpen();
     d->CancelEdit();
+    // Back to a row read a moment ago (the page start, after a page fill).
+    if (d->RunFresh()) {
+        const int slot = d->rows.Find(bookmark);
+        if (slot >= 0 && !(d->deleted && slot == d->pos)) {
+            d->OnRowAt(slot);
+            return;
+        }
+    }
     Statement& st = d->Get(Op::ByRowid);
     st.BindInt64(1, bookmark);
     if (!d->Fetch(st))
@@ -630,7 +777,7 @@ void Table::AddNew()
 void Table::Edit()
 {
     d->RequireCurrentRow();
-    d->buffer = d->row;
+    d->buffer = d->CurrentValues();
     d->mode = EditMode::Editing;
 }
 
@@ -649,12 +796,11 @@ void Table::Update()
                              "chstens "
                              + std::to_string(fields[i].Size));
     }
-    d->conn->EndRead();
     Statement& st = d->Get(d->mode == EditMode::Adding ? Op::Insert : Op::UpdateRow);
     for (std::size_t i = 0; i < fields.size(); ++i)
         st.BindValue(static_cast<int>(i) + 1, d->buffer[i]);
     if (d->mode == EditMode::Editing)
-        st.BindInt64(static_cast<int>(fields.size()) + 1, d->rowid);
+        st.BindInt64(static_cast<int>(fields.size()) + 1, d->CurrentId());
     st.Step();
     const bool editing = d->mode == EditMode::Editing;
     const bool changed = sqlite3_changes(d->conn->db) > 0;
@@ -678,9 +824,8 @@ void Table::Delete()
 {
     d->RequireCurrentRow();
     d->CancelEdit();
-    d->conn->EndRead();
     Statement& st = d->Get(Op::DeleteRow);
-    st.BindInt64(1, d->rowid);
+    st.BindInt64(1, d->CurrentId());
     st.Step();
     d->conn->changes++;
     // The row's keys stay, so MoveNext and MovePrevious find its neighbours.
@@ -800,7 +945,7 @@ std::unique_ptr<Table> Database::OpenTable(const std::string& name)
 
 void Database::Refresh()
 {
-    d->conn->EndRead();
+    d->conn->Refresh();
 }
 
 void Database::BeginTrans()
