@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include <csignal>
@@ -73,46 +74,134 @@ ChildResult RunWithoutRoot(const std::function<std::string()>& work)
     return {true, report};
 }
 
+// What a child found wrong, one line each.
+class Findings {
+public:
+    void check(bool ok, const std::string& what)
+    {
+        if (!ok)
+            out_ << what << "\n";
+    }
+    std::string text() const { return out_.str(); }
+
+private:
+    std::ostringstream out_;
+};
+
+// The text of the StoreError `step` throws, or "" when it throws none.
+template <typename Step>
+std::string StoreErrorOf(Step step)
+{
+    try {
+        step();
+    } catch (const store::StoreError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+bool Contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 class ReadOnlyStoreTest : public ShellFixture {
 protected:
     void SetUp() override
     {
         createCatalogueStores();
-        // The child must reach the folders; writing stays root's.
+        auto db = store::Database::OpenDatabase(dataFile(schema::KeyBlankStore));
+        auto table = db->OpenTable(schema::KeyBlankTableName);
+        table->AddNew();
+        table->SetValue("ORG", std::string("STORED"));
+        table->Update();
+        table->Close();
+        db->Close();
+        // The child must reach the folders; writing them stays root's.
         for (const fs::path& p : {data.path(), config.path()})
             fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                                    | fs::perms::others_read | fs::perms::others_exec);
         fs::create_directories(config.path() / "quintar");
         ::chown((config.path() / "quintar").c_str(), Nobody, Nobody);
     }
+
+    // The catalogue's files, name -> bytes.
+    std::map<std::string, std::string> files() const
+    {
+        std::map<std::string, std::string> all;
+        for (const auto& entry : fs::directory_iterator(programDirectory()))
+            all[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+        return all;
+    }
+
+    // Reads the catalogue and tries to write it; the findings of the child.
+    std::string readAndTryToWrite(bool notesExpected)
+    {
+        Findings found;
+        AppState state;
+        const std::string startError = StoreErrorOf([&] { Startup(state, programDirectory()); });
+        found.check(startError.empty(), "start-up failed: " + startError);
+        if (state.KeyBlanks.isOpen()) {
+            store::Table& table = state.KeyBlankTable();
+            table.MoveFirst();
+            found.check(!table.EOF() && table.Text("ORG") == "STORED", "stored row not read");
+            const std::string error = StoreErrorOf([&] {
+                table.AddNew();
+                table.SetValue("ORG", std::string("NEW"));
+                table.Update();
+            });
+            found.check(Contains(error, "schreibgesch\xFCtzt") && Contains(error, "QUINTAR.MDB"),
+                        "write to QUINTAR.MDB gave \"" + error + "\"");
+            table.CancelUpdate();
+            found.check(table.RecordCount() == 1, "row count changed");
+        }
+        found.check(state.NotesUnavailable != notesExpected, "notes availability");
+        if (notesExpected && state.Notes.isOpen())
+            found.check(SaveBlankNote(state.NotesTable(), NoteKey("BOE", "B1"), "Vorsicht") == NoteSaveResult::Failed,
+                        "a note was saved into a read-only store");
+        Shutdown(state);
+        return found.text();
+    }
 };
 
-TEST_F(ReadOnlyStoreTest, Explore)
+TEST_F(ReadOnlyStoreTest, AReadOnlyFolderOpensTheCatalogueWithoutNotes)
 {
-    if (::getenv("RO_FILES")) { ::chown(data.path().c_str(), Nobody, Nobody); ::chown(programDirectory().c_str(), Nobody, Nobody); auto n = store::Database::CreateDatabase(dataFile("NOTIZ.MDB")); CreateNotesTable(*n); n->Close(); }
+    const auto before = files();
     const ChildResult result = RunWithoutRoot([&] {
-        std::ostringstream out;
-        AppState state;
-        try {
-            Startup(state, programDirectory());
-            out << "started; notes unavailable " << state.NotesUnavailable << "\n";
-            state.KeyBlankTable().MoveFirst();
-            out << "read ok, rows " << state.KeyBlankTable().RecordCount() << "\n";
-            state.KeyBlankTable().AddNew();
-            state.KeyBlankTable().SetValue("ORG", std::string("X"));
-            state.KeyBlankTable().Update();
-            out << "write ok\n";
-        } catch (const std::exception& e) {
-            out << "error: " << e.what() << "\n";
-        }
-        Shutdown(state);
-        for (const auto& box : dialogs.boxTexts())
-            out << "box: " << box << "\n";
-        return out.str();
+        std::string findings = readAndTryToWrite(false);
+        const std::vector<std::string> boxes = dialogs.boxTexts();
+        if (boxes != std::vector<std::string>{"Konnte Datei *NOTIZ.MDB* nicht anlegen!"})
+            findings += "messages: " + std::to_string(boxes.size()) + (boxes.empty() ? "" : ", first " + boxes[0]) + "\n";
+        return findings;
     });
     if (!result.ran)
-        GTEST_SKIP() << "cannot give up root here";
-    std::cout << result.report;
+        GTEST_SKIP() << "cannot give up root here, and root may write everywhere";
+    EXPECT_EQ(result.report, "");
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(ReadOnlyStoreTest, ReadOnlyStoreFilesAreReadAndRefuseEveryWrite)
+{
+    {
+        auto notes = store::Database::CreateDatabase(dataFile(schema::NotesStore));
+        CreateNotesTable(*notes);
+        notes->Close();
+    }
+    // The folder is the user's, the store files are not.
+    ASSERT_EQ(::chown(programDirectory().c_str(), Nobody, Nobody), 0);
+    const auto before = files();
+    const ChildResult result = RunWithoutRoot([&] {
+        std::string findings = readAndTryToWrite(true);
+        if (!dialogs.boxes.empty())
+            findings += "message: " + dialogs.boxes[0].text + "\n";
+        return findings;
+    });
+    if (!result.ran)
+        GTEST_SKIP() << "cannot give up root here, and root may write everywhere";
+    EXPECT_EQ(result.report, "");
+    for (const auto& [name, bytes] : before)
+        if (name.find(".MDB") != std::string::npos && name.find('-') == std::string::npos)
+            EXPECT_EQ(ReadWholeFile(dataFile(name)), bytes) << name;
 }
 
 } // namespace
