@@ -4,6 +4,7 @@
 #include "platform/directories.h"
 #include "platform/qt_dialog_service.h"
 #include "shell/start_window.h"
+#include "vehicle/vehicle_window.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -100,6 +101,8 @@ int main(int argc, char** argv)
     // Catalogue windows: startWindow.setKeyBlankWindowFactory(...), setVehicleWindowFactory(...).
     startWindow.setKeyBlankWindowFactory(
         [](QWidget* parent) { return std::make_unique<quintar::KeyBlankWindow>(parent); });
+    startWindow.setVehicleWindowFactory(
+        [](QWidget* parent) { return std::make_unique<quintar::VehicleWindow>(parent); });
     QObject::connect(&startWindow, &quintar::StartWindow::unloaded, &app, [] { QCoreApplication::exit(0); });
     if (!startWindow.load())
         return 1;

@@ -52,6 +52,7 @@ public:
     ~VehicleWindow() override;
 
     // The window's load: lock position 1, the first page of the make index.
+    // Runs once, at the latest when the window is first shown.
     void Load();
 
     void ApplyVehicleCaptions();
@@ -83,6 +84,7 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
@@ -172,6 +174,7 @@ public:
 
 private:
     std::array<VehicleList*, 6> lists_{};
+    bool loaded_ = false;
     bool keyPreview_ = true;
     bool noteEditOpen_ = false; // between Text3's got-focus and lost-focus
 };
