@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace quintar {
@@ -221,6 +222,20 @@ const std::string& SupplierName(int supplier)
     return State().SupplierNames[static_cast<std::size_t>(supplier)];
 }
 
+// Rows of one fixed height, so that the 17 rows of a page fill each list
+// exactly: no list ever scrolls, and row i of every list stands side by side.
+class PageRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto* list = static_cast<const QListWidget*>(parent());
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(list->viewport()->height() / vehicle::PageSize);
+        return size;
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- VehicleList
@@ -235,6 +250,7 @@ VehicleList::VehicleList(bool keepsFocus, QWidget* parent) : QListWidget(parent)
     setLineWidth(1);
     setFont(SansFont(8.25, false));
     setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new PageRowDelegate(this));
 }
 
 void VehicleList::mousePressEvent(QMouseEvent* event)

@@ -241,6 +241,10 @@ TEST_F(VehicleWindowTest, AClickInAnyListSelectsTheRowEverywhereAndShowsItsDetai
 
     clickRow(w.List6, 16); // MAKE17: E17 is not in the key-blank table, no picture
     expectSelected(16);
+    for (QListWidget* list : {w.List1, w.List2, w.List3, w.List4, w.List5, w.List6})
+        EXPECT_EQ(list->visualItemRect(list->item(16)).top(), w.List1->visualItemRect(w.List1->item(16)).top())
+            << "rows side by side in " << list->objectName().toStdString();
+    EXPECT_LE(w.List6->visualItemRect(w.List6->item(16)).bottom(), w.List6->viewport()->height());
     EXPECT_EQ(catalogue.state.ShownPictureName, LogoPictureName);
     EXPECT_TRUE(w.Picture2->isVisible());
 
@@ -475,6 +479,11 @@ TEST_F(VehicleWindowTest, NoteWithoutCrossReferenceIsNotStored)
     clickRow(w.List1, 2);
     typeNote("also lost");
     EXPECT_TRUE(catalogue.fixture.notes().empty());
+
+    catalogue.fixture.disableNotes(); // notes store unavailable: typed, not stored, no message
+    clickRow(w.List1, 4);
+    typeNote("nowhere");
+    EXPECT_TRUE(catalogue.dialogs.boxes.empty());
 }
 
 TEST_F(VehicleWindowTest, ANoteBeingTypedIsSavedWhenTheWindowCloses)
