@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <unordered_map>
 
 namespace quintar::store {
@@ -41,11 +42,11 @@ enum class Where { BeforeFirst, OnRow, AfterLast };
 enum class EditMode { None, Adding, Editing };
 
 // The cursor's queries, prepared once per index and kind and reused.
-enum class Op : std::uint8_t { First, Last, Next, Prev, SeekEq, SeekGt, SeekGe, ByRowid, Insert, UpdateRow, DeleteRow };
+enum class Op : std::uint8_t { First, Last, Next, Prev, SeekEq, SeekGt, SeekGe, ByRowid, FullRow, Insert, UpdateRow, DeleteRow };
 
-std::uint64_t StatementKey(int indexSlot, Op op, int level, int variant)
+std::uint64_t StatementKey(int projection, int indexSlot, Op op, int level, int variant)
 {
-    return (static_cast<std::uint64_t>(indexSlot + 1) << 24) | (static_cast<std::uint64_t>(op) << 16)
+    return (static_cast<std::uint64_t>(projection) << 40) | (static_cast<std::uint64_t>(indexSlot + 1) << 24) | (static_cast<std::uint64_t>(op) << 16)
            | (static_cast<std::uint64_t>(level) << 8) | static_cast<std::uint64_t>(variant);
 }
 
@@ -67,21 +68,27 @@ public:
     std::size_t Size() const { return ids_.size(); }
     std::int64_t Id(std::size_t slot) const { return ids_[slot]; }
 
-    // Appends the row at the statement: its row identity at `firstCol`, then every field.
-    void Append(const Statement& st, int firstCol)
+    // Appends the row at the statement: its row identity at `firstCol`, then
+    // the fields `columns` (positions in field order); the others stay unread.
+    void Append(const Statement& st, int firstCol, const std::vector<int>& columns)
     {
         ids_.push_back(st.Int64(firstCol));
-        for (std::size_t f = 0; f < nf_; ++f) {
+        const std::size_t base = values_.size();
+        values_.insert(values_.end(), nf_, Span{0, Unread});
+        for (std::size_t k = 0; k < columns.size(); ++k) {
             const char* p;
             std::size_t n;
-            if (st.Bytes(firstCol + 1 + static_cast<int>(f), p, n)) {
-                values_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(n)});
+            Span& v = values_[base + static_cast<std::size_t>(columns[k])];
+            if (st.Bytes(firstCol + 1 + static_cast<int>(k), p, n)) {
+                v = {static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(n)};
                 bytes_.append(p, n);
             } else {
-                values_.push_back({0, NullLength});
+                v = {0, NullLength};
             }
         }
     }
+
+    bool Has(std::size_t slot, std::size_t field) const { return values_[slot * nf_ + field].length != Unread; }
 
     void AppendNulls(std::int64_t id)
     {
@@ -96,7 +103,7 @@ public:
         ids_.push_back(other.ids_[slot]);
         for (std::size_t f = 0; f < nf_; ++f) {
             const Span v = other.values_[slot * nf_ + f];
-            if (v.length == NullLength) {
+            if (v.length == NullLength || v.length == Unread) {
                 values_.push_back(v);
             } else {
                 values_.push_back({static_cast<std::uint32_t>(bytes_.size()), v.length});
@@ -131,6 +138,7 @@ public:
 
 private:
     static constexpr std::uint32_t NullLength = 0xFFFFFFFF;
+    static constexpr std::uint32_t Unread = 0xFFFFFFFE;
     struct Span {
         std::uint32_t offset, length;
     };
@@ -152,7 +160,20 @@ struct Table::Impl : detail::Cursor {
     std::shared_ptr<Connection> conn;
     TableDef def;
     std::uint64_t schemaGeneration = 0;
-    std::string selectList; // "rowid,\"ORG\",..."
+    std::string selectList; // every field: "rowid,\"ORG\",..."
+
+    // The fields queries read for the run: the keys of the current index and
+    // the fields callers read on more than one row of a run (a page's two
+    // numbers); any other field is read with the whole row when asked for.
+    std::vector<int> projection;
+    std::string projectionList; // "rowid,\"BOE\",\"ERR\""
+    int projectionId = 0;
+    std::map<std::vector<int>, int> projectionIds; // statements are kept per projection
+    std::vector<char> wantedFields;                // fields read on several rows
+    std::vector<std::int64_t> lastUnread;          // per field, the last row it was missing on
+    std::vector<std::uint8_t> unreadRows;          // per field, rows of this run it was missing on
+    RowRun whole;                                  // every field of one row, when asked for
+    std::uint64_t wholeChanges = 0;
     bool open = true;
 
     int indexSlot = -1;          // position in def.Indexes, -1: rowid order
@@ -218,7 +239,16 @@ struct Table::Impl : detail::Cursor {
         for (const Field& f : def.Fields)
             selectList += "," + Quote(f.Name);
         statements.clear();
+        projectionIds.clear();
         runUsable = false;
+        if (wantedFields.size() != def.Fields.size()) {
+            wantedFields.assign(def.Fields.size(), 0);
+            lastUnread.assign(def.Fields.size(), 0);
+            unreadRows.assign(def.Fields.size(), 0);
+        }
+        whole.Reset(def.Fields.size());
+        projectionList.clear();
+        BuildProjection();
         // A table dropped and made anew under the same name: the current row
         // keeps only its identity and is read again at the next access.
         if (rows.FieldCount() != def.Fields.size()) {
@@ -247,7 +277,30 @@ struct Table::Impl : detail::Cursor {
             SelectIndex(keepIndex); // still there unless it was deleted
     }
 
+    void BuildProjection()
+    {
+        std::vector<int> cols;
+        for (std::size_t f = 0; f < def.Fields.size(); ++f)
+            if (wantedFields[f] || std::find(indexCols.begin(), indexCols.end(), static_cast<int>(f)) != indexCols.end())
+                cols.push_back(static_cast<int>(f));
+        if (cols == projection && !projectionList.empty())
+            return;
+        projection = std::move(cols);
+        projectionList = "rowid";
+        for (int f : projection)
+            projectionList += "," + Quote(def.Fields[f].Name);
+        projectionId = projectionIds.try_emplace(projection, static_cast<int>(projectionIds.size())).first->second;
+        runUsable = false; // its rows lack a field now read with the others
+    }
+
     bool SelectIndex(const std::string& name)
+    {
+        const bool found = FindIndex(name);
+        BuildProjection();
+        return found;
+    }
+
+    bool FindIndex(const std::string& name)
     {
         runUsable = false;
         const std::string wanted = Fold(name);
@@ -288,7 +341,7 @@ struct Table::Impl : detail::Cursor {
 
     std::string Select(const std::string& cond, bool descending, const std::string& limit = "1") const
     {
-        return "SELECT " + selectList + From() + " WHERE " + cond + " ORDER BY " + OrderBy(descending) + " LIMIT "
+        return "SELECT " + projectionList + From() + " WHERE " + cond + " ORDER BY " + OrderBy(descending) + " LIMIT "
                + limit;
     }
 
@@ -352,6 +405,8 @@ struct Table::Impl : detail::Cursor {
         case Op::SeekGe:
             return Select(Quote(def.Fields[indexCols[0]].Name) + " >= ?", false);
         case Op::ByRowid:
+            return "SELECT " + projectionList + " FROM " + table + " WHERE rowid = ?";
+        case Op::FullRow:
             return "SELECT " + selectList + " FROM " + table + " WHERE rowid = ?";
         case Op::Insert:
         case Op::UpdateRow: {
@@ -374,8 +429,9 @@ struct Table::Impl : detail::Cursor {
     Statement& Get(Op op, unsigned nullMask = 0)
     {
         const bool indexed = op <= Op::SeekGe;
+        const bool projected = op <= Op::ByRowid;
         auto [it, inserted] = statements.try_emplace(
-            StatementKey(indexed ? indexSlot : -1, op, static_cast<int>(nullMask & 0xFF), static_cast<int>(nullMask >> 8)));
+            StatementKey(projected ? projectionId : 0, indexed ? indexSlot : -1, op, static_cast<int>(nullMask & 0xFF), static_cast<int>(nullMask >> 8)));
         if (inserted) {
             try {
                 it->second = conn->Prepare(BuildSql(op, nullMask));
@@ -419,8 +475,9 @@ struct Table::Impl : detail::Cursor {
         if (!st.Step())
             return false;
         rows.Reset(def.Fields.size());
-        rows.Append(st, 0);
+        rows.Append(st, 0, projection);
         st.Reset();
+        NewRun();
         runUsable = false;
         StampRun();
         OnRowAt(0);
@@ -434,8 +491,9 @@ struct Table::Impl : detail::Cursor {
         st.BindInt64(1, FirstBatch);
         rows.Reset(def.Fields.size());
         while (st.Step())
-            rows.Append(st, 0);
+            rows.Append(st, 0, projection);
         st.Reset();
+        NewRun();
         if (rows.Size() == 0)
             return false;
         const bool all = static_cast<int>(rows.Size()) < FirstBatch;
@@ -450,9 +508,64 @@ struct Table::Impl : detail::Cursor {
         return true;
     }
 
-    std::optional<std::string> KeyValue(int i) const
+    void NewRun() { std::fill(unreadRows.begin(), unreadRows.end(), 0); }
+
+    // A key of the current row; a row read before the index was set may lack it.
+    std::optional<std::string> KeyValue(int i)
     {
-        return rows.Value(static_cast<std::size_t>(pos), static_cast<std::size_t>(indexCols[i]));
+        const auto f = static_cast<std::size_t>(indexCols[i]);
+        if (rows.Has(static_cast<std::size_t>(pos), f))
+            return rows.Value(static_cast<std::size_t>(pos), f);
+        if (!HasWhole())
+            ReadWhole();
+        return whole.Value(0, f);
+    }
+
+    bool HasWhole() const { return whole.Size() == 1 && whole.Id(0) == CurrentId(); }
+
+    // Every field of the current row, read once (a deleted row keeps its values).
+    void ReadWhole()
+    {
+        if (HasWhole() && (wholeChanges == conn->changes || deleted))
+            return;
+        Statement& st = Get(Op::FullRow);
+        st.BindInt64(1, CurrentId());
+        if (!st.Step()) {
+            deleted = true;
+            runUsable = false;
+            throw StoreError("Kein aktueller Datensatz");
+        }
+        whole.Reset(def.Fields.size());
+        whole.Append(st, 0, AllFields());
+        st.Reset();
+        wholeChanges = conn->changes;
+    }
+
+    std::vector<int> AllFields() const
+    {
+        std::vector<int> all(def.Fields.size());
+        for (std::size_t f = 0; f < all.size(); ++f)
+            all[f] = static_cast<int>(f);
+        return all;
+    }
+
+    // A field of the current row. One the run lacks comes with the whole row;
+    // lacking it on a second row of the run makes the run queries read it.
+    std::optional<std::string> FieldValue(int p)
+    {
+        const auto f = static_cast<std::size_t>(p);
+        if (rows.Has(static_cast<std::size_t>(pos), f))
+            return rows.Value(static_cast<std::size_t>(pos), f);
+        const std::int64_t id = CurrentId();
+        if (lastUnread[f] != id) {
+            lastUnread[f] = id;
+            if (++unreadRows[f] >= 2 && !wantedFields[f]) {
+                wantedFields[f] = 1;
+                BuildProjection();
+            }
+        }
+        ReadWhole();
+        return whole.Value(0, f);
     }
 
     bool StepFrom(bool forward)
@@ -491,7 +604,7 @@ struct Table::Impl : detail::Cursor {
             run.AppendFrom(rows, static_cast<std::size_t>(pos));
         const std::size_t kept = run.Size();
         while (st.Step())
-            run.Append(st, 1); // after the depth column
+            run.Append(st, 1, projection); // after the depth column
         st.Reset();
         const int got = static_cast<int>(run.Size() - kept);
         if (got == 0)
@@ -499,6 +612,7 @@ struct Table::Impl : detail::Cursor {
         if (!forward)
             run.Reverse();
         rows = std::move(run);
+        NewRun();
         batch = want;
         firstKnown = !forward && got < want;
         lastKnown = forward && got < want;
@@ -583,14 +697,15 @@ struct Table::Impl : detail::Cursor {
         if (mode != EditMode::None)
             return buffer[p];
         RequireCurrentRow();
-        return rows.Value(static_cast<std::size_t>(pos), static_cast<std::size_t>(p));
+        return FieldValue(p);
     }
 
-    std::vector<std::optional<std::string>> CurrentValues() const
+    std::vector<std::optional<std::string>> CurrentValues()
     {
+        ReadWhole();
         std::vector<std::optional<std::string>> values;
         for (std::size_t f = 0; f < def.Fields.size(); ++f)
-            values.push_back(rows.Value(static_cast<std::size_t>(pos), f));
+            values.push_back(whole.Value(0, f));
         return values;
     }
 };
@@ -824,6 +939,7 @@ void Table::Delete()
 {
     d->RequireCurrentRow();
     d->CancelEdit();
+    d->ReadWhole(); // every key of the row stays known, for the steps to its neighbours
     Statement& st = d->Get(Op::DeleteRow);
     st.BindInt64(1, d->CurrentId());
     st.Step();

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -393,11 +394,101 @@ TEST(TableCursor, CursorQueriesSearchTheIndex)
                 EXPECT_TRUE(firstOrLast) << line;
             }
             if (line.rfind("SEARCH", 0) == 0 || line.rfind("SCAN T", 0) == 0) {
-                EXPECT_NE(line.find("USING INDEX"), std::string::npos) << line;
+                // A page reading only indexed fields needs no table row at all.
+                EXPECT_TRUE(line.find("USING INDEX") != std::string::npos
+                            || line.find("USING COVERING INDEX") != std::string::npos)
+                    << line;
             }
             EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << line;
         }
         ++checked;
     }
     EXPECT_GT(checked, 10);
+}
+
+// Between calls the store holds no read transaction: another program can
+// checkpoint the whole WAL away, and its changes show after Refresh (this
+// connection's own changes, through any cursor, show at once).
+TEST(TableCursor, NoReadTransactionOutlivesACallAndChangesShow)
+{
+    Fixture f;
+    for (int i = 0; i < 40; ++i)
+        f.Add(Blanks20, std::to_string(i % 10));
+    f.t->SetIndex("K");
+    f.t->MoveFirst();
+    f.t->MoveNext(); // rows ahead are read now
+    EXPECT_EQ(f.t->Text("V"), "1");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(f.dir.file("T.MDB").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE T SET V=x'58' WHERE rowid=3", nullptr, nullptr, nullptr), SQLITE_OK);
+    int logFrames = -1, checkpointed = -1;
+    EXPECT_EQ(sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed),
+              SQLITE_OK);
+    EXPECT_EQ(logFrames, 0);
+    sqlite3_close(other);
+
+    f.db->Refresh();
+    f.t->MoveNext();
+    EXPECT_EQ(f.t->Text("V"), "X");
+
+    auto second = f.db->OpenTable("T");
+    second->SetBookmark(4);
+    second->Edit();
+    second->SetValue("V", std::string("Y"));
+    second->Update();
+    f.t->MoveNext();
+    EXPECT_EQ(f.t->Text("V"), "Y");
+}
+
+// Fields are read as callers ask for them: a page's two fields with the rows,
+// any other with its whole row. Every way of reaching a row must still give
+// its own values, whichever fields were asked for before.
+TEST(TableCursor, FieldsReadOnDemandKeepTheirRows)
+{
+    Fixture f;
+    std::map<Bookmark, std::pair<std::string, std::string>> values;
+    for (int i = 0; i < 100; ++i) {
+        const std::string v = std::to_string(i % 7), m = "memo" + std::to_string(i);
+        values[f.Add(i % 4 ? Blanks20 : std::to_string(i), v, m)] = {v, m};
+    }
+    auto check = [&](const char* where) {
+        SCOPED_TRACE(where);
+        ASSERT_FALSE(f.t->EOF() || f.t->BOF());
+        const auto& [v, m] = values.at(f.t->GetBookmark());
+        EXPECT_EQ(f.t->Text("V"), v);
+        EXPECT_EQ(f.t->Text(2), m);
+    };
+    f.t->SetIndex("K");
+    f.t->Seek(">", Blanks20);
+    check("seek");
+    const Bookmark start = f.t->GetBookmark();
+    for (int i = 0; i < 17; ++i) { // a page, reading one field
+        f.t->MovePrevious();
+        values.at(f.t->GetBookmark());
+        EXPECT_EQ(f.t->Text("V"), values.at(f.t->GetBookmark()).first);
+    }
+    for (int i = 0; i < 17; ++i) {
+        f.t->MoveNext();
+        check("back again");
+    }
+    EXPECT_EQ(f.t->GetBookmark(), start);
+    f.t->SetIndex("KV"); // keys the rows read so far lack
+    f.t->MovePrevious();
+    check("other index");
+    f.t->Edit();
+    EXPECT_EQ(f.t->Text("M"), values.at(f.t->GetBookmark()).second); // the edit buffer has every field
+    f.t->CancelUpdate();
+
+    const Bookmark gone = f.t->GetBookmark();
+    f.t->MovePrevious();
+    const Bookmark before = f.t->GetBookmark();
+    f.t->MoveNext();
+    f.t->Delete();
+    f.t->SetIndex("K");
+    f.t->SetIndex("KV");
+    f.t->MovePrevious();
+    EXPECT_EQ(f.t->GetBookmark(), before);
+    check("after delete");
+    EXPECT_THROW(f.t->SetBookmark(gone), StoreError);
 }
