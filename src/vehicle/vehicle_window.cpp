@@ -115,6 +115,7 @@ QFrame* MakeShape(QWidget* parent, const char* name, const QRect& rect)
     shape->setGeometry(rect);
     shape->setFrameShape(QFrame::Box);
     shape->setAttribute(Qt::WA_TransparentForMouseEvents);
+    shape->lower(); // drawn on the container, beneath every control
     return shape;
 }
 
@@ -224,9 +225,12 @@ const std::string& SupplierName(int supplier)
 
 // Rows of one fixed height, so that the 17 rows of a page fill each list
 // exactly: no list ever scrolls, and row i of every list stands side by side.
+// In a list as narrow as the marker column the text is drawn without the
+// style's margins, so that "<<" fits.
 class PageRowDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    PageRowDelegate(bool narrow, QListWidget* list) : QStyledItemDelegate(list), narrow_(narrow) {}
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const auto* list = static_cast<const QListWidget*>(parent());
@@ -234,6 +238,29 @@ public:
         size.setHeight(list->viewport()->height() / vehicle::PageSize);
         return size;
     }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!narrow_) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        const QWidget* widget = item.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        painter->save();
+        painter->setPen(item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                 : QPalette::Text));
+        painter->drawText(item.rect, Qt::AlignCenter, text);
+        painter->restore();
+    }
+
+private:
+    bool narrow_;
 };
 
 } // namespace
@@ -250,7 +277,7 @@ VehicleList::VehicleList(bool keepsFocus, QWidget* parent) : QListWidget(parent)
     setLineWidth(1);
     setFont(SansFont(8.25, false));
     setTextElideMode(Qt::ElideNone);
-    setItemDelegate(new PageRowDelegate(this));
+    setItemDelegate(new PageRowDelegate(false, this));
 }
 
 void VehicleList::mousePressEvent(QMouseEvent* event)
@@ -399,6 +426,7 @@ void VehicleWindow::buildControls()
     Label9 = MakeHeading(Frame2, "Label9", "Rohling :", TwipRect(120, 120, 1815, 495), true);
     List5 = makeList(Frame2, "List5", TwipRect(120, 720, 1455, 3345), false);
     List6 = makeList(Frame2, "List6", TwipRect(1560, 720, 255, 3345), false);
+    List6->setItemDelegate(new PageRowDelegate(true, List6));
     Label6 = MakeHeading(Frame2, "Label6", "Profil :", TwipRect(1920, 120, 2175, 495), true);
     Picture1 = new PictureArea(Frame2);
     Picture1->setObjectName("Picture1");
