@@ -556,6 +556,23 @@ bool VehicleWindow::hasVehicles() const
     return State().VehicleTable().RecordCount() > 0;
 }
 
+bool VehicleWindow::readyToPage()
+{
+    if (!hasVehicles())
+        return false;
+    // Rows may have arrived since the load found none (an import), or the
+    // table may have been rebuilt: the cursors then lack this window's indexes.
+    AppState& state = State();
+    if (state.KeyBlankTable().Index() != "ERR")
+        state.KeyBlankTable().SetIndex("ERR");
+    store::Table& vehicles = state.VehicleTable();
+    if (vehicles.Index().empty()) {
+        vehicles.SetIndex("MARKE");
+        vehicles.MoveFirst();
+    }
+    return true;
+}
+
 void VehicleWindow::showEvent(QShowEvent* event)
 {
     Load();
@@ -681,7 +698,7 @@ void VehicleWindow::chooseTarget(int supplier)
 {
     State().TargetSupplier = static_cast<std::int16_t>(supplier);
     ApplyVehicleCaptions();
-    if (hasVehicles())
+    if (readyToPage())
         FillVehiclePage();
 }
 
@@ -828,7 +845,7 @@ void VehicleWindow::ShowVehicleNote()
 void VehicleWindow::Command8_Click()
 {
     store::Table& vehicles = State().VehicleTable();
-    if (vehicles.RecordCount() < 1)
+    if (!readyToPage())
         return;
     vehicles.Seek(">", NoLeadingKey);
     // When no row has a leading key the first page is simply the first rows.
@@ -842,7 +859,7 @@ void VehicleWindow::Command8_Click()
 void VehicleWindow::Command9_Click()
 {
     store::Table& vehicles = State().VehicleTable();
-    if (!hasVehicles())
+    if (!readyToPage())
         return;
     for (int n = 0; n < vehicle::PageSize; ++n) {
         vehicles.MovePrevious();
@@ -858,7 +875,7 @@ void VehicleWindow::Command9_Click()
 void VehicleWindow::Command10_Click()
 {
     store::Table& vehicles = State().VehicleTable();
-    if (!hasVehicles())
+    if (!readyToPage())
         return;
     vehicles.MovePrevious();
     if (vehicles.BOF()) {
@@ -874,7 +891,7 @@ void VehicleWindow::Command10_Click()
 void VehicleWindow::Command11_Click()
 {
     store::Table& vehicles = State().VehicleTable();
-    if (!hasVehicles())
+    if (!readyToPage())
         return;
     vehicles.MoveNext();
     if (vehicles.EOF())
@@ -885,7 +902,7 @@ void VehicleWindow::Command11_Click()
 void VehicleWindow::Command12_Click()
 {
     store::Table& vehicles = State().VehicleTable();
-    if (!hasVehicles())
+    if (!readyToPage())
         return;
     for (int n = 0; n < vehicle::PageSize; ++n) {
         vehicles.MoveNext();
@@ -901,7 +918,7 @@ void VehicleWindow::Command12_Click()
 void VehicleWindow::Command13_Click()
 {
     store::Table& vehicles = State().VehicleTable();
-    if (!hasVehicles())
+    if (!readyToPage())
         return;
     vehicles.MoveLast();
     resetMarkers();

@@ -101,6 +101,8 @@ private:
     void copySelection(VehicleList* from, bool moveMarker);
     void listPressed(VehicleList* list, Qt::MouseButton button, const QPoint& globalPosition);
     bool hasVehicles() const;
+    // Whether there is a page to show, with this window's indexes current.
+    bool readyToPage();
     void chooseTarget(int supplier);
     void chooseLanguage(int language);
     void stepTarget(int step);

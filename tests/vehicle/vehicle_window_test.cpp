@@ -403,7 +403,7 @@ TEST_F(VehicleWindowTest, SearchFindsMakeAndTypeAndTypeAloneSwitchesThePagingOrd
     EXPECT_EQ(w.List2->item(0)->text(), "AXX");
 }
 
-TEST_F(VehicleWindowTest, EnterMovesFromMakeToTypeAndThenSearches)
+TEST_F(VehicleWindowTest, EnterMovesFromMakeToTypeAndThenSearchesEscCloses)
 {
     open();
     VehicleWindow& w = *window;
@@ -416,6 +416,8 @@ TEST_F(VehicleWindowTest, EnterMovesFromMakeToTypeAndThenSearches)
     EXPECT_EQ(w.List1->item(0)->text(), "MAKE12");
     EXPECT_FALSE(w.Text2->isVisible());
     EXPECT_TRUE(w.keyPreview());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(VehicleWindowTest, MaintenanceCodeUnlocksOnlyFromTheMakeBox)
@@ -515,6 +517,17 @@ TEST(VehicleWindowEmpty, EmptyVehicleTableOpensAndIgnoresEveryCommand)
     w.Command1->click();
     w.Command1->click();
     EXPECT_EQ(empty.dialogs.beeps, 1);
+
+    // Vehicles imported while the window is open show from the next move on,
+    // in make order, cross-referenced by Errebi number.
+    empty.addVehicle({"ZETA", "Z1", "AUTO", "E2", ""});
+    empty.addVehicle({"ALFA", "A1", "AUTO", "E1", ""});
+    empty.state.KeyBlankTable().SetIndex("BOE"); // as the key-blank window leaves it
+    w.Command8->click();
+    EXPECT_EQ(Texts(w.List1), QStringList({"ALFA", "ZETA"}));
+    w.Command3->click(); // back from lock position 5 to the ignition
+    w.findChild<QAction*>(QString::fromUtf8("mm_börkey"))->trigger();
+    EXPECT_EQ(Texts(w.List5), QStringList({"B1", "B2"}));
 }
 
 } // namespace
