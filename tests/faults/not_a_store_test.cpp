@@ -6,6 +6,8 @@
 #include "shell/shell_fixture.h"
 #include "store/catalogue_schema.h"
 
+#include <QProcess>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -92,6 +94,26 @@ TEST_F(NotAStoreTest, StartUpReportsItOnceAndLeavesTheFileAlone)
             EXPECT_FALSE(std::filesystem::exists(dataFile(lockFile))) << lockFile;
         EXPECT_NE(readSettings().find("FEST_ANBIETER"), std::string::npos); // the shutdown ran
     }
+}
+
+TEST_F(NotAStoreTest, AStoreHeldExclusivelyByAnotherProgramEndsStartUpAfterTheBoundedWait)
+{
+    createAllStores();
+    QProcess other;
+    other.start(QStringLiteral(STORE_LOCK_HOLDER),
+                {QString::fromStdString(dataFile(schema::NotesStore)), QStringLiteral("exclusive")});
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    ASSERT_EQ(other.readLine().trimmed(), "locked");
+    {
+        StartWindow window(programDirectory());
+        EXPECT_FALSE(window.load());
+    }
+    other.closeWriteChannel();
+    other.waitForFinished(10000);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Stop);
+    EXPECT_NE(dialogs.boxes[0].text.find("gesperrt"), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_NE(dialogs.boxes[0].text.find("NOTIZ.MDB"), std::string::npos) << dialogs.boxes[0].text;
 }
 
 } // namespace
