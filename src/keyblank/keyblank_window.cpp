@@ -1039,8 +1039,10 @@ void KeyBlankWindow::mm_datei_löschen_Click()
     if (!maintenance::RunDeleteAll(maintenance::Catalogue::KeyBlanks))
         return;
     // A new, empty table on a new cursor: the master index and an empty page.
+    // Bookmarks into the old table mean nothing in the new one.
     KeyBlankTable().SetIndex(Suppliers()[static_cast<std::size_t>(State().MasterSupplier)].fieldCode);
     pageStartValid_ = false;
+    SearchSavedPosition.reset();
     FillKeyBlankPage();
 }
 

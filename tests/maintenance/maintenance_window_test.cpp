@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -305,6 +306,24 @@ TEST_F(MaintenanceWindowTest, KeyBlankDeleteAllEmptiesThePageAndTheNextImportFil
     click(keyBlanks.get(), "Command8");
     EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), std::vector<std::string>{"N1"});
     EXPECT_EQ(Entries(list(keyBlanks.get(), "List5")), std::vector<std::string>{"T1"});
+}
+
+TEST_F(MaintenanceWindowTest, AGeneralSearchRunningAcrossDeleteAllReturnsToTheNewTable)
+{
+    for (int i = 0; i < 5; ++i)
+        catalogue.addKeyBlank({{"SIL", "S" + std::to_string(i)}}); // no Errebi number: off the page
+    catalogue.addKeyBlank({{"ERR", "E9"}, {"SIL", "S9"}});
+    openKeyBlankWindow();
+    keyBlanks->mm_Suche_Click(); // remembers the page start of the old table
+    keyBlanks->findChild<QLineEdit*>("Text1")->setText("NOWHERE");
+
+    dialogs.answerNext(MessageAnswer::Yes);
+    keyBlanks->mm_datei_löschen_Click();
+    importAnswering(priceList("NEU.DBF", {{"N1", "T1"}}), MessageAnswer::Yes);
+    keyBlanks->mm_Weitersuchen_Click(); // no hit: the search ends
+
+    EXPECT_FALSE(keyBlanks->GeneralSearchOn());
+    EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), std::vector<std::string>{"N1"});
 }
 
 TEST_F(MaintenanceWindowTest, AFailingDeleteAllIsReportedAndTheWindowGoesOn)
