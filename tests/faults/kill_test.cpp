@@ -36,9 +36,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int Kills = 200;
-// Rows of the price list; enough that most kills land inside the import,
-// few enough that 200 rounds take about a minute on a busy machine.
-constexpr int ImportRows = 1000;
+// Rows of the price list first imported whole. The kill rounds use as many
+// of them as this machine imports in KillWindow (at least MinKillRows): most
+// kills land inside the import, and 200 rounds stay near a minute also in a
+// sanitizer build on a busy machine.
+constexpr int ImportRows = 2000;
+constexpr int MinKillRows = 200;
+constexpr std::chrono::milliseconds KillWindow{400};
 // Rows of the store that the delete-all empties.
 constexpr int StoreRows = 2000;
 
@@ -155,22 +159,36 @@ TEST_F(KillTest, AKilledImportLeavesAPrefixOfTheSourceRows)
         CreateKeyBlankTable(*db)->Close();
         db->Close();
     }
-    const std::vector<std::string> import{"--data", dataDir(), "import-keyblanks", dbf};
-
     // One import to its end: every row, and how long that takes here.
-    ReplaceStore(empty, store());
-    const auto [status, full] = RunAdmin(import);
-    ASSERT_EQ(status, 0);
-    {
+    auto importWhole = [&](const std::string& file) {
+        ReplaceStore(empty, store());
+        const auto [status, duration] = RunAdmin({"--data", dataDir(), "import-keyblanks", file});
+        EXPECT_EQ(status, 0);
         auto db = store::Database::OpenDatabase(store());
         auto table = db->OpenTable(schema::KeyBlankTableName);
-        ASSERT_EQ(Rows(*table), expected);
+        EXPECT_EQ(Rows(*table), expected);
+        return duration;
+    };
+    auto full = importWhole(dbf);
+    ASSERT_FALSE(HasFailure());
+
+    const auto killRows = std::clamp<long long>(ImportRows * KillWindow / std::max(full, Clock::duration(1)), MinKillRows,
+                                            ImportRows);
+    std::string killedDbf = dbf;
+    if (killRows < ImportRows) {
+        cells.resize(static_cast<std::size_t>(killRows));
+        expected.resize(static_cast<std::size_t>(killRows));
+        killedDbf = source.file("TEIL.DBF");
+        WriteDbf(killedDbf, KeyBlankDbf(cells));
+        full = importWhole(killedDbf);
+        ASSERT_FALSE(HasFailure());
     }
+    const std::vector<std::string> import{"--data", dataDir(), "import-keyblanks", killedDbf};
 
     std::mt19937 random(20261217);
     std::uniform_int_distribution<long long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(full).count());
     int killed = 0, empties = 0, partial = 0, complete = 0;
-    std::size_t fewest = ImportRows, most = 0;
+    std::size_t fewest = expected.size(), most = 0;
     for (int round = 0; round < Kills; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ReplaceStore(empty, store());
@@ -191,7 +209,7 @@ TEST_F(KillTest, AKilledImportLeavesAPrefixOfTheSourceRows)
         complete += rows.size() == expected.size();
         partial += !rows.empty() && rows.size() < expected.size();
     }
-    std::cout << "import-keyblanks of " << ImportRows << " rows (" << std::chrono::duration_cast<std::chrono::milliseconds>(full).count()
+    std::cout << "import-keyblanks of " << expected.size() << " rows (" << std::chrono::duration_cast<std::chrono::milliseconds>(full).count()
               << " ms): " << Kills << " runs, " << killed << " killed while running; rows kept " << fewest << ".."
               << most << " (none " << empties << ", part " << partial << ", all " << complete << ")\n";
     EXPECT_GT(partial, 0) << "no kill landed inside the import";
