@@ -50,7 +50,7 @@ fuzz() { # SECONDS
     cmake --build "$dir" -j "$(nproc)" --target quintar_fuzzers
     mkdir -p "$dir/crashes"
     local failed=0 target corpus
-    for target in dbase_reader:dbase stored_picture:picture settings:settings text:text; do
+    for target in dbase_reader:dbase dbase_import:dbase stored_picture:picture settings:settings text:text; do
         corpus=${target#*:}; target=fuzz_${target%%:*}
         mkdir -p "$dir/corpus/$corpus"
         echo "== $target, ${seconds} s"
