@@ -250,7 +250,8 @@ struct Table::Impl : detail::Cursor {
         projectionList.clear();
         BuildProjection();
         // A table dropped and made anew under the same name: the current row
-        // keeps only its identity and is read again at the next access.
+        // keeps only its identity. Every change of definition counts as a
+        // change of data, so the row is read again at the next access.
         if (rows.FieldCount() != def.Fields.size()) {
             const bool hadRow = rows.Size() > 0;
             const std::int64_t id = hadRow ? CurrentId() : 0;
@@ -258,7 +259,6 @@ struct Table::Impl : detail::Cursor {
             if (hadRow)
                 rows.AppendNulls(id);
             pos = 0;
-            runChanges = conn->changes - 1;
         }
     }
 

@@ -150,9 +150,10 @@ public:
     // in row-identity order (EOF when empty).
     std::unique_ptr<Table> OpenTable(const std::string& name);
 
-    // Reads share a snapshot of the file for at most a tenth of a second (a
-    // read transaction per row would cost more than the row). Refresh ends it
-    // now, so the next read sees what other programs have committed since.
+    // Every read sees what is committed when it runs, except that a cursor
+    // steps and returns to bookmarks among the rows it read with the current
+    // one for up to 20 ms (a page and its details need one query). Refresh
+    // drops those rows now, so the next step sees other programs' changes.
     void Refresh();
 
     // Explicit transaction; outside one every Update and Delete commits itself.
