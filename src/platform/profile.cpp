@@ -13,9 +13,11 @@ namespace quintar {
 
 namespace {
 
+// A carriage return counts as a blank: a file whose line ends were converted
+// twice ("\r\r\n") would otherwise keep one at the end of every value.
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
 std::string trimmed(const std::string& text)

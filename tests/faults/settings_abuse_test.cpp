@@ -111,5 +111,47 @@ TEST_F(SettingsAbuseTest, ASettingsFileThatIsNoFileNeitherBlocksNorBreaksStartUp
     }
 }
 
+TEST_F(SettingsAbuseTest, AStrayCarriageReturnIsNoPartOfAValue)
+{
+    // A file whose line ends were converted twice: "\r\r\n". The code would
+    // never match what the user types, until some rewrite dropped the CR.
+    createCatalogueStores();
+    writeSettings("[WINDOW]\r\r\nSPRACHE= 3\r\r\n[QUINTAR]\r\r\nMaintenanceCode=12.34\r\r\n");
+    AppState state;
+    Startup(state, programDirectory());
+    EXPECT_EQ(state.Language, 3);
+    EXPECT_EQ(state.MaintenanceCode, "12.34");
+    Shutdown(state);
+    AppState next;
+    Startup(next, programDirectory());
+    EXPECT_EQ(next.MaintenanceCode, "12.34");
+    Shutdown(next);
+}
+
+// Settings files the fuzzer found a fault with: a start-up, a shutdown that
+// writes the settings and a second start-up read the same values.
+TEST_F(SettingsAbuseTest, FuzzFindsReadTheSameBeforeAndAfterTheShutdownWrites)
+{
+    createCatalogueStores();
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_FINDS "settings")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        writeSettings(ReadWholeFile(entry.path().string()));
+        AppState state;
+        Startup(state, programDirectory());
+        Shutdown(state);
+        AppState next;
+        Startup(next, programDirectory());
+        EXPECT_EQ(next.Language, state.Language);
+        EXPECT_EQ(next.TargetSupplier, state.TargetSupplier);
+        EXPECT_EQ(next.LockPosition, state.LockPosition);
+        EXPECT_EQ(next.MasterSupplier, state.MasterSupplier);
+        EXPECT_EQ(next.MaintenanceCode, state.MaintenanceCode);
+        Shutdown(next);
+    }
+    EXPECT_GT(files, 0);
+}
+
 } // namespace
 } // namespace quintar::test
