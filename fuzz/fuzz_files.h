@@ -4,6 +4,8 @@
 // per fuzzing process, in memory where the system offers it, so the many
 // writes per second do not wear a disk.
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,9 @@
 
 namespace quintar::fuzz {
 
+// Named after the process, so a folder left by a fuzzer that ended without
+// running its exit handlers (libFuzzer's time limit, a crash) is found and
+// removed by the next one.
 inline const std::string& ScratchDir()
 {
     static const std::string dir = [] {
@@ -21,15 +26,20 @@ inline const std::string& ScratchDir()
         std::filesystem::path base = "/dev/shm";
         if (!std::filesystem::is_directory(base, ec) || ::access(base.c_str(), W_OK) != 0)
             base = std::filesystem::temp_directory_path();
-        std::string pattern = (base / "quintar-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
+        const std::string prefix = "quintar-fuzz-";
+        for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) != 0)
+                continue;
+            const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                std::filesystem::remove_all(entry.path(), ec);
+        }
+        const std::filesystem::path made = base / (prefix + std::to_string(::getpid()));
+        std::filesystem::create_directories(made, ec);
+        if (ec)
             std::abort();
-        static const std::string made = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(made, ignored);
-        });
-        return pattern + "/";
+        return made.string() + "/";
     }();
     return dir;
 }
