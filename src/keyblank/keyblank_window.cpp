@@ -1,8 +1,9 @@
 #include "keyblank/keyblank_window.h"
 
+#include "catalogue/catalogue_widgets.h"
+#include "catalogue/page_list.h"
 #include "keyblank/blank_details.h"
 #include "keyblank/keyblank_captions.h"
-#include "keyblank/keyblank_list.h"
 #include "keyblank/keyblank_page.h"
 #include "maintenance/delete_all.h"
 #include "maintenance/import_runner.h"
@@ -15,19 +16,14 @@
 #include "text/win1252.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,137 +32,32 @@ namespace quintar {
 
 namespace {
 
-// Geometry is designed in twips; 15 twips are one pixel at 96 dpi.
-constexpr int Twips(int twips)
-{
-    return twips / 15;
-}
-
-QRect TwipRect(int left, int top, int width, int height)
-{
-    return {Twips(left), Twips(top), Twips(width), Twips(height)};
-}
-
 constexpr int SearchButtonClosed = 855; // twips: box closed
 constexpr int SearchButtonOpen = 375;   // twips: box open, Text1 below the button
 constexpr int NoteLimit = 32000;
-constexpr int SearchLimit = 30;
-const char* const Marker = "<<";
-const char* const NoMarker = "  ";
-const QColor Grey(0xC0, 0xC0, 0xC0);
-const QColor Navy(0x00, 0x00, 0x80);
 
-// The desktop's sans-serif font at the design's point size.
-QFont SansFont(double points, bool bold, bool italic = false, bool underline = false)
-{
-    QFont font = QApplication::font();
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    font.setItalic(italic);
-    font.setUnderline(underline);
-    return font;
-}
-
-QFrame* RaisedPanel(QWidget* parent, const QRect& geometry)
-{
-    auto* panel = new QFrame(parent);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(2);
-    panel->setGeometry(geometry);
-    return panel;
-}
-
-QFrame* GroupFrame(QWidget* parent, const QRect& geometry)
+QFrame* GroupFrame(QWidget* parent, const char* name, const QRect& geometry)
 {
     auto* frame = new QFrame(parent);
+    frame->setObjectName(QString::fromUtf8(name));
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     frame->setGeometry(geometry);
     return frame;
 }
 
-QFrame* Shape(QWidget* parent, const QRect& geometry)
+PageList* PageColumn(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* shape = new QFrame(parent);
-    shape->setFrameStyle(QFrame::Box | QFrame::Plain);
-    shape->setLineWidth(1);
-    shape->setGeometry(geometry);
-    return shape;
-}
-
-QLabel* Heading(QWidget* parent, const QRect& geometry, const char* caption)
-{
-    auto* label = new QLabel(ToQString(caption), parent);
-    label->setGeometry(geometry);
-    label->setFont(SansFont(13.5, true, true, true));
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, Navy);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, const QRect& geometry, const char* caption)
-{
-    auto* button = new QPushButton(ToQString(caption), parent);
-    button->setGeometry(geometry);
-    button->setFont(SansFont(8.25, false));
-    // Enter belongs to the keyboard map, never to a default button.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-KeyBlankList* List(QWidget* parent, const QRect& geometry)
-{
-    auto* list = new KeyBlankList(parent);
+    auto* list = new PageList(PageSize, parent);
+    list->setObjectName(QString::fromUtf8(name));
     list->setGeometry(geometry);
-    list->setFont(SansFont(8.25, false));
-    QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, Grey);
-    list->setPalette(palette);
+    // A right press offers the suppliers and leaves the highlight where it is.
+    list->setSelectingButtons(Qt::LeftButton);
     return list;
-}
-
-// The logo that stands in for a missing profile: a key outline and the name.
-QPixmap LogoPicture()
-{
-    QPixmap logo(Twips(1425), Twips(1275));
-    logo.fill(Grey);
-    QPainter painter(&logo);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Navy, 2));
-    painter.drawEllipse(QRectF(8, 18, 30, 30));
-    painter.drawEllipse(QRectF(17, 27, 12, 12));
-    QPainterPath blade;
-    blade.moveTo(38, 29);
-    blade.lineTo(86, 29);
-    blade.lineTo(86, 37);
-    blade.lineTo(80, 37);
-    blade.lineTo(77, 42);
-    blade.lineTo(72, 37);
-    blade.lineTo(66, 44);
-    blade.lineTo(61, 37);
-    blade.lineTo(38, 37);
-    painter.drawPath(blade);
-    painter.setPen(Navy);
-    painter.setFont(SansFont(9.75, true, true));
-    painter.drawText(QRect(0, 52, logo.width(), 24), Qt::AlignCenter, QStringLiteral("Quintar II"));
-    return logo;
-}
-
-void SetItemText(QListWidget* list, int row, const char* text)
-{
-    if (auto* item = list->item(row))
-        item->setText(QString::fromLatin1(text));
 }
 
 void AddRow(QListWidget* list, const std::string& text1252)
 {
-    auto* item = new QListWidgetItem(ToQString(text1252), list);
-    // 17 rows fill the list's height, as on the design.
-    item->setSizeHint(QSize(list->viewport()->width(), list->height() / PageSize));
+    list->addItem(ToQString(text1252));
 }
 
 bool RowSelected(const QListWidget* list, int row)
@@ -217,7 +108,7 @@ KeyBlankWindow::KeyBlankWindow(QWidget* parent) : QDialog(parent)
     layout->addWidget(client_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    InstallKeyPreview();
+    InstallKeyPreview(*this);
 }
 
 KeyBlankWindow::~KeyBlankWindow() = default;
@@ -225,60 +116,46 @@ KeyBlankWindow::~KeyBlankWindow() = default;
 void KeyBlankWindow::BuildControls()
 {
     client_ = new QWidget(this);
-    client_->setFixedSize(Twips(8160), Twips(6120));
+    client_->setFixedSize(Pixels(8160), Pixels(6120));
 
-    Panel3D1 = RaisedPanel(client_, TwipRect(120, 120, 2775, 5895));
-    Frame1 = GroupFrame(Panel3D1, TwipRect(120, 120, 2535, 5655));
-    Label1 = Heading(Frame1, TwipRect(120, 120, 2295, 495), "Marke :");
-    List1 = List(Frame1, TwipRect(120, 720, 2295, 3345));
-    Command8 = Button(Frame1, TwipRect(120, 4200, 375, 375), "|<<");
-    Command9 = Button(Frame1, TwipRect(480, 4200, 375, 375), "<<");
-    Command10 = Button(Frame1, TwipRect(840, 4200, 375, 375), "<");
-    Shape1 = Shape(Frame1, TwipRect(1200, 4200, 135, 375));
-    Command11 = Button(Frame1, TwipRect(1320, 4200, 375, 375), ">");
-    Command12 = Button(Frame1, TwipRect(1680, 4200, 375, 375), ">>");
-    Command13 = Button(Frame1, TwipRect(2040, 4200, 375, 375), ">>|");
-    Command1 = Button(Frame1, TwipRect(120, 4680, 2295, SearchButtonClosed), "&Suchen");
-    Text1 = new QLineEdit(Frame1);
-    Text1->setGeometry(TwipRect(120, 5160, 2295, 360));
-    Text1->setMaxLength(SearchLimit);
-    Text1->setFont(SansFont(9.75, true));
-    Text1->hide();
+    Panel3D1 = RaisedPanel(client_, "Panel3D1", TwipRect(120, 120, 2775, 5895));
+    Frame1 = GroupFrame(Panel3D1, "Frame1", TwipRect(120, 120, 2535, 5655));
+    Label1 = Heading(Frame1, "Label1", TwipRect(120, 120, 2295, 495), "Marke :");
+    List1 = PageColumn(Frame1, "List1", TwipRect(120, 720, 2295, 3345));
+    Command8 = Button(Frame1, "Command8", TwipRect(120, 4200, 375, 375), "|<<");
+    Command9 = Button(Frame1, "Command9", TwipRect(480, 4200, 375, 375), "<<");
+    Command10 = Button(Frame1, "Command10", TwipRect(840, 4200, 375, 375), "<");
+    Shape1 = Shape(Frame1, "Shape1", TwipRect(1200, 4200, 135, 375));
+    Command11 = Button(Frame1, "Command11", TwipRect(1320, 4200, 375, 375), ">");
+    Command12 = Button(Frame1, "Command12", TwipRect(1680, 4200, 375, 375), ">>");
+    Command13 = Button(Frame1, "Command13", TwipRect(2040, 4200, 375, 375), ">>|");
+    Command1 = Button(Frame1, "Command1", TwipRect(120, 4680, 2295, SearchButtonClosed), "&Suchen");
+    Text1 = SearchBox(Frame1, "Text1", TwipRect(120, 5160, 2295, 360));
 
-    Panel3D2 = RaisedPanel(client_, TwipRect(3000, 120, 5055, 5895));
-    Frame2 = GroupFrame(Panel3D2, TwipRect(120, 120, 4815, 5655));
-    Label9 = Heading(Frame2, TwipRect(120, 120, 2295, 495), "Rohling :");
-    List5 = List(Frame2, TwipRect(120, 720, 2055, 3345));
-    List6 = List(Frame2, TwipRect(2160, 720, 255, 3345));
-    Command4 = Button(Frame2, TwipRect(120, 4200, 375, 375), "<");
-    Shape2 = Shape(Frame2, TwipRect(480, 4200, 1575, 375));
-    Command5 = Button(Frame2, TwipRect(2040, 4200, 375, 375), ">");
-    Label6 = Heading(Frame2, TwipRect(2520, 120, 2175, 495), "Profil :");
+    Panel3D2 = RaisedPanel(client_, "Panel3D2", TwipRect(3000, 120, 5055, 5895));
+    Frame2 = GroupFrame(Panel3D2, "Frame2", TwipRect(120, 120, 4815, 5655));
+    Label9 = Heading(Frame2, "Label9", TwipRect(120, 120, 2295, 495), "Rohling :");
+    List5 = PageColumn(Frame2, "List5", TwipRect(120, 720, 2055, 3345));
+    List6 = PageColumn(Frame2, "List6", TwipRect(2160, 720, 255, 3345));
+    List6->MakeMarkerColumn();
+    // Of the three lists only List1 holds the keyboard focus.
+    List5->setKeepsFocus(false);
+    List6->setKeepsFocus(false);
+    Command4 = Button(Frame2, "Command4", TwipRect(120, 4200, 375, 375), "<");
+    Shape2 = Shape(Frame2, "Shape2", TwipRect(480, 4200, 1575, 375));
+    Command5 = Button(Frame2, "Command5", TwipRect(2040, 4200, 375, 375), ">");
+    Label6 = Heading(Frame2, "Label6", TwipRect(2520, 120, 2175, 495), "Profil :");
     Picture1 = new PictureArea(Frame2);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(TwipRect(2520, 720, 2175, 3855));
-    Picture2 = new QLabel(Frame2);
-    Picture2->setPixmap(LogoPicture());
-    Picture2->setFrameStyle(QFrame::NoFrame);
-    Picture2->resize(Picture2->pixmap().size());
-    Picture2->hide();
+    Picture2 = LogoPicture(Frame2, "Picture2");
     Text2 = new QPlainTextEdit(Frame2);
+    Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(TwipRect(120, 4680, 2295, 855));
     Text2->setFont(SansFont(8.25, false));
     Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text2->setTabChangesFocus(true);
-    Command7 = Button(Frame2, TwipRect(2520, 4680, 2175, 855), "&Ende");
-
-    const std::pair<QObject*, const char*> names[] = {
-        {Panel3D1, "Panel3D1"}, {Frame1, "Frame1"},       {Label1, "Label1"},       {List1, "List1"},
-        {Command8, "Command8"}, {Command9, "Command9"},   {Command10, "Command10"}, {Shape1, "Shape1"},
-        {Command11, "Command11"}, {Command12, "Command12"}, {Command13, "Command13"}, {Command1, "Command1"},
-        {Text1, "Text1"},       {Panel3D2, "Panel3D2"},   {Frame2, "Frame2"},       {Label9, "Label9"},
-        {List5, "List5"},       {List6, "List6"},         {Command4, "Command4"},   {Shape2, "Shape2"},
-        {Command5, "Command5"}, {Label6, "Label6"},       {Picture1, "Picture1"},   {Picture2, "Picture2"},
-        {Text2, "Text2"},       {Command7, "Command7"},
-    };
-    for (const auto& [object, name] : names)
-        object->setObjectName(QString::fromLatin1(name));
+    Command7 = Button(Frame2, "Command7", TwipRect(2520, 4680, 2175, 855), "&Ende");
 
     // The note box keeps at most 32000 characters.
     connect(Text2, &QPlainTextEdit::textChanged, this, [this] {
@@ -303,13 +180,13 @@ void KeyBlankWindow::BuildControls()
     connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
     connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
 
-    for (KeyBlankList* list : {List1, List5, List6}) {
-        connect(list, &KeyBlankList::mousePressed, this,
+    for (PageList* list : {List1, List5, List6}) {
+        connect(list, &PageList::mousePressed, this,
                 [this, list](Qt::MouseButton button, QPoint at) { List_MouseDown(list, button, at); });
-        connect(list, &KeyBlankList::mouseReleased, this, [this] { ShowKeyBlankDetails(); });
+        connect(list, &PageList::mouseReleased, this, [this] { ShowKeyBlankDetails(); });
     }
     // Dragging through List1 carries the highlight and the marker along.
-    connect(List1, &KeyBlankList::mouseDragged, this, [this] { SyncSelection(List1); });
+    connect(List1, &PageList::mouseDragged, this, [this] { SyncSelection(List1); });
 }
 
 void KeyBlankWindow::BuildMenus()
@@ -377,17 +254,6 @@ void KeyBlankWindow::BuildMenus()
 
 // ---------------------------------------------------------------- keyboard
 
-void KeyBlankWindow::InstallKeyPreview()
-{
-    installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>()) {
-        // Open menus keep their own keys.
-        if (qobject_cast<QMenu*>(child) || qobject_cast<QMenuBar*>(child))
-            continue;
-        child->installEventFilter(this);
-    }
-}
-
 bool KeyBlankWindow::PreviewKeyDown(const QKeyEvent& event)
 {
     switch (event.key()) {
@@ -434,8 +300,6 @@ bool KeyBlankWindow::eventFilter(QObject* watched, QEvent* event)
             Text1_GotFocus();
         else if (watched == Text2)
             Text2_GotFocus();
-        else if (watched == List5 || watched == List6)
-            PassFocusOn(static_cast<QWidget*>(watched));
         break;
     case QEvent::FocusOut:
         if (watched == Text1)
@@ -455,13 +319,6 @@ void KeyBlankWindow::keyPressEvent(QKeyEvent* event)
     event->ignore();
 }
 
-void KeyBlankWindow::PassFocusOn(QWidget* list)
-{
-    // Of the three lists only List1 holds the keyboard focus.
-    if (list->hasFocus())
-        focusNextChild();
-}
-
 // ---------------------------------------------------------------- load, close
 
 void KeyBlankWindow::showEvent(QShowEvent* event)
@@ -472,11 +329,8 @@ void KeyBlankWindow::showEvent(QShowEvent* event)
 
 bool KeyBlankWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate) {
-        if (QWidget* start = parentWidget())
-            start->window()->hide();
-        Dialogs().setMousePointer(MousePointer::Arrow);
-    }
+    if (event->type() == QEvent::WindowActivate)
+        CatalogueWindowActivated(*this);
     return QDialog::event(event);
 }
 
@@ -487,16 +341,10 @@ void KeyBlankWindow::Form_Load()
     loaded_ = true;
     AppState& state = State();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->geometry();
-        adjustSize();
-        move(available.x() + (available.width() - width()) / 2, available.y() + (available.height() - height()) / 2);
-    }
-    Picture2->move(Picture1->x() + (Picture1->width() - Picture2->width()) / 2,
-                   Picture1->y() + (Picture1->height() - Picture2->height()) / 2);
+    CentreOnScreen(*this);
+    CentreOver(*Picture2, *Picture1);
     Picture2->raise();
-    for (int i = 0; i < PageSize; ++i)
-        AddRow(List6, NoMarker);
+    List6->AddMarkerRows();
 
     // A hand-edited settings file may name no supplier: use the defaults.
     if (state.MasterSupplier < 0 || state.MasterSupplier >= SupplierCount)
@@ -585,18 +433,12 @@ int KeyBlankWindow::SelectedRow() const
     return -1;
 }
 
-void KeyBlankWindow::MarkRow(int row)
-{
-    for (int i = 0; i < List6->count(); ++i)
-        SetItemText(List6, i, i == row ? Marker : NoMarker);
-}
-
 void KeyBlankWindow::SelectRow(int row)
 {
     for (QListWidget* list : {static_cast<QListWidget*>(List1), static_cast<QListWidget*>(List5),
                               static_cast<QListWidget*>(List6)})
         Select(list, row);
-    MarkRow(row);
+    List6->MarkRow(row);
 }
 
 void KeyBlankWindow::FillKeyBlankPage()
@@ -618,7 +460,7 @@ void KeyBlankWindow::FillKeyBlankPage()
         AddRow(List5, row.target);
     }
 
-    MarkRow(-1);
+    List6->MarkRow(-1);
     if (kept < List5->count()) {
         SelectRow(kept);
     } else if (List5->count() == 0) {
@@ -734,14 +576,14 @@ void KeyBlankWindow::Command5_Click()
 
 // ---------------------------------------------------------------- mouse
 
-void KeyBlankWindow::List_MouseDown(KeyBlankList* leading, Qt::MouseButton button, QPoint globalPosition)
+void KeyBlankWindow::List_MouseDown(PageList* leading, Qt::MouseButton button, QPoint globalPosition)
 {
     SyncSelection(leading);
     if (leading == List1 && button == Qt::RightButton)
         mm_anbieter->popup(globalPosition);
 }
 
-void KeyBlankWindow::SyncSelection(KeyBlankList* leading)
+void KeyBlankWindow::SyncSelection(PageList* leading)
 {
     const int rows = PageRows();
     int selected = -1;
@@ -863,7 +705,7 @@ void KeyBlankWindow::Text2_LostFocus()
 
 bool KeyBlankWindow::SearchBoxOpen() const
 {
-    return Command1->height() == Twips(SearchButtonOpen);
+    return Command1->height() == Pixels(SearchButtonOpen);
 }
 
 bool KeyBlankWindow::GeneralSearchOn() const
@@ -873,14 +715,14 @@ bool KeyBlankWindow::GeneralSearchOn() const
 
 void KeyBlankWindow::OpenSearchBox()
 {
-    Command1->resize(Command1->width(), Twips(SearchButtonOpen));
+    Command1->resize(Command1->width(), Pixels(SearchButtonOpen));
     Text1->show();
     Text1->setFocus();
 }
 
 void KeyBlankWindow::CloseSearchBox()
 {
-    Command1->resize(Command1->width(), Twips(SearchButtonClosed));
+    Command1->resize(Command1->width(), Pixels(SearchButtonClosed));
     // The focus would otherwise wander to the next control, the note box.
     if (Text1->hasFocus())
         List1->setFocus();

@@ -26,7 +26,7 @@ class QPushButton;
 
 namespace quintar {
 
-class KeyBlankList;
+class PageList;
 class PictureArea;
 
 class KeyBlankWindow : public QDialog {
@@ -84,16 +84,14 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
-    void InstallKeyPreview();
     bool PreviewKeyDown(const QKeyEvent& event);
 
     void OpenSearchBox();
     void CloseSearchBox();
     void EndGeneralSearch();
 
-    void List_MouseDown(KeyBlankList* leading, Qt::MouseButton button, QPoint globalPosition);
-    void SyncSelection(KeyBlankList* leading);
-    void PassFocusOn(QWidget* list);
+    void List_MouseDown(PageList* leading, Qt::MouseButton button, QPoint globalPosition);
+    void SyncSelection(PageList* leading);
     void Text1_GotFocus();
     void Text1_LostFocus();
     void Text2_GotFocus();
@@ -102,7 +100,6 @@ private:
     int PageRows() const;
     int SelectedRow() const; // the row selected in List5, or -1
     void SelectRow(int row);
-    void MarkRow(int row);
     bool ReachSelectedRecord();
     void ShowPicture();
     void ShowNote();
@@ -117,7 +114,7 @@ private:
     QFrame* Panel3D1 = nullptr;
     QFrame* Frame1 = nullptr;
     QLabel* Label1 = nullptr;
-    KeyBlankList* List1 = nullptr;
+    PageList* List1 = nullptr;
     QPushButton* Command8 = nullptr;
     QPushButton* Command9 = nullptr;
     QPushButton* Command10 = nullptr;
@@ -130,8 +127,8 @@ private:
     QFrame* Panel3D2 = nullptr;
     QFrame* Frame2 = nullptr;
     QLabel* Label9 = nullptr;
-    KeyBlankList* List5 = nullptr;
-    KeyBlankList* List6 = nullptr;
+    PageList* List5 = nullptr;
+    PageList* List6 = nullptr;
     QPushButton* Command4 = nullptr;
     QPushButton* Command5 = nullptr;
     QFrame* Shape2 = nullptr;

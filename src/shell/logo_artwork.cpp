@@ -7,10 +7,7 @@
 
 namespace quintar {
 
-namespace {
-
-// A key lying along the x axis, its bow at the origin, seen from above.
-QPainterPath keyShape()
+QPainterPath LogoKeyShape()
 {
     QPainterPath bow;
     bow.addEllipse(QPointF(0, 0), 11, 11);
@@ -33,15 +30,13 @@ QPainterPath keyShape()
     return (bow - hole).united(blade);
 }
 
-} // namespace
-
 QImage LogoStrip()
 {
     QImage strip(LogoAnimation::StripWidth, LogoAnimation::StripHeight, QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::transparent);
     QPainter painter(&strip);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath key = keyShape();
+    const QPainterPath key = LogoKeyShape();
     for (int cell = 0; cell < LogoAnimation::CellCount; ++cell) {
         const QPointF centre(LogoAnimation::cellLeft(cell) + LogoAnimation::CellWidth / 2.0,
                              LogoAnimation::cellTop(cell) + LogoAnimation::CellHeight / 2.0);

@@ -1,5 +1,7 @@
 #include "vehicle/vehicle_window.h"
 
+#include "catalogue/catalogue_widgets.h"
+#include "catalogue/page_list.h"
 #include "keyblank/blank_details.h"
 #include "maintenance/delete_all.h"
 #include "maintenance/import_runner.h"
@@ -14,22 +16,14 @@
 #include "vehicle/vehicle_texts.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QFocusEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace quintar {
@@ -37,55 +31,33 @@ namespace quintar {
 namespace {
 
 constexpr int MaxNoteLength = 32000;
-constexpr const char* Marker = "<<";
-constexpr const char* NoMarker = "  ";
 constexpr const char* NoLeadingKey = "                    "; // 20 blanks
 
-// Geometry is given in twips; 15 twips are one pixel at 96 dpi.
-constexpr int Px(int twips) { return (twips + 7) / 15; }
-QRect TwipRect(int left, int top, int width, int height)
-{
-    return {Px(left), Px(top), Px(width), Px(height)};
-}
-
-const QColor Grey(0xC0, 0xC0, 0xC0);
-const QColor Navy(0x00, 0x00, 0x80);
 const QColor Red(0xFF, 0x00, 0x00);
 
-QFont SansFont(double points, bool bold, bool italic = false, bool underline = false)
+// A frame of a panel: grey, without a border of its own.
+QFrame* GreyFrame(QWidget* parent, const char* name, const QRect& rect)
 {
-    QFont font = QApplication::font();
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    font.setItalic(italic);
-    font.setUnderline(underline);
-    return font;
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setGeometry(rect);
+    SetBackground(frame, Grey);
+    return frame;
 }
 
-void SetBackground(QWidget* widget, const QColor& colour)
+PageList* PageColumn(QWidget* parent, const char* name, const QRect& rect, bool keepsFocus)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::Base, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
+    auto* list = new PageList(vehicle::PageSize, parent);
+    list->setObjectName(name);
+    list->setGeometry(rect);
+    list->setFrameShape(QFrame::Box);
+    list->setLineWidth(1);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setKeepsFocus(keepsFocus);
+    return list;
 }
 
-QLabel* MakeHeading(QWidget* parent, const char* name, const char* text, const QRect& rect, bool large)
-{
-    auto* label = new QLabel(ToQString(text), parent);
-    label->setObjectName(name);
-    label->setGeometry(rect);
-    label->setFont(SansFont(large ? 13.5 : 8.25, true, true, true));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, Navy);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
-    label->setAutoFillBackground(true);
-    return label;
-}
-
-QLabel* MakeRedLabel(QWidget* parent, const char* name, const char* text, const QRect& rect)
+QLabel* RedLabel(QWidget* parent, const char* name, const char* text, const QRect& rect)
 {
     auto* label = new QLabel(ToQString(text), parent);
     label->setObjectName(name);
@@ -96,79 +68,6 @@ QLabel* MakeRedLabel(QWidget* parent, const char* name, const char* text, const 
     palette.setColor(QPalette::WindowText, Red);
     label->setPalette(palette);
     return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const QRect& rect)
-{
-    auto* button = new QPushButton(ToQString(caption), parent);
-    button->setObjectName(name);
-    button->setGeometry(rect);
-    button->setFont(SansFont(8.25, false));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QFrame* MakeShape(QWidget* parent, const char* name, const QRect& rect)
-{
-    auto* shape = new QFrame(parent);
-    shape->setObjectName(name);
-    shape->setGeometry(rect);
-    shape->setFrameShape(QFrame::Box);
-    shape->setAttribute(Qt::WA_TransparentForMouseEvents);
-    shape->lower(); // drawn on the container, beneath every control
-    return shape;
-}
-
-QFrame* MakePanel(QWidget* parent, const char* name, const QRect& rect, bool raised)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setGeometry(rect);
-    if (raised)
-        frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    frame->setLineWidth(2);
-    SetBackground(frame, Grey);
-    return frame;
-}
-
-QLineEdit* MakeSearchBox(QWidget* parent, const char* name, const QRect& rect)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(rect);
-    box->setMaxLength(30);
-    box->setFont(SansFont(9.75, true));
-    box->hide();
-    return box;
-}
-
-// The placeholder that stands over the profile area when a blank has no
-// picture: a key outline.
-QPixmap LogoPixmap(const QSize& size)
-{
-    QPixmap pixmap(size);
-    pixmap.fill(Grey);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Navy, 3));
-    const qreal h = size.height();
-    const qreal w = size.width();
-    painter.drawEllipse(QPointF(w * 0.25, h * 0.5), h * 0.22, h * 0.22);
-    QPainterPath blade;
-    blade.moveTo(w * 0.25 + h * 0.22, h * 0.45);
-    blade.lineTo(w * 0.9, h * 0.45);
-    blade.lineTo(w * 0.9, h * 0.55);
-    blade.lineTo(w * 0.82, h * 0.55);
-    blade.lineTo(w * 0.82, h * 0.65);
-    blade.lineTo(w * 0.74, h * 0.65);
-    blade.lineTo(w * 0.74, h * 0.55);
-    blade.lineTo(w * 0.64, h * 0.55);
-    blade.lineTo(w * 0.64, h * 0.62);
-    blade.lineTo(w * 0.56, h * 0.62);
-    blade.lineTo(w * 0.56, h * 0.55);
-    blade.lineTo(w * 0.25 + h * 0.22, h * 0.55);
-    painter.drawPath(blade);
-    return pixmap;
 }
 
 // Keeps a cursor's position and returns to it, also when the routine between
@@ -223,89 +122,7 @@ const std::string& SupplierName(int supplier)
     return State().SupplierNames[static_cast<std::size_t>(supplier)];
 }
 
-// Rows of one fixed height, so that the 17 rows of a page fill each list
-// exactly: no list ever scrolls, and row i of every list stands side by side.
-// In a list as narrow as the marker column the text is drawn without the
-// style's margins, so that "<<" fits.
-class PageRowDelegate : public QStyledItemDelegate {
-public:
-    PageRowDelegate(bool narrow, QListWidget* list) : QStyledItemDelegate(list), narrow_(narrow) {}
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const auto* list = static_cast<const QListWidget*>(parent());
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(list->viewport()->height() / vehicle::PageSize);
-        return size;
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (!narrow_) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        const QString text = item.text;
-        item.text.clear();
-        const QWidget* widget = item.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-        painter->save();
-        painter->setPen(item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                 : QPalette::Text));
-        painter->drawText(item.rect, Qt::AlignCenter, text);
-        painter->restore();
-    }
-
-private:
-    bool narrow_;
-};
-
 } // namespace
-
-// ---------------------------------------------------------------- VehicleList
-
-VehicleList::VehicleList(bool keepsFocus, QWidget* parent) : QListWidget(parent), keepsFocus_(keepsFocus)
-{
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setUniformItemSizes(true);
-    setFrameShape(QFrame::Box);
-    setLineWidth(1);
-    setFont(SansFont(8.25, false));
-    setTextElideMode(Qt::ElideNone);
-    setItemDelegate(new PageRowDelegate(false, this));
-}
-
-void VehicleList::mousePressEvent(QMouseEvent* event)
-{
-    QListWidget::mousePressEvent(event);
-    emit pressed(event->button(), event->globalPosition().toPoint());
-}
-
-void VehicleList::mouseMoveEvent(QMouseEvent* event)
-{
-    QListWidget::mouseMoveEvent(event);
-    emit moved(event->buttons());
-}
-
-void VehicleList::mouseReleaseEvent(QMouseEvent* event)
-{
-    QListWidget::mouseReleaseEvent(event);
-    emit released();
-}
-
-void VehicleList::focusInEvent(QFocusEvent* event)
-{
-    QListWidget::focusInEvent(event);
-    // Only the make list keeps the focus; the others pass it on, so the
-    // window's key map sees the keys and no list moves its own selection.
-    if (!keepsFocus_)
-        focusNextChild();
-}
 
 // -------------------------------------------------------------- VehicleWindow
 
@@ -319,7 +136,7 @@ VehicleWindow::VehicleWindow(QWidget* parent) : QDialog(parent)
     setFont(SansFont(8.25, true));
     buildMenus();
     buildControls();
-    installKeyPreview();
+    InstallKeyPreview(*this);
 }
 
 VehicleWindow::~VehicleWindow() = default;
@@ -376,7 +193,7 @@ void VehicleWindow::buildControls()
 {
     auto* client = new QWidget(this);
     client->setObjectName("client");
-    client->setFixedSize(Px(9480), Px(6375));
+    client->setFixedSize(Pixels(9480), Pixels(6375));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -384,68 +201,59 @@ void VehicleWindow::buildControls()
     layout->addWidget(client);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    Panel3D1 = MakePanel(client, "Panel3D1", TwipRect(120, 120, 4695, 6135), true);
-    Frame1 = MakePanel(Panel3D1, "Frame1", TwipRect(120, 120, 4455, 5895), false);
-    Panel3D2 = MakePanel(client, "Panel3D2", TwipRect(4920, 120, 4455, 6135), true);
-    Frame2 = MakePanel(Panel3D2, "Frame2", TwipRect(120, 120, 4215, 5895), false);
+    Panel3D1 = RaisedPanel(client, "Panel3D1", TwipRect(120, 120, 4695, 6135));
+    Frame1 = GreyFrame(Panel3D1, "Frame1", TwipRect(120, 120, 4455, 5895));
+    Panel3D2 = RaisedPanel(client, "Panel3D2", TwipRect(4920, 120, 4455, 6135));
+    Frame2 = GreyFrame(Panel3D2, "Frame2", TwipRect(120, 120, 4215, 5895));
 
     // The vehicle list.
-    Label1 = MakeHeading(Frame1, "Label1", "Marke :", TwipRect(120, 120, 1575, 495), true);
-    Label2 = MakeHeading(Frame1, "Label2", "Typ :", TwipRect(1680, 120, 1935, 495), true);
-    Label7 = MakeHeading(Frame1, "Label7", "Baujahr", TwipRect(3600, 120, 735, 255), false);
-    Label3 = MakeHeading(Frame1, "Label3", "von:", TwipRect(3600, 360, 375, 255), false);
-    Label4 = MakeHeading(Frame1, "Label4", "bis:", TwipRect(3960, 360, 375, 255), false);
+    Label1 = Heading(Frame1, "Label1", TwipRect(120, 120, 1575, 495), "Marke :");
+    Label2 = Heading(Frame1, "Label2", TwipRect(1680, 120, 1935, 495), "Typ :");
+    Label7 = Heading(Frame1, "Label7", TwipRect(3600, 120, 735, 255), "Baujahr", 8.25);
+    Label3 = Heading(Frame1, "Label3", TwipRect(3600, 360, 375, 255), "von:", 8.25);
+    Label4 = Heading(Frame1, "Label4", TwipRect(3960, 360, 375, 255), "bis:", 8.25);
 
-    auto makeList = [this](QWidget* parent, const char* name, const QRect& rect, bool keepsFocus) {
-        auto* list = new VehicleList(keepsFocus, parent);
-        list->setObjectName(name);
-        list->setGeometry(rect);
-        SetBackground(list, Grey);
-        return list;
-    };
-    List1 = makeList(Frame1, "List1", TwipRect(120, 720, 1575, 3345), true);
-    List2 = makeList(Frame1, "List2", TwipRect(1680, 720, 1935, 3345), false);
-    List3 = makeList(Frame1, "List3", TwipRect(3600, 720, 375, 3345), false);
-    List4 = makeList(Frame1, "List4", TwipRect(3960, 720, 375, 3345), false);
+    // Only the make list keeps the focus; the others pass it on.
+    List1 = PageColumn(Frame1, "List1", TwipRect(120, 720, 1575, 3345), true);
+    List2 = PageColumn(Frame1, "List2", TwipRect(1680, 720, 1935, 3345), false);
+    List3 = PageColumn(Frame1, "List3", TwipRect(3600, 720, 375, 3345), false);
+    List4 = PageColumn(Frame1, "List4", TwipRect(3960, 720, 375, 3345), false);
 
-    Command8 = MakeButton(Frame1, "Command8", "|<<", TwipRect(120, 4200, 495, 375));
-    Command9 = MakeButton(Frame1, "Command9", "<<", TwipRect(600, 4200, 495, 375));
-    Command10 = MakeButton(Frame1, "Command10", "<", TwipRect(1080, 4200, 495, 375));
-    Shape1 = MakeShape(Frame1, "Shape1", TwipRect(1560, 4200, 1335, 375));
-    Command11 = MakeButton(Frame1, "Command11", ">", TwipRect(2880, 4200, 495, 375));
-    Command12 = MakeButton(Frame1, "Command12", ">>", TwipRect(3360, 4200, 495, 375));
-    Command13 = MakeButton(Frame1, "Command13", ">>|", TwipRect(3840, 4200, 495, 375));
+    Command8 = Button(Frame1, "Command8", TwipRect(120, 4200, 495, 375), "|<<");
+    Command9 = Button(Frame1, "Command9", TwipRect(600, 4200, 495, 375), "<<");
+    Command10 = Button(Frame1, "Command10", TwipRect(1080, 4200, 495, 375), "<");
+    Shape1 = Shape(Frame1, "Shape1", TwipRect(1560, 4200, 1335, 375));
+    Command11 = Button(Frame1, "Command11", TwipRect(2880, 4200, 495, 375), ">");
+    Command12 = Button(Frame1, "Command12", TwipRect(3360, 4200, 495, 375), ">>");
+    Command13 = Button(Frame1, "Command13", TwipRect(3840, 4200, 495, 375), ">>|");
 
-    Command1 = MakeButton(Frame1, "Command1", "&Suchen", TwipRect(120, 4680, 4215, 1095));
-    Text1 = MakeSearchBox(Frame1, "Text1", TwipRect(120, 5400, 1575, 375));
-    Text2 = MakeSearchBox(Frame1, "Text2", TwipRect(1680, 5400, 1935, 375));
-    Shape3 = MakeShape(Frame1, "Shape3", TwipRect(3600, 5400, 375, 375));
-    Shape4 = MakeShape(Frame1, "Shape4", TwipRect(3960, 5400, 375, 375));
+    Command1 = Button(Frame1, "Command1", TwipRect(120, 4680, 4215, 1095), "&Suchen");
+    Text1 = SearchBox(Frame1, "Text1", TwipRect(120, 5400, 1575, 375));
+    Text2 = SearchBox(Frame1, "Text2", TwipRect(1680, 5400, 1935, 375));
+    Shape3 = Shape(Frame1, "Shape3", TwipRect(3600, 5400, 375, 375));
+    Shape4 = Shape(Frame1, "Shape4", TwipRect(3960, 5400, 375, 375));
 
     // The blanks of the page.
-    Label9 = MakeHeading(Frame2, "Label9", "Rohling :", TwipRect(120, 120, 1815, 495), true);
-    List5 = makeList(Frame2, "List5", TwipRect(120, 720, 1455, 3345), false);
-    List6 = makeList(Frame2, "List6", TwipRect(1560, 720, 255, 3345), false);
-    List6->setItemDelegate(new PageRowDelegate(true, List6));
-    Label6 = MakeHeading(Frame2, "Label6", "Profil :", TwipRect(1920, 120, 2175, 495), true);
+    Label9 = Heading(Frame2, "Label9", TwipRect(120, 120, 1815, 495), "Rohling :");
+    List5 = PageColumn(Frame2, "List5", TwipRect(120, 720, 1455, 3345), false);
+    List6 = PageColumn(Frame2, "List6", TwipRect(1560, 720, 255, 3345), false);
+    List6->MakeMarkerColumn();
+    Label6 = Heading(Frame2, "Label6", TwipRect(1920, 120, 2175, 495), "Profil :");
     Picture1 = new PictureArea(Frame2);
     Picture1->setObjectName("Picture1");
     Picture1->setGeometry(TwipRect(1920, 720, 2175, 4095));
-    Picture2 = new QLabel(Frame2);
-    Picture2->setObjectName("Picture2");
-    Picture2->setGeometry(TwipRect(2400, 2160, 1425, 1275));
-    Picture2->setPixmap(LogoPixmap(Picture2->size()));
-    Picture2->hide();
+    Picture2 = LogoPicture(Frame2, "Picture2");
+    Picture2->move(Pixels(2400), Pixels(2160));
 
-    Shape2 = MakeShape(Frame2, "Shape2", TwipRect(120, 4200, 1695, 1575));
-    Label8 = MakeRedLabel(Frame2, "Label8", "T\xFCr  Lenkrad", TwipRect(120, 4320, 1695, 255));
-    Command2 = MakeButton(Frame2, "Command2", "<", TwipRect(240, 4680, 615, 255));
-    Shape5 = MakeShape(Frame2, "Shape5", TwipRect(840, 4680, 255, 255));
-    Command3 = MakeButton(Frame2, "Command3", ">", TwipRect(1080, 4680, 615, 255));
-    Label5 = MakeRedLabel(Frame2, "Label5", "Label5", TwipRect(120, 5040, 1695, 255));
-    Command4 = MakeButton(Frame2, "Command4", "<", TwipRect(240, 5400, 615, 255));
-    Shape6 = MakeShape(Frame2, "Shape6", TwipRect(840, 5400, 255, 255));
-    Command5 = MakeButton(Frame2, "Command5", ">", TwipRect(1080, 5400, 615, 255));
+    Shape2 = Shape(Frame2, "Shape2", TwipRect(120, 4200, 1695, 1575));
+    Label8 = RedLabel(Frame2, "Label8", "T\xFCr  Lenkrad", TwipRect(120, 4320, 1695, 255));
+    Command2 = Button(Frame2, "Command2", TwipRect(240, 4680, 615, 255), "<");
+    Shape5 = Shape(Frame2, "Shape5", TwipRect(840, 4680, 255, 255));
+    Command3 = Button(Frame2, "Command3", TwipRect(1080, 4680, 615, 255), ">");
+    Label5 = RedLabel(Frame2, "Label5", "Label5", TwipRect(120, 5040, 1695, 255));
+    Command4 = Button(Frame2, "Command4", TwipRect(240, 5400, 615, 255), "<");
+    Shape6 = Shape(Frame2, "Shape6", TwipRect(840, 5400, 255, 255));
+    Command5 = Button(Frame2, "Command5", TwipRect(1080, 5400, 615, 255), ">");
 
     Text3 = new QPlainTextEdit(Frame2);
     Text3->setObjectName("Text3");
@@ -460,19 +268,15 @@ void VehicleWindow::buildControls()
             Text3->moveCursor(QTextCursor::End);
         }
     });
-    Command7 = MakeButton(Frame2, "Command7", "&Ende", TwipRect(3240, 4920, 855, 855));
+    Command7 = Button(Frame2, "Command7", TwipRect(3240, 4920, 855, 855), "&Ende");
 
     lists_ = {List1, List2, List3, List4, List5, List6};
-    for (VehicleList* list : lists_) {
-        connect(list, &VehicleList::pressed, this,
-                [this, list](Qt::MouseButton button, const QPoint& at) { listPressed(list, button, at); });
-        connect(list, &VehicleList::moved, this, [this, list](Qt::MouseButtons buttons) {
-            // The make list follows the mouse only while a button is held;
-            // the others move only then anyway.
-            if (buttons != Qt::NoButton)
-                copySelection(list, true);
-        });
-        connect(list, &VehicleList::released, this, [this] {
+    for (PageList* list : lists_) {
+        connect(list, &PageList::mousePressed, this,
+                [this, list](Qt::MouseButton button, QPoint at) { listPressed(list, button, at); });
+        // Every list follows the mouse while a button is held.
+        connect(list, &PageList::mouseDragged, this, [this, list] { copySelection(list, true); });
+        connect(list, &PageList::mouseReleased, this, [this] {
             if (hasVehicles())
                 ShowVehicleDetails();
         });
@@ -500,17 +304,6 @@ void VehicleWindow::buildControls()
         setTabOrder(order[i - 1], order[i]);
 }
 
-void VehicleWindow::installKeyPreview()
-{
-    installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>()) {
-        if (qobject_cast<QMenu*>(child) || qobject_cast<QMenuBar*>(child))
-            continue;
-        if (child->focusPolicy() != Qt::NoFocus)
-            child->installEventFilter(this);
-    }
-}
-
 // ------------------------------------------------------------------- Load
 
 void VehicleWindow::Load()
@@ -525,17 +318,11 @@ void VehicleWindow::Load()
     if (state.TargetSupplier < 1 || state.TargetSupplier >= SupplierCount)
         state.TargetSupplier = 1;
 
-    adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
-    Picture2->move(Picture1->x() + (Picture1->width() - Picture2->width()) / 2,
-                   Picture1->y() + (Picture1->height() - Picture2->height()) / 2);
+    CentreOnScreen(*this);
+    CentreOver(*Picture2, *Picture1);
 
     List6->clear();
-    for (int i = 0; i < vehicle::PageSize; ++i)
-        List6->addItem(NoMarker);
+    List6->AddMarkerRows();
 
     // Names no picture, so the first details display draws.
     state.ShownPictureName = NoPictureShown;
@@ -581,11 +368,8 @@ void VehicleWindow::showEvent(QShowEvent* event)
 
 bool VehicleWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate) {
-        if (QWidget* start = parentWidget())
-            start->window()->hide();
-        Dialogs().setMousePointer(MousePointer::Arrow);
-    }
+    if (event->type() == QEvent::WindowActivate)
+        CatalogueWindowActivated(*this);
     return QDialog::event(event);
 }
 
@@ -616,7 +400,7 @@ void VehicleWindow::mm_datei_loeschen_Click()
         return;
     // A new, empty table on a new cursor: the make index and an empty page.
     State().VehicleTable().SetIndex("MARKE");
-    for (VehicleList* list : {List1, List2, List3, List4})
+    for (PageList* list : {List1, List2, List3, List4})
         list->clear();
     FillBlankColumn();
     resetMarkers();
@@ -711,15 +495,14 @@ int VehicleWindow::selectedRow() const
 
 void VehicleWindow::selectRowEverywhere(int row)
 {
-    for (VehicleList* list : lists_)
+    for (PageList* list : lists_)
         if (row < list->count())
             list->setCurrentRow(row);
 }
 
 void VehicleWindow::resetMarkers()
 {
-    for (int i = 0; i < List6->count(); ++i)
-        List6->item(i)->setText(i == 0 ? Marker : NoMarker);
+    List6->MarkRow(0);
 }
 
 void VehicleWindow::FillVehiclePage()
@@ -749,13 +532,10 @@ void VehicleWindow::FillVehiclePage()
     }
     FillBlankColumn();
 
-    for (int i = 0; i < List6->count(); ++i)
-        List6->item(i)->setText(NoMarker);
     if (row >= List5->count())
         row = 0;
     selectRowEverywhere(row);
-    if (row < List6->count())
-        List6->item(row)->setText(Marker);
+    List6->MarkRow(row);
     // The lock label follows the selected vehicle's kind: the details set it.
     ShowVehicleDetails();
 }
@@ -928,7 +708,7 @@ void VehicleWindow::Command13_Click()
 
 // ------------------------------------------------------ Lists under the mouse
 
-void VehicleWindow::copySelection(VehicleList* from, bool moveMarker)
+void VehicleWindow::copySelection(PageList* from, bool moveMarker)
 {
     const int rows = List1->count();
     const int row = SelectedIn(from, rows);
@@ -939,15 +719,14 @@ void VehicleWindow::copySelection(VehicleList* from, bool moveMarker)
             from->setCurrentRow(kept);
         return;
     }
-    for (VehicleList* list : lists_)
+    for (PageList* list : lists_)
         if (list != from && row < list->count())
             list->setCurrentRow(row);
     if (moveMarker)
-        for (int i = 0; i < rows && i < List6->count(); ++i)
-            List6->item(i)->setText(i == row ? Marker : NoMarker);
+        List6->MarkRow(row);
 }
 
-void VehicleWindow::listPressed(VehicleList* list, Qt::MouseButton button, const QPoint& globalPosition)
+void VehicleWindow::listPressed(PageList* list, Qt::MouseButton button, QPoint globalPosition)
 {
     if (List1->count() == 0)
         return;
@@ -996,12 +775,12 @@ void VehicleWindow::Command5_Click() { stepTarget(+1); }
 
 bool VehicleWindow::searchArmed() const
 {
-    return Command1->height() == Px(615);
+    return Command1->height() == Pixels(615);
 }
 
 void VehicleWindow::setSearchArmed(bool armed)
 {
-    Command1->resize(Command1->width(), Px(armed ? 615 : 1095));
+    Command1->resize(Command1->width(), Pixels(armed ? 615 : 1095));
     Text1->setVisible(armed);
     Text2->setVisible(armed);
 }
@@ -1021,8 +800,7 @@ void VehicleWindow::Command1_Click()
     Text2->setText(ToQString(typeText));
 
     if (vehicle::SearchVehicle(State().VehicleTable(), makeText, typeText)) {
-        for (int i = 0; i < List1->count() && i < List6->count(); ++i)
-            List6->item(i)->setText(i == 0 ? Marker : NoMarker);
+        List6->MarkRow(0);
         selectRowEverywhere(0);
         FillVehiclePage();
     } else {

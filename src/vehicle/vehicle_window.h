@@ -4,8 +4,9 @@
 // current lock position in the target supplier's numbering, and the profile
 // and note of the selected vehicle's blank.
 
+#include "catalogue/page_list.h"
+
 #include <QDialog>
-#include <QListWidget>
 
 #include <array>
 
@@ -21,29 +22,6 @@ class QPushButton;
 namespace quintar {
 
 class PictureArea;
-
-// One list of the vehicle page. Reports presses, moves and releases after
-// the list has changed its own selection, so handlers read the new one.
-// Every list but the first hands the keyboard focus on as soon as it gets it.
-class VehicleList : public QListWidget {
-    Q_OBJECT
-public:
-    VehicleList(bool keepsFocus, QWidget* parent);
-
-signals:
-    void pressed(Qt::MouseButton button, const QPoint& globalPosition);
-    void moved(Qt::MouseButtons buttons);
-    void released();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-
-private:
-    bool keepsFocus_;
-};
 
 class VehicleWindow : public QDialog {
     Q_OBJECT
@@ -91,15 +69,14 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    void installKeyPreview();
     bool handleKeyDown(QKeyEvent* event);
 
     // Page state kept in the lists.
     int selectedRow() const; // the row selected in List5, or -1
     void selectRowEverywhere(int row);
     void resetMarkers();
-    void copySelection(VehicleList* from, bool moveMarker);
-    void listPressed(VehicleList* list, Qt::MouseButton button, const QPoint& globalPosition);
+    void copySelection(PageList* from, bool moveMarker);
+    void listPressed(PageList* list, Qt::MouseButton button, QPoint globalPosition);
     bool hasVehicles() const;
     // Whether there is a page to show, with this window's indexes current.
     bool readyToPage();
@@ -144,12 +121,12 @@ public:
     QLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* Label9 = nullptr;
-    VehicleList* List1 = nullptr;
-    VehicleList* List2 = nullptr;
-    VehicleList* List3 = nullptr;
-    VehicleList* List4 = nullptr;
-    VehicleList* List5 = nullptr;
-    VehicleList* List6 = nullptr;
+    PageList* List1 = nullptr;
+    PageList* List2 = nullptr;
+    PageList* List3 = nullptr;
+    PageList* List4 = nullptr;
+    PageList* List5 = nullptr;
+    PageList* List6 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
@@ -175,7 +152,7 @@ public:
     QFrame* Shape6 = nullptr;
 
 private:
-    std::array<VehicleList*, 6> lists_{};
+    std::array<PageList*, 6> lists_{};
     bool loaded_ = false;
     bool keyPreview_ = true;
     bool noteEditOpen_ = false; // between Text3's got-focus and lost-focus

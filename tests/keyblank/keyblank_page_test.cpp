@@ -224,6 +224,31 @@ TEST_F(KeyBlankWindowTest, SupplierMenuMakesTheMaster)
     EXPECT_EQ(text("Label9"), "Lotus :");
 }
 
+// List6 is 17 pixels wide: "<<" must still be drawn there, and the 17 rows
+// of each list must fit it without scrolling, side by side.
+TEST_F(KeyBlankWindowTest, TheMarkerIsDrawnInItsNarrowColumnAndEveryRowFits)
+{
+    AddNumbered(catalogue, 20, 0);
+    open();
+    clickRow("List6", 5);
+    ASSERT_EQ(highlight(), 5);
+
+    QListWidget* markers = list("List6");
+    const QRect row = markers->visualItemRect(markers->item(5));
+    const QImage marked = markers->viewport()->grab(row).toImage();
+    markers->item(5)->setText(QStringLiteral("  "));
+    const QImage unmarked = markers->viewport()->grab(row).toImage();
+    EXPECT_NE(marked, unmarked) << "the marker leaves no trace on the row";
+
+    const int lastTop = list("List1")->visualItemRect(list("List1")->item(16)).top();
+    for (const char* name : {"List1", "List5", "List6"}) {
+        QListWidget* l = list(name);
+        const QRect last = l->visualItemRect(l->item(16));
+        EXPECT_LT(last.bottom(), l->viewport()->height()) << name;
+        EXPECT_EQ(last.top(), lastTop) << name;
+    }
+}
+
 TEST_F(KeyBlankWindowTest, ClicksOnAnyListSelectTheRowInAllThree)
 {
     AddNumbered(catalogue, 20, 0);
