@@ -3,7 +3,7 @@
 #   ./dev.sh start      install packages, build, start the program on the demo catalogue
 #   ./dev.sh test       install packages, build, run the tests
 #   ./dev.sh sanitize   the same tests built with AddressSanitizer and UBSan
-#   ./dev.sh fuzz [SECONDS]  build the fuzz targets with clang, run each (default 60 s)
+#   ./dev.sh fuzz [SECONDS]  build the fuzz targets with clang, run each (at most SECONDS, default 120)
 #   ./dev.sh deps|build also work on their own
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -40,24 +40,29 @@ run_tests() { # DIR
     ctest --test-dir "$1" --output-on-failure -j "$(nproc)" --timeout 300
 }
 
-# Each fuzz target for a bounded time on a working copy of its seed corpus;
-# a crash (or a failed property) fails the run and leaves its input in
-# build-fuzz/crashes/, to become a regression test in tests/faults/.
+# Each fuzz target on a working copy of its seed corpus, with a fixed seed and
+# a fixed number of inputs, so a run is repeatable: what passed here passes in
+# CI. SECONDS caps each target's time on a slow machine. A crash (or a failed
+# property) fails the run and leaves its input in build-fuzz/crashes/, to
+# become a regression test in tests/faults/. FUZZ_SEED picks another sequence.
 fuzz() { # SECONDS
-    local seconds=$1 dir=build-fuzz
+    local seconds=$1 dir=build-fuzz seed=${FUZZ_SEED:-20261217}
     CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUINTAR_FUZZ=ON -DQUINTAR_BENCHMARKS=OFF
     cmake --build "$dir" -j "$(nproc)" --target quintar_fuzzers
     mkdir -p "$dir/crashes"
-    local failed=0 target corpus
-    for target in dbase_reader:dbase dbase_import:dbase stored_picture:picture settings:settings text:text; do
-        corpus=${target#*:}; target=fuzz_${target%%:*}
-        mkdir -p "$dir/corpus/$corpus"
-        echo "== $target, ${seconds} s"
+    local failed=0 entry target corpus runs
+    # target:corpus:inputs, each about a minute on one core
+    for entry in dbase_reader:dbase:300000 dbase_import:dbase:40000 stored_picture:picture:3000000 \
+                 settings:settings:30000 text:text:800000; do
+        IFS=: read -r target corpus runs <<<"$entry"
+        target=fuzz_$target
+        rm -rf "$dir/corpus/$target"; mkdir -p "$dir/corpus/$target"
+        echo "== $target, $runs inputs from seed $seed, at most ${seconds} s"
         if ! ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-             "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-             -print_final_stats=1 -artifact_prefix="$dir/crashes/$target-" \
-             "$dir/corpus/$corpus" "fuzz/corpus/$corpus" 2>"$dir/$target.log"; then
+             "$dir/fuzz/$target" -seed="$seed" -runs="$runs" -max_total_time="$seconds" -timeout=10 \
+             -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/crashes/$target-" \
+             "$dir/corpus/$target" "fuzz/corpus/$corpus" 2>"$dir/$target.log"; then
             tail -n 40 "$dir/$target.log"; failed=1
         fi
         grep -E '^stat::number_of_executed_units|^Done' "$dir/$target.log" || true
@@ -71,7 +76,7 @@ case "${1:-}" in
     test) deps; build build; run_tests build ;;
     sanitize) deps; build build-asan -DQUINTAR_SANITIZE=ON -DQUINTAR_BENCHMARKS=OFF
               ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan ;;
-    fuzz) deps; deps "${FUZZ_PACKAGES[@]}"; fuzz "${2:-60}" ;;
+    fuzz) deps; deps "${FUZZ_PACKAGES[@]}"; fuzz "${2:-120}" ;;
     start) deps; build build
            # The program's folder holds "VB" nowhere, so it reads the stores beside it.
            exec build/app/quintar ;;
