@@ -4,9 +4,7 @@
 // the other program lets go the next leave stores the text.
 
 #include "keyblank/blank_details.h"
-#include "keyblank/keyblank_window.h"
-#include "support/catalogue_fixture.h"
-#include "support/scripted_dialogs.h"
+#include "keyblank/keyblank_window_support.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -46,37 +44,10 @@ private:
     bool locked_ = false;
 };
 
-class NotesLockTest : public ::testing::Test {
+// The key-blank window fixture, with the note box itself at hand.
+class NotesLockTest : public KeyBlankWindowTest {
 protected:
-    ~NotesLockTest() override
-    {
-        if (window)
-            window->hide();
-        window.reset();
-    }
-    void open()
-    {
-        window = std::make_unique<KeyBlankWindow>();
-        window->Form_Load();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    QPlainTextEdit* noteBox() const { return window->findChild<QPlainTextEdit*>(QStringLiteral("Text2")); }
-    void enterNoteBox()
-    {
-        QTest::mouseClick(noteBox()->viewport(), Qt::LeftButton);
-        ASSERT_TRUE(noteBox()->hasFocus());
-    }
-    void leaveNoteBox()
-    {
-        window->findChild<QListWidget*>(QStringLiteral("List1"))->setFocus();
-        ASSERT_FALSE(noteBox()->hasFocus());
-    }
-
-    ScriptedDialogs dialogs;
-    CatalogueFixture catalogue;
-    std::unique_ptr<KeyBlankWindow> window;
+    QPlainTextEdit* noteEdit() const { return control<QPlainTextEdit>("Text2"); }
 };
 
 TEST_F(NotesLockTest, ALockHeldByAnotherProgramKeepsTheTextAndTheStoredNote)
@@ -100,17 +71,17 @@ TEST_F(NotesLockTest, ALockHeldByAnotherProgramKeepsTheTextAndTheStoredNote)
         if (c.stored)
             catalogue.addNote(key, c.stored);
         open();
-        ASSERT_EQ(noteBox()->toPlainText().toStdString(), c.stored.value_or(""));
+        ASSERT_EQ(noteEdit()->toPlainText().toStdString(), c.stored.value_or(""));
 
         LockHolder other(catalogue.dir().file("NOTIZ.MDB"));
         ASSERT_TRUE(other.locked());
         dialogs.clear();
-        enterNoteBox();
-        noteBox()->selectAll();
+        focusNoteBox();
+        noteEdit()->selectAll();
         if (*c.typed)
-            QTest::keyClicks(noteBox(), QString::fromUtf8(c.typed));
+            QTest::keyClicks(noteEdit(), QString::fromUtf8(c.typed));
         else
-            QTest::keyClick(noteBox(), Qt::Key_Delete);
+            QTest::keyClick(noteEdit(), Qt::Key_Delete);
         leaveNoteBox();
 
         ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -118,14 +89,14 @@ TEST_F(NotesLockTest, ALockHeldByAnotherProgramKeepsTheTextAndTheStoredNote)
         EXPECT_EQ(dialogs.boxes[0].title, "Quintar II");
         EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Stop);
         EXPECT_EQ(dialogs.boxes[0].buttons, MessageButtons::Ok);
-        EXPECT_EQ(noteBox()->toPlainText().toStdString(), c.typed);
+        EXPECT_EQ(noteEdit()->toPlainText().toStdString(), c.typed);
 
         other.release();
         EXPECT_EQ(catalogue.note(key), c.stored);
 
         // Free again: the same edit goes through on the next leave.
         dialogs.clear();
-        enterNoteBox();
+        focusNoteBox();
         leaveNoteBox();
         EXPECT_TRUE(dialogs.boxes.empty());
         EXPECT_EQ(catalogue.note(key), *c.typed ? std::optional<std::string>(c.typed) : std::nullopt);
