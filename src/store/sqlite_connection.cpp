@@ -342,17 +342,18 @@ void Connection::Fail(int rc) const
     switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        throw StoreError("Datenbank gesperrt: " + PathText(path));
+        throw StoreError("Datenbank gesperrt: " + PathText(path), StoreErrorKind::Locked);
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        throw StoreError("Keine g\xFCltige Datenbank: " + PathText(path));
+        throw StoreError("Keine g\xFCltige Datenbank: " + PathText(path), StoreErrorKind::NotAStore);
     case SQLITE_READONLY:
-        throw StoreError("Datenbank schreibgesch\xFCtzt: " + PathText(path));
+        throw StoreError("Datenbank schreibgesch\xFCtzt: " + PathText(path), StoreErrorKind::ReadOnly);
     case SQLITE_FULL:
-        throw StoreError("Datentr\xE4ger voll: " + PathText(path));
+        throw StoreError("Datentr\xE4ger voll: " + PathText(path), StoreErrorKind::DiskFull);
     default:
         throw StoreError(std::string("Datenbankfehler: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + " ("
-                         + PathText(path) + ")");
+                             + PathText(path) + ")",
+                         (rc & 0xFF) == SQLITE_IOERR ? StoreErrorKind::Io : StoreErrorKind::Other);
     }
 }
 

@@ -21,11 +21,28 @@ struct sqlite3;
 
 namespace quintar::store {
 
+// What went wrong, so callers can tell a lock from a full disk.
+enum class StoreErrorKind {
+    Other,        // misuse or anything not listed below
+    Locked,       // another program holds the store or the row
+    ReadOnly,     // the file or its folder cannot be written
+    DiskFull,
+    Io,           // the disk or the connection failed
+    NotAStore,    // the file is no store of ours
+    NotFound,     // a file, table, field or index that does not exist
+    ValueTooLong, // a text longer than its field
+};
+
 // what() is a German Windows-1252 text naming the file, table or field, e.g.
 // "Datei nicht gefunden: ...", "Datenbank gesperrt: ...".
 class StoreError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StoreError(const std::string& message, StoreErrorKind kind = StoreErrorKind::Other)
+        : std::runtime_error(message), kind_(kind) {}
+    StoreErrorKind Kind() const { return kind_; }
+
+private:
+    StoreErrorKind kind_;
 };
 
 enum FieldType : int { TypeText = 10, TypeMemo = 12 };
