@@ -1,12 +1,16 @@
 // quintar-admin: maintenance of the catalogue stores from the command line.
-//   quintar-admin [--data DIR] create
+//   quintar-admin [--data DIR] COMMAND [ARGUMENTS]; see quintar-admin(1).
 
 #include "admin/admin_command.h"
+#include "platform/directories.h"
+#include "program_build.h"
 
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
-    return quintar::admin::RunAdmin(std::vector<std::string>(argv + 1, argv + argc));
+    return quintar::admin::RunAdmin(std::vector<std::string>(argv + 1, argv + argc),
+                                    {quintar::ProgramVersion(), quintar::ProgramDirectory(),
+                                     quintar::DevelopmentDataDirectory()});
 }

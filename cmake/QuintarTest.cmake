@@ -16,5 +16,6 @@ function(quintar_add_test name)
   target_compile_definitions(${name} PRIVATE QUINTAR_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures/")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
+    # No test reaches the user's own data folder by accident.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/xdg-data")
 endfunction()

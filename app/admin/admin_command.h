@@ -18,13 +18,28 @@ struct AdminCommand {
     const char* summary;
     // 0 when done; 2 on a usage error or failure. Messages go to stderr.
     int (*run)(const AdminContext& context, const std::vector<std::string>& arguments);
+    // False for a command that never opens a store: it leaves a missing
+    // user's data folder missing, for quintar to fill with the demo.
+    bool usesStores = true;
 };
 
 const std::vector<AdminCommand>& AdminCommands();
 
 int CreateStores(const AdminContext& context, const std::vector<std::string>& arguments);
 
+// The three catalogue stores with empty tables, where they are missing.
+// False when one could not be made (said on stderr); `quiet` leaves out the
+// line for each store made.
+bool CreateMissingStores(const std::string& directory, bool quiet);
+
+// What the running program knows of itself (program_build.h).
+struct AdminProgram {
+    std::string version;
+    std::string programDirectory;         // empty: the folder of the running program
+    std::string developmentDataDirectory; // empty in an installed program
+};
+
 // Runs quintar-admin with its command line (without the program name).
-int RunAdmin(const std::vector<std::string>& arguments);
+int RunAdmin(const std::vector<std::string>& arguments, const AdminProgram& program = {});
 
 } // namespace quintar::admin

@@ -3,8 +3,10 @@
 #include "admin/admin_maintenance.h"
 
 #include "platform/directories.h"
+#include "shell/data_folder.h"
 
 #include <iostream>
+#include <stdexcept>
 
 namespace quintar::admin {
 
@@ -20,7 +22,7 @@ const std::vector<AdminCommand>& AdminCommands()
         {"render-picture", "NUMBER OUT.png [--size WxH]", "draws the profile of a blank into a PNG file",
          RenderPictureCommand},
         {"set-maintenance-code", "CODE", "writes MaintenanceCode (e.g. 12.34) into MOBILARO.INI",
-         SetMaintenanceCodeCommand},
+         SetMaintenanceCodeCommand, false},
         {"delete-keyblanks", "--yes", "empties the key-blank table and compacts QUINTAR.MDB", DeleteKeyBlanksCommand},
         {"delete-vehicles", "--yes", "empties the vehicle table and compacts MOBILARO.MDB", DeleteVehiclesCommand},
         {"delete-pictures", "--yes", "deletes every picture of PICTURE.MDB", DeletePicturesCommand},
@@ -30,39 +32,74 @@ const std::vector<AdminCommand>& AdminCommands()
 
 namespace {
 
+void printUsage(std::ostream& out)
+{
+    out << "usage: quintar-admin [--data DIR] COMMAND [ARGUMENTS]\n"
+           "       quintar-admin --version | --help\n"
+           "  --data DIR  folder of the stores (default: the program's folder when it holds\n"
+           "              QUINTAR.MDB, else $XDG_DATA_HOME/quintar/, see quintar-admin(1))\n"
+           "commands:\n";
+    for (const AdminCommand& command : AdminCommands())
+        out << "  " << command.name << (command.arguments[0] ? " " : "") << command.arguments << "  "
+            << command.summary << "\n";
+}
+
 int usage()
 {
-    std::cerr << "usage: quintar-admin [--data DIR] COMMAND [ARGUMENTS]\n"
-                 "  --data DIR  folder of the stores (default: beside the program)\n"
-                 "commands:\n";
-    for (const AdminCommand& command : AdminCommands())
-        std::cerr << "  " << command.name << (command.arguments[0] ? " " : "") << command.arguments << "  "
-                  << command.summary << "\n";
+    printUsage(std::cerr);
     return 2;
+}
+
+// The user's folder is made with empty stores when it is missing; never with
+// the demo, so an import never mixes demo blanks with real ones.
+bool prepareUserFolder(const std::string& directory)
+{
+    try {
+        if (MakeFolderWhenMissing(directory, [](const std::string& folder) {
+                if (!CreateMissingStores(folder, true))
+                    throw std::runtime_error("cannot create the empty catalogue stores");
+            }))
+            std::cerr << "created " << directory << " with empty catalogue stores\n";
+        return true;
+    } catch (const DataFolderError& error) {
+        std::cerr << "quintar-admin: cannot create " << error.folder() << ": " << error.reason() << "\n";
+        return false;
+    }
 }
 
 } // namespace
 
-int RunAdmin(const std::vector<std::string>& arguments)
+int RunAdmin(const std::vector<std::string>& arguments, const AdminProgram& program)
 {
-    AdminContext context;
+    std::string requested;
     std::size_t next = 0;
+    if (next < arguments.size() && arguments[next] == "--version") {
+        std::cout << "quintar-admin " << program.version << "\n";
+        return 0;
+    }
+    if (next < arguments.size() && arguments[next] == "--help") {
+        printUsage(std::cout);
+        return 0;
+    }
     if (next < arguments.size() && arguments[next] == "--data") {
         if (next + 1 >= arguments.size() || arguments[next + 1].empty())
             return usage();
-        context.dataDirectory = arguments[next + 1];
-        if (context.dataDirectory.back() != '/')
-            context.dataDirectory += '/';
+        requested = arguments[next + 1];
         next += 2;
-    } else {
-        context.dataDirectory = DataDirectoryFor(ProgramDirectory());
     }
     if (next >= arguments.size())
         return usage();
     for (const AdminCommand& command : AdminCommands()) {
-        if (arguments[next] == command.name)
-            return command.run(context, std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
-                                                                 arguments.end()));
+        if (arguments[next] != command.name)
+            continue;
+        const DataFolder folder = FindDataFolder(
+            {requested, program.programDirectory.empty() ? ProgramDirectory() : program.programDirectory,
+             program.developmentDataDirectory});
+        if (folder.isUserFolder && command.usesStores && !prepareUserFolder(folder.directory))
+            return 2;
+        const AdminContext context{folder.directory};
+        return command.run(context, std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
+                                                             arguments.end()));
     }
     std::cerr << "quintar-admin: unknown command \"" << arguments[next] << "\"\n";
     return usage();

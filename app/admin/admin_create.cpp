@@ -12,7 +12,8 @@ namespace {
 
 // Creates one store with its empty table unless the file is already there.
 // A store that fails half-way is removed again, so a later run can retry.
-bool createStore(const std::string& directory, const char* fileName, void (*createTable)(store::Database&))
+bool createStore(const std::string& directory, const char* fileName, void (*createTable)(store::Database&),
+                 bool quiet)
 {
     const std::string path = directory + fileName;
     std::error_code ec;
@@ -37,11 +38,20 @@ bool createStore(const std::string& directory, const char* fileName, void (*crea
         }
         return false;
     }
-    std::cerr << "created " << path << "\n";
+    if (!quiet)
+        std::cerr << "created " << path << "\n";
     return true;
 }
 
 } // namespace
+
+bool CreateMissingStores(const std::string& directory, bool quiet)
+{
+    bool ok = createStore(directory, schema::KeyBlankStore, [](store::Database& db) { CreateKeyBlankTable(db); }, quiet);
+    ok = createStore(directory, schema::VehicleStore, [](store::Database& db) { CreateVehicleTable(db); }, quiet) && ok;
+    ok = createStore(directory, schema::PictureStore, [](store::Database& db) { CreatePictureTable(db); }, quiet) && ok;
+    return ok;
+}
 
 int CreateStores(const AdminContext& context, const std::vector<std::string>& arguments)
 {
@@ -51,13 +61,7 @@ int CreateStores(const AdminContext& context, const std::vector<std::string>& ar
     }
     std::error_code ec;
     std::filesystem::create_directories(context.dataDirectory, ec);
-    bool ok = createStore(context.dataDirectory, schema::KeyBlankStore,
-                          [](store::Database& db) { CreateKeyBlankTable(db); });
-    ok = createStore(context.dataDirectory, schema::VehicleStore, [](store::Database& db) { CreateVehicleTable(db); })
-         && ok;
-    ok = createStore(context.dataDirectory, schema::PictureStore, [](store::Database& db) { CreatePictureTable(db); })
-         && ok;
-    return ok ? 0 : 2;
+    return CreateMissingStores(context.dataDirectory, false) ? 0 : 2;
 }
 
 } // namespace quintar::admin

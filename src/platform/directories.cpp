@@ -29,6 +29,15 @@ std::string homeDirectory()
     return "/tmp";
 }
 
+// $VARIABLE/quintar/, else ~/FALLBACK/quintar/. XDG: a relative path is
+// invalid and is ignored.
+std::string xdgDirectory(const char* variable, const char* fallback)
+{
+    const char* value = std::getenv(variable);
+    const std::string base = (value && value[0] == '/') ? std::string(value) : homeDirectory() + fallback;
+    return withSlash(base) + "quintar/";
+}
+
 } // namespace
 
 std::string ProgramDirectory()
@@ -42,26 +51,14 @@ std::string ProgramDirectory()
     return withSlash(program.parent_path().string());
 }
 
-std::string DataDirectoryFor(const std::string& programDirectory)
+std::string UserDataDirectory()
 {
-    const std::string directory = withSlash(programDirectory);
-    if (directory.find("VB") != std::string::npos)
-        return DevelopmentDataDirectory();
-    return directory;
-}
-
-std::string DevelopmentDataDirectory()
-{
-    return withSlash(QUINTAR_DEV_DATA_DIR);
+    return xdgDirectory("XDG_DATA_HOME", "/.local/share");
 }
 
 std::string WindowsDirectory()
 {
-    // XDG: a relative XDG_CONFIG_HOME is invalid and is ignored.
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    const std::string base = (configHome && configHome[0] == '/') ? std::string(configHome)
-                                                                   : homeDirectory() + "/.config";
-    const std::string directory = withSlash(base) + "quintar/";
+    const std::string directory = xdgDirectory("XDG_CONFIG_HOME", "/.config");
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     return directory;

@@ -12,11 +12,9 @@ namespace quintar {
 // The folder of the running program file.
 std::string ProgramDirectory();
 
-// The data directory for a program folder: that folder, ending in "/"; but
-// when its path holds the capitals "VB" (a development checkout), the demo
-// catalogue folder of the build tree, DevelopmentDataDirectory().
-std::string DataDirectoryFor(const std::string& programDirectory);
-std::string DevelopmentDataDirectory();
+// The user's data folder (shell/data_folder.h says when it is used):
+// $XDG_DATA_HOME/quintar/, else ~/.local/share/quintar/. Not created here.
+std::string UserDataDirectory();
 
 // The per-user configuration folder that holds MOBILARO.INI:
 // $XDG_CONFIG_HOME/quintar/, else ~/.config/quintar/. Created when missing.

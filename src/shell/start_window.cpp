@@ -94,10 +94,10 @@ const QImage& logoStrip()
 
 } // namespace
 
-StartWindow::StartWindow(std::string programDirectory, QWidget* parent)
+StartWindow::StartWindow(DataFolder dataFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      programDirectory_(std::move(programDirectory))
+      dataFolder_(std::move(dataFolder))
 {
     setObjectName("Start_Form");
     setFixedSize(6600 / 15, 3510 / 15);
@@ -154,7 +154,7 @@ bool StartWindow::load()
     state_ = std::make_unique<AppState>();
     SetState(state_.get());
     try {
-        const StoreSizeTexts sizes = Startup(*state_, programDirectory_);
+        const StoreSizeTexts sizes = Startup(*state_, dataFolder_);
         Label6->setText(ToQString(sizes[0]));
         Label7->setText(ToQString(sizes[1]));
         Label8->setText(ToQString(sizes[2]));

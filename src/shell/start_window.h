@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/data_folder.h"
 #include "shell/logo_animation.h"
 
 class QDialog;
@@ -27,7 +28,7 @@ public:
     // Makes a catalogue window, modal, with the start window as its parent.
     using WindowFactory = std::function<std::unique_ptr<QDialog>(QWidget* parent)>;
 
-    explicit StartWindow(std::string programDirectory, QWidget* parent = nullptr);
+    explicit StartWindow(DataFolder dataFolder, QWidget* parent = nullptr);
     ~StartWindow() override;
 
     void setKeyBlankWindowFactory(WindowFactory factory) { keyBlankWindowFactory_ = std::move(factory); }
@@ -78,7 +79,7 @@ private:
     void showCatalogueWindow(const WindowFactory& factory, const char* standInTitle);
     void showCell(int cell);
 
-    std::string programDirectory_;
+    DataFolder dataFolder_;
     std::unique_ptr<AppState> state_;
     LogoAnimation animation_;
     WindowFactory keyBlankWindowFactory_;

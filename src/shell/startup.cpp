@@ -76,11 +76,15 @@ void deleteIfPresent(const std::string& path)
 
 } // namespace
 
-StoreSizeTexts Startup(AppState& state, const std::string& programDirectory)
+StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
 {
     for (int i = 0; i < SupplierCount; ++i)
         state.SupplierNames[static_cast<std::size_t>(i)] = Suppliers()[static_cast<std::size_t>(i)].displayName;
-    state.DataDirectory = DataDirectoryFor(programDirectory);
+    state.DataDirectory = dataFolder.directory;
+    if (dataFolder.isUserFolder)
+        MakeFolderWhenMissing(state.DataDirectory, [&](const std::string& folder) {
+            CopyDemoCatalogue(dataFolder.installedDemoCatalogue, folder);
+        });
     state.WindowsDirectory = WindowsDirectory();
     ReadSettings(state);
 

@@ -3,6 +3,8 @@
 // Start-up and shutdown of the program, without the start window's widgets:
 // the start window's load and unload call these.
 
+#include "shell/data_folder.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -14,13 +16,14 @@ struct AppState;
 // The texts of the three size labels, for QUINTAR.MDB, MOBILARO.MDB and PICTURE.MDB.
 using StoreSizeTexts = std::array<std::string, 3>;
 
-// Fills `state` from the program folder: supplier names, DataDirectory,
-// WindowsDirectory, the settings; creates NOTIZ.MDB when it is missing
+// Fills `state`: supplier names, DataDirectory (the user's folder is made
+// from the installed demo catalogue when it is missing; DataFolderError when
+// it cannot be), WindowsDirectory, the settings; creates NOTIZ.MDB when it is missing
 // (reporting once and going on without notes when it cannot), measures the
 // three catalogue stores, then opens the four stores with their shared
 // cursors. Throws store::StoreError when a store or table cannot be opened;
 // what was opened by then stays in `state` for Shutdown to close.
-StoreSizeTexts Startup(AppState& state, const std::string& programDirectory);
+StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder);
 
 // Closes cursors and stores, deletes left-over lock files and writes the
 // settings. Every step that fails is skipped. Safe to call more than once.

@@ -10,29 +10,6 @@
 namespace quintar {
 namespace {
 
-TEST(DirectoriesTest, DataDirectoryFollowsTheProgramFolderUnlessItHoldsCapitalVB)
-{
-    const std::string dev = DevelopmentDataDirectory();
-    ASSERT_FALSE(dev.empty());
-    EXPECT_EQ(dev.front(), '/');
-    EXPECT_EQ(dev.back(), '/');
-    const struct {
-        const char* program;
-        std::string expected;
-    } cases[] = {
-        {"/opt/quintar", "/opt/quintar/"},
-        {"/opt/quintar/", "/opt/quintar/"},
-        {"/", "/"}, // the root keeps its one slash
-        {"/home/anna/VBAPPS", dev},
-        {"/srv/xVBx/bin/", dev},
-        {"/home/anna/vbapps", "/home/anna/vbapps/"},
-        {"/home/anna/Vb/", "/home/anna/Vb/"},
-        {"/home/anna/vB", "/home/anna/vB/"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DataDirectoryFor(c.program), c.expected) << c.program;
-}
-
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name)
@@ -77,6 +54,23 @@ TEST(DirectoriesTest, WindowsDirectoryIsTheConfigFolderAndIsCreated)
         ScopedEnv homeVar("HOME", home.path().c_str());
         EXPECT_EQ(WindowsDirectory(), home.dir() + ".config/quintar/");
     }
+}
+
+TEST(DirectoriesTest, UserDataDirectoryFollowsXdgDataHomeAndIsNotCreated)
+{
+    test::TempDir data;
+    test::TempDir home;
+    ScopedEnv homeVar("HOME", home.path().c_str());
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", data.path().c_str());
+        EXPECT_EQ(UserDataDirectory(), data.dir() + "quintar/");
+    }
+    for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/path"}) {
+        ScopedEnv xdg("XDG_DATA_HOME", unusable);
+        EXPECT_EQ(UserDataDirectory(), home.dir() + ".local/share/quintar/");
+    }
+    EXPECT_FALSE(std::filesystem::exists(data.path() / "quintar"));
+    EXPECT_FALSE(std::filesystem::exists(home.path() / ".local"));
 }
 
 TEST(DirectoriesTest, FileExistsOnlyForOrdinaryFiles)

@@ -1,0 +1,146 @@
+#include "shell/data_folder.h"
+
+#include "platform/directories.h"
+#include "store/catalogue_schema.h"
+#include "text/win1252.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quintar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string withSlash(std::string directory)
+{
+    if (directory.empty() || directory.back() != '/')
+        directory += '/';
+    return directory;
+}
+
+std::string withoutSlash(std::string directory)
+{
+    while (directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
+    return directory;
+}
+
+// Flushes a file or folder to the disk, so a folder renamed into place holds
+// what was copied into it even after a power cut.
+void syncToDisk(const std::string& path, bool directory)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+    if (fd < 0)
+        throw std::runtime_error(std::strerror(errno));
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced)
+        throw std::runtime_error(std::strerror(error));
+}
+
+const char* const CatalogueStores[] = {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore};
+
+} // namespace
+
+DataFolder::DataFolder(std::string folder) : directory(withSlash(std::move(folder))) {}
+
+DataFolder FindDataFolder(const DataFolderRules& rules)
+{
+    if (!rules.requested.empty())
+        return DataFolder(rules.requested);
+    const std::string program = withSlash(rules.programDirectory);
+    if (!rules.developmentDataDirectory.empty() && program.find("VB") != std::string::npos)
+        return DataFolder(rules.developmentDataDirectory);
+    if (FileExists(program + schema::KeyBlankStore))
+        return DataFolder(program);
+    DataFolder user(UserDataDirectory());
+    user.isUserFolder = true;
+    user.installedDemoCatalogue = InstalledDemoDirectory(program);
+    return user;
+}
+
+std::string InstalledDemoDirectory(const std::string& programDirectory)
+{
+    return withSlash(programDirectory) + "../share/quintar/demo/";
+}
+
+DataFolderError::DataFolderError(const std::string& folder, const std::string& reason)
+    : std::runtime_error("Konnte Ordner *" + FromQString(QString::fromLocal8Bit(folder)) + "* nicht anlegen!\n"
+                         + FromQString(QString::fromLocal8Bit(reason))),
+      folder_(folder), reason_(reason)
+{
+}
+
+bool MakeFolderWhenMissing(const std::string& directory, const std::function<void(const std::string&)>& fill)
+{
+    const fs::path target = withoutSlash(directory);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        throw DataFolderError(directory, ec.message());
+    if (fs::exists(status))
+        return false;
+
+    const fs::path parent = target.parent_path();
+    fs::create_directories(parent, ec);
+    if (ec)
+        throw DataFolderError(directory, ec.message());
+    std::string pattern = (parent / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data()))
+        throw DataFolderError(directory, std::strerror(errno));
+    const std::string temporary = name.data();
+
+    try {
+        fill(temporary + "/");
+        for (const fs::directory_entry& entry : fs::directory_iterator(temporary))
+            if (entry.is_regular_file())
+                syncToDisk(entry.path().string(), false);
+        syncToDisk(temporary, true);
+    } catch (const std::exception& error) {
+        fs::remove_all(temporary, ec);
+        throw DataFolderError(directory, error.what());
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        fs::remove_all(temporary, ec);
+        // Another program made the folder in the meantime: it is whole too.
+        if ((error == EEXIST || error == ENOTEMPTY) && fs::is_directory(target, ec))
+            return false;
+        throw DataFolderError(directory, std::strerror(error));
+    }
+    try {
+        syncToDisk(parent.string(), true);
+    } catch (const std::exception&) {
+        // The folder is in place; only its durability is in doubt.
+    }
+    return true;
+}
+
+void CopyDemoCatalogue(const std::string& demoDirectory, const std::string& target)
+{
+    for (const char* store : CatalogueStores) {
+        const std::string source = withSlash(demoDirectory) + store;
+        if (!FileExists(source))
+            throw std::runtime_error("the demo catalogue " + source + " is missing");
+        const fs::path copy = fs::path(withSlash(target) + store);
+        std::error_code ec;
+        fs::copy_file(source, copy, ec);
+        if (!ec)
+            fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+        if (ec)
+            throw std::runtime_error("cannot copy " + source + ": " + ec.message());
+    }
+}
+
+} // namespace quintar
