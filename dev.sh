@@ -4,6 +4,7 @@
 #   ./dev.sh test       install packages, build, run the tests
 #   ./dev.sh sanitize   the same tests built with AddressSanitizer and UBSan
 #   ./dev.sh fuzz [SECONDS]  build the fuzz targets with clang, run each (at most SECONDS, default 120)
+#   ./dev.sh package    install packages, build, make the Debian package ./quintar_<version>_<arch>.deb
 #   ./dev.sh deps|build also work on their own
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,7 +13,7 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
           qt6-base-dev libgl-dev libsqlite3-dev sqlite3
           libgtest-dev libgmock-dev libbenchmark-dev libshp-dev
           fonts-dejavu-core xauth xvfb
-          desktop-file-utils appstream groff-base)
+          desktop-file-utils appstream groff-base dpkg-dev file)
 
 # clang and its libFuzzer runtime, for ./dev.sh fuzz only.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
@@ -39,6 +40,16 @@ build() { # build DIR [cmake options...]
 
 run_tests() { # DIR
     ctest --test-dir "$1" --output-on-failure -j "$(nproc)" --timeout 300
+}
+
+# The Debian package of the build in build/, by cpack (shlibdeps needs
+# dpkg-dev and file), left in the current folder.
+package() {
+    rm -f quintar_*.deb
+    cpack --config build/CPackConfig.cmake -B build/package
+    cp build/package/quintar_*.deb .
+    rm -f build/package/quintar_*.deb
+    ls quintar_*.deb
 }
 
 # Each fuzz target on a working copy of its seed corpus, with a fixed seed and
@@ -78,8 +89,9 @@ case "${1:-}" in
     sanitize) deps; build build-asan -DQUINTAR_SANITIZE=ON -DQUINTAR_BENCHMARKS=OFF
               ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan ;;
     fuzz) deps; deps "${FUZZ_PACKAGES[@]}"; fuzz "${2:-120}" ;;
+    package) deps; build build; package ;;
     start) deps; build build
            # The program's folder holds "VB" nowhere, so it reads the stores beside it.
            exec build/app/quintar ;;
-    *) sed -n '2,8p' "$0"; exit 2 ;;
+    *) sed -n '2,9p' "$0"; exit 2 ;;
 esac
