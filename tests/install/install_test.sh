@@ -100,16 +100,30 @@ expect "lookup in new empty stores finds nothing" test $? = 1
 expect "quintar-admin says it made the folder" grep -q "created $tmp/admin-home/quintar/" "$tmp/err"
 expect "empty stores, not the demo" test "$(XDG_DATA_HOME=$tmp/admin-home "$admin" export keyblanks | wc -l)" = 1
 
+# Runs the installed quintar until it has made NOTIZ.MDB in FOLDER, then ends
+# it as a logout does; its exit status.
+run_quintar() { # FOLDER [OPTIONS...]
+    local folder=$1; shift
+    XDG_CONFIG_HOME=$tmp/config QT_QPA_PLATFORM=offscreen "$usr/bin/quintar" "$@" &
+    local pid=$!
+    for _ in $(seq 300); do
+        [ -e "$folder/NOTIZ.MDB" ] && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -TERM $pid 2>/dev/null
+    wait $pid
+}
+
+# quintar with --data DIR (either spelling) opens the stores there.
+run_quintar "$tmp/given" --data "$tmp/given"
+expect "quintar --data DIR ends cleanly" test $? = 0
+expect "quintar --data DIR keeps its notes there" test -e "$tmp/given/NOTIZ.MDB"
+QT_QPA_PLATFORM=offscreen "$usr/bin/quintar" --no-such-option 2>/dev/null
+expect "quintar refuses an unknown option" test $? = 2
+
 # ...quintar copies the demo at its first start, and keeps its notes there.
-XDG_DATA_HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config QT_QPA_PLATFORM=offscreen "$usr/bin/quintar" &
-pid=$!
-for _ in $(seq 300); do
-    [ -e "$tmp/home/quintar/NOTIZ.MDB" ] && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-done
-kill -TERM $pid 2>/dev/null
-wait $pid
+XDG_DATA_HOME=$tmp/home run_quintar "$tmp/home/quintar"
 expect "quintar ends cleanly on SIGTERM after its first start" test $? = 0
 expect "notes made in the user's folder" test -e "$tmp/home/quintar/NOTIZ.MDB"
 XDG_DATA_HOME=$tmp/home "$admin" lookup QX102 --supplier ERR >"$tmp/found"
