@@ -22,6 +22,8 @@ admin(create)
 admin(import-keyblanks "${SOURCE}/DEMOKEYS.DBF")
 admin(import-vehicles "${SOURCE}/DEMOVEH.DBF")
 admin(import-pictures "${SOURCE}/pictures")
+# Charts printed from this catalogue say DEMO on every page; delete-all drops the mark.
+admin(mark-demo)
 
 foreach(dest "${DEMO}" "${PROGRAM_DIR}")
     file(MAKE_DIRECTORY "${dest}")

@@ -42,10 +42,7 @@ int LookupCommand(const AdminContext& context, const std::vector<std::string>& a
         }
         if (i + 1 >= arguments.size())
             return Fail("--supplier needs a supplier code");
-        const std::string wanted = UpperCase1252(From8Bit(arguments[++i]));
-        for (int s = 0; s < SupplierCount; ++s)
-            if (wanted == Suppliers()[s].fieldCode || wanted == UpperCase1252(Suppliers()[s].displayName))
-                supplier = s;
+        supplier = FindSupplier(arguments[++i]);
         if (supplier < 0)
             return Fail("unknown supplier \"" + arguments[i] + "\"");
     }

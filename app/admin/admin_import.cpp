@@ -6,43 +6,10 @@
 
 #include <functional>
 #include <iostream>
-#include <unistd.h>
 
 namespace quintar::admin {
 
 namespace {
-
-// A bar on stderr while it is a terminal; silent when it is a file or pipe.
-class ProgressBar {
-public:
-    ProgressBar() : shown_(isatty(STDERR_FILENO) == 1) {}
-    ~ProgressBar() { finish(); }
-
-    void operator()(std::int64_t done, std::int64_t total)
-    {
-        if (!shown_ || total <= 0)
-            return;
-        const int filled = static_cast<int>(Width * done / total);
-        if (filled == filled_ && done != total)
-            return; // redraw only when the bar grows
-        filled_ = filled;
-        std::cerr << "\r[" << std::string(size_t(filled), '#') << std::string(size_t(Width - filled), '.') << "] "
-                  << done << "/" << total << std::flush;
-        drawn_ = true;
-    }
-    void finish()
-    {
-        if (drawn_)
-            std::cerr << "\n";
-        drawn_ = false;
-    }
-
-private:
-    static constexpr int Width = 40;
-    bool shown_;
-    bool drawn_ = false;
-    int filled_ = -1;
-};
 
 std::string Stored(std::int64_t rows, const char* storeFile)
 {

@@ -16,6 +16,8 @@ int ImportPicturesCommand(const AdminContext& context, const std::vector<std::st
 int ExportCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 int LookupCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 int RenderPictureCommand(const AdminContext& context, const std::vector<std::string>& arguments);
+int ChartCommand(const AdminContext& context, const std::vector<std::string>& arguments);
+int MarkDemoCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 int SetMaintenanceCodeCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 
 } // namespace quintar::admin

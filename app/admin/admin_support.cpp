@@ -1,10 +1,12 @@
 #include "admin/admin_support.h"
 
+#include "store/catalogue_schema.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
 
 #include <QString>
 #include <iostream>
+#include <unistd.h>
 
 namespace quintar::admin {
 
@@ -73,6 +75,38 @@ std::vector<std::string> FieldNames(const store::Table& table)
     for (const store::Field& field : table.Definition().Fields)
         names.push_back(Utf8(field.Name));
     return names;
+}
+
+ProgressBar::ProgressBar() : shown_(isatty(STDERR_FILENO) == 1) {}
+
+void ProgressBar::operator()(std::int64_t done, std::int64_t total)
+{
+    if (!shown_ || total <= 0)
+        return;
+    const int filled = static_cast<int>(Width * done / total);
+    if (filled == filled_ && done != total)
+        return; // redraw only when the bar grows
+    filled_ = filled;
+    std::cerr << "\r[" << std::string(size_t(filled), '#') << std::string(size_t(Width - filled), '.') << "] " << done
+              << "/" << total << std::flush;
+    drawn_ = true;
+}
+
+void ProgressBar::finish()
+{
+    if (drawn_)
+        std::cerr << "\n";
+    drawn_ = false;
+}
+
+int FindSupplier(const std::string& localText)
+{
+    const std::string wanted = UpperCase1252(From8Bit(localText));
+    for (int s = 0; s < SupplierCount; ++s)
+        if (wanted == Suppliers()[static_cast<std::size_t>(s)].fieldCode ||
+            wanted == UpperCase1252(Suppliers()[static_cast<std::size_t>(s)].displayName))
+            return s;
+    return -1;
 }
 
 int Fail(const std::string& message, int status)

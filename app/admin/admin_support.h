@@ -5,6 +5,8 @@
 
 #include "store/store.h"
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,25 @@ std::string CsvLine(const std::vector<std::string>& fields);
 // without trailing blanks, in UTF-8.
 std::vector<std::string> PlainRow(const store::Table& table);
 std::vector<std::string> FieldNames(const store::Table& table);
+
+// A bar on stderr while it is a terminal; silent when it is a file or pipe.
+class ProgressBar {
+public:
+    ProgressBar();
+    ~ProgressBar() { finish(); }
+    void operator()(std::int64_t done, std::int64_t total);
+    void finish();
+
+private:
+    static constexpr int Width = 40;
+    bool shown_;
+    bool drawn_ = false;
+    int filled_ = -1;
+};
+
+// The supplier a command-line code names: its field code ("BOE") or its
+// display name ("Börkey"), without regard to case; -1 for none.
+int FindSupplier(const std::string& localText);
 
 // "quintar-admin: " + message on stderr; returns `status`.
 int Fail(const std::string& message, int status = 2);

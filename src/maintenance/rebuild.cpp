@@ -1,6 +1,7 @@
 #include "maintenance/rebuild.h"
 
 #include "store/catalogue_schema.h"
+#include "store/demo_marker.h"
 #include "text/win1252.h"
 
 #include <QString>
@@ -86,7 +87,8 @@ void CopyTable(Database& from, Database& to, const store::TableDef& def)
 }
 
 // Writes the new store under `temp`: every table of `old` but the dropped
-// one, then the dropped one created again, empty. The file is closed (its
+// one and the demo marker (what is imported next is no demo), then the
+// dropped one created again, empty. The file is closed (its
 // WAL written back and gone) and on disk when this returns.
 void BuildReplacement(Database& old, const std::string& temp, Catalogue catalogue)
 {
@@ -96,7 +98,7 @@ void BuildReplacement(Database& old, const std::string& temp, Catalogue catalogu
         const std::string dropped = UpperCase1252(TableName(catalogue));
         fresh->BeginTrans();
         for (const store::TableDef& def : old.TableDefs())
-            if (UpperCase1252(def.Name) != dropped)
+            if (UpperCase1252(def.Name) != dropped && !IsDemoMarkerTable(def.Name))
                 CopyTable(old, *fresh, def);
         fresh->CommitTrans();
         CreateTable(*fresh, catalogue)->Close();

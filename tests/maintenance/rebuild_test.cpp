@@ -1,6 +1,7 @@
 #include "maintenance/picture_store.h"
 #include "maintenance/rebuild.h"
 #include "store/catalogue_schema.h"
+#include "store/demo_marker.h"
 #include "support/catalogue_fixture.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,22 @@ TEST_P(RebuildTest, EmptiesOnlyItsTableWithAllIndexesInASmallerFile)
     EXPECT_EQ(reopened->OpenTable("EXTRA")->RecordCount(), 2);
     store().database = std::move(reopened);
     store().table = std::move(cursor);
+}
+
+TEST_P(RebuildTest, ClearsTheDemoMarkerOfItsStoreOnly)
+{
+    WriteDemoMarker(*store().database);
+    WriteDemoMarker(*otherStore().database);
+    WriteDemoMarker(*store().database); // once is enough
+    ASSERT_TRUE(HasDemoMarker(*store().database));
+
+    DropTableAndCompact(store(), GetParam().catalogue);
+
+    EXPECT_FALSE(HasDemoMarker(*store().database));
+    EXPECT_TRUE(HasDemoMarker(*otherStore().database));
+    auto extra = store().database->OpenTable("EXTRA"); // other tables still carried over
+    EXPECT_EQ(extra->RecordCount(), 2);
+    extra->Close();
 }
 
 TEST_P(RebuildTest, ClearsAStaleTemporaryFileFirst)

@@ -1,0 +1,111 @@
+#include "chart/chart_rows.h"
+
+#include "store/catalogue_schema.h"
+#include "text/scramble.h"
+#include "text/win1252.h"
+#include "vehicle/vehicle_catalogue.h"
+
+namespace quintar::chart {
+
+namespace {
+
+// Seek ">" with blanks reaches the first row that has a number in the index.
+const std::string NoNumber(20, ' ');
+
+std::string Plain(const store::Table& table, int field)
+{
+    return TrimBlanks(UnscrambleText(table.Text(field)));
+}
+
+} // namespace
+
+KeyBlankRows::KeyBlankRows(store::Database& keyBlanks, int from, int to, bool onlyMatched)
+    : table_(keyBlanks.OpenTable(schema::KeyBlankTableName)), from_(from), to_(to), onlyMatched_(onlyMatched)
+{
+    table_->SetIndex(Suppliers()[static_cast<std::size_t>(from)].fieldCode);
+}
+
+KeyBlankRows::~KeyBlankRows()
+{
+    table_->Close();
+}
+
+void KeyBlankRows::Rewind()
+{
+    table_->Seek(">", NoNumber);
+    atRow_ = !table_->NoMatch();
+}
+
+bool KeyBlankRows::Next(KeyBlankPair& row)
+{
+    while (atRow_ && !table_->EOF()) {
+        row.from = Plain(*table_, from_);
+        row.to = Plain(*table_, to_);
+        row.errebi = Plain(*table_, ErrebiSupplier);
+        table_->MoveNext();
+        if (row.to.empty() && onlyMatched_)
+            continue;
+        if (row.to.empty())
+            row.to = MissingMark;
+        return true;
+    }
+    atRow_ = false;
+    return false;
+}
+
+VehicleRows::VehicleRows(store::Database& vehicles, store::Database& keyBlanks, int to)
+    : vehicles_(vehicles.OpenTable(schema::VehicleTableName)),
+      keyBlanks_(keyBlanks.OpenTable(schema::KeyBlankTableName)), to_(to)
+{
+    vehicles_->SetIndex("MARKE");
+    keyBlanks_->SetIndex(Suppliers()[ErrebiSupplier].fieldCode);
+}
+
+VehicleRows::~VehicleRows()
+{
+    keyBlanks_->Close();
+    vehicles_->Close();
+}
+
+void VehicleRows::Rewind(const char* kind)
+{
+    kind_ = kind;
+    vehicles_->MoveFirst();
+    atRow_ = !vehicles_->EOF();
+}
+
+bool VehicleRows::Next(VehicleChartRow& row)
+{
+    while (atRow_ && !vehicles_->EOF()) {
+        const bool wanted = TrimBlanks(vehicle::ReadVehicleKind(*vehicles_)) == kind_;
+        if (wanted) {
+            const vehicle::VehicleRow plain = vehicle::ReadVehicleRow(*vehicles_);
+            row.make = TrimBlanks(plain.make);
+            row.type = TrimBlanks(plain.type);
+            row.yearFrom = TrimBlanks(plain.yearFrom);
+            row.yearTo = TrimBlanks(plain.yearTo);
+            for (int lock = 0; lock < LockCount; ++lock) {
+                const std::string stored = vehicle::ReadStored(*vehicles_, vehicle::LockFieldName(lock + 1));
+                std::string& blank = row.blanks[static_cast<std::size_t>(lock)];
+                row.errebi[static_cast<std::size_t>(lock)] = TrimBlanks(UnscrambleText(stored));
+                if (vehicle::IsEmptyLock(stored))
+                    blank.clear();
+                else if (to_ == ErrebiSupplier)
+                    blank = TrimBlanks(UnscrambleText(stored));
+                else if (vehicle::SeekBlankOfLock(*keyBlanks_, stored))
+                    blank = Plain(*keyBlanks_, to_);
+                else
+                    blank.clear();
+                if (blank.empty() && !vehicle::IsEmptyLock(stored))
+                    blank = MissingMark;
+            }
+        }
+        vehicles_->MoveNext();
+        if (wanted)
+            return true;
+    }
+    atRow_ = false;
+    return false;
+}
+
+} // namespace quintar::chart
