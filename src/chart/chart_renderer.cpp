@@ -58,7 +58,8 @@ public:
         body_ = QFont(family, 8);
         bold_ = QFont(family, 8, QFont::Bold);
         for (QFont* font : {&title_, &info_, &body_, &bold_})
-            font->setStyleStrategy(QFont::PreferOutline);
+            // Without shaping there are no ligatures: "ff" stays two letters a search finds.
+            font->setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
         date_ = DateText(request.date, texts_.language);
     }
 
