@@ -1,18 +1,29 @@
 #include "chart/chart_support.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <sstream>
 
 namespace quintar::test {
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments)
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment)
 {
     QStringList args;
     for (const std::string& a : arguments)
         args << QString::fromStdString(a);
     QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const std::string& e : environment) {
+        const auto eq = e.find('=');
+        if (eq == std::string::npos)
+            env.remove(QString::fromStdString(e));
+        else
+            env.insert(QString::fromStdString(e.substr(0, eq)), QString::fromStdString(e.substr(eq + 1)));
+    }
+    process.setProcessEnvironment(env);
     process.start(QString::fromStdString(program), args);
     process.closeWriteChannel();
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
