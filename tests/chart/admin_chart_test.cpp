@@ -96,7 +96,7 @@ TEST_F(AdminChart, ABadRequestExitsWithOneClearMessageAndWritesNothing)
 
 TEST_F(AdminChart, HelpNamesBothForms)
 {
-    const ProgramRun run = admin({"--help"});
+    const ProgramRun run = test::RunProgram(QUINTAR_ADMIN_PROGRAM, {"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("chart --from CODE --to CODE [--only-matched] [--profiles] [--landscape] [--language N] OUT.pdf"),
               std::string::npos)
