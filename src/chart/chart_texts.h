@@ -15,6 +15,7 @@ struct ChartTexts {
     const char* type;
     const char* years;
     const char* continued;     // after a make heading repeated on the next page
+    const char* cancel;        // the progress dialog's button
     const char* language;      // QLocale name for the date, e.g. "de_DE"
 };
 

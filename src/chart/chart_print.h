@@ -1,0 +1,46 @@
+#pragma once
+
+// Printing a chart from the windows: Qt's print preview, from which the user
+// prints or saves a PDF, and a progress dialog with Cancel for long charts.
+
+#include "chart/chart.h"
+
+#include <functional>
+
+class QPrinter;
+class QPrintPreviewDialog;
+class QWidget;
+
+namespace quintar {
+struct AppState;
+}
+
+namespace quintar::chart {
+
+// The key-blank window's chart: MasterSupplier -> TargetSupplier in the
+// setting's language; the vehicle window's: TargetSupplier's vehicle chart.
+ChartRequest KeyBlankChartRequest(const AppState& state);
+ChartRequest VehicleChartRequest(const AppState& state);
+// The open stores of the process.
+ChartStores StoresOf(AppState& state);
+
+// Opens the print preview of the chart (modal) on the process's stores.
+void ShowChartPreview(QWidget* parent, const ChartRequest& request);
+
+// The preview's paint request, and the print itself: paints the chart on
+// `printer`. A printer that prints to a PDF file gets the file written
+// under a temporary name and renamed when whole, so a cancelled or failed
+// write leaves nothing under the chosen name. Charts of more than a few
+// pages show a progress dialog with Cancel. False when cancelled or failed
+// (a failure is reported through the dialog service).
+bool PrintChart(QPrinter& printer, const ChartStores& stores, const ChartRequest& request, QWidget* parent);
+
+// How the preview dialog is shown; tests put a presenter here that answers
+// it without blocking. An empty one restores exec(). Returns the old one.
+using PreviewPresenter = std::function<void(QPrintPreviewDialog&)>;
+PreviewPresenter SetPreviewPresenter(PreviewPresenter presenter);
+
+// Charts longer than this many pages show the progress dialog.
+inline constexpr int ProgressDialogAbove = 3;
+
+} // namespace quintar::chart
