@@ -8,7 +8,7 @@
 // A page move or search draws a profile when the newly selected blank has
 // one; the "median_us" counter is the median over the iterations, which
 // leaves those few drawings out, and "drawn_%" says how often one happened.
-#include "keyblank/blank_details.h"
+#include "catalogue/blank_details.h"
 #include "keyblank/keyblank_window.h"
 
 #include "picture/picture_area.h"

@@ -17,52 +17,21 @@ std::string ReadNumber(const store::Table& keyBlanks, int field)
 }
 } // namespace
 
-std::vector<PageRow> ReadKeyBlankPage(store::Table& keyBlanks, int masterField, int targetField, int rows)
+std::string KeyBlankPageRules::PageIndex() const
 {
-    std::vector<PageRow> page;
-    if (keyBlanks.EOF() || keyBlanks.BOF())
-        return page;
-    const store::Bookmark pageStart = keyBlanks.GetBookmark();
-    for (int i = 0; i < rows; ++i) {
-        page.push_back({ReadNumber(keyBlanks, masterField), ReadNumber(keyBlanks, targetField)});
-        try {
-            keyBlanks.MoveNext();
-        } catch (const std::exception&) {
-            break; // a row we cannot pass ends the page rather than repeating it
-        }
-        if (keyBlanks.EOF())
-            break;
-    }
-    keyBlanks.SetBookmark(pageStart);
-    return page;
+    const int master = state_.MasterSupplier;
+    return master >= 0 && master < SupplierCount ? Suppliers()[static_cast<std::size_t>(master)].fieldCode : "";
 }
 
-void StepForward(store::Table& keyBlanks, int count)
+bool KeyBlankPageRules::SeekFirstPage(store::Table& table) const
 {
-    for (int i = 0; i < count; ++i) {
-        keyBlanks.MoveNext();
-        if (keyBlanks.EOF()) {
-            keyBlanks.MoveLast();
-            return;
-        }
-    }
+    table.Seek(">", BlankKey);
+    return !table.NoMatch();
 }
 
-void StepBack(store::Table& keyBlanks, int count)
+PageRow KeyBlankPageRules::ReadRow(const store::Table& table) const
 {
-    for (int i = 0; i < count; ++i) {
-        keyBlanks.MovePrevious();
-        if (keyBlanks.BOF()) {
-            keyBlanks.MoveFirst();
-            return;
-        }
-    }
-}
-
-bool SeekFirstNumbered(store::Table& keyBlanks)
-{
-    keyBlanks.Seek(">", NoNumber);
-    return !keyBlanks.NoMatch();
+    return {ReadNumber(table, state_.MasterSupplier), ReadNumber(table, state_.TargetSupplier)};
 }
 
 std::string NormalisedSearchText(const std::string& text)

@@ -1,41 +1,32 @@
 #pragma once
 
-// Walking the key-blank cursor for the page display and the searches. The
-// cursor's current row is the page start between operations.
+// The key-blank page: blanks in the master supplier's numbering beside the
+// same blanks in the target supplier's, and the searches over them.
 
-#include "store/store.h"
+#include "catalogue/page_model.h"
+#include "shell/app_state.h"
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace quintar {
 
-inline constexpr int PageSize = 17;
-// Seek ">" with this reaches the first blank that has a number in the
-// current index: blanks without one hold spaces and sort before it.
-inline constexpr const char* NoNumber = "                    ";
+// Key blanks page along the master supplier's index from its first numbered
+// blank; blanks without a master number stay off the page. A row is the
+// master's and the target's plain number.
+class KeyBlankPageRules final : public PageRules {
+public:
+    explicit KeyBlankPageRules(AppState& state) : state_(state) {}
+    store::Table* Cursor() const override { return state_.KeyBlanks.table.get(); }
+    std::string PageIndex() const override;
+    bool SeekStart(store::Table& table) const override { return SeekFirstPage(table); }
+    bool SeekFirstPage(store::Table& table) const override;
+    PageRow ReadRow(const store::Table& table) const override;
+    bool KeepsBlankKeysOff() const override { return true; }
 
-// One page row: the blank's plain numbers for the master and the target.
-struct PageRow {
-    std::string master;
-    std::string target;
+private:
+    AppState& state_;
 };
-
-// Up to `rows` rows from the current row on, in index order; the cursor
-// ends back on the current row. A field that cannot be read shows as an
-// empty entry so that the two columns stay in step.
-std::vector<PageRow> ReadKeyBlankPage(store::Table& keyBlanks, int masterField, int targetField,
-                                      int rows = PageSize);
-
-// Up to `count` rows forward; at the end, the last row.
-void StepForward(store::Table& keyBlanks, int count);
-// Up to `count` rows back; at the start, the first row.
-void StepBack(store::Table& keyBlanks, int count);
-
-// The first blank with a number in the current index; false (and the cursor
-// undefined) when no blank has one.
-bool SeekFirstNumbered(store::Table& keyBlanks);
 
 // The search text of a search box: trimmed of blanks and upper-cased.
 std::string NormalisedSearchText(const std::string& text);

@@ -2,7 +2,7 @@
 
 #include "catalogue/catalogue_widgets.h"
 #include "catalogue/page_list.h"
-#include "keyblank/blank_details.h"
+#include "catalogue/blank_details.h"
 #include "keyblank/keyblank_captions.h"
 #include "keyblank/keyblank_page.h"
 #include "maintenance/delete_all.h"
@@ -60,32 +60,9 @@ void AddRow(QListWidget* list, const std::string& text1252)
     list->addItem(ToQString(text1252));
 }
 
-bool RowSelected(const QListWidget* list, int row)
-{
-    const auto* item = list->item(row);
-    return item && item->isSelected();
-}
-
-void Select(QListWidget* list, int row)
-{
-    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-}
-
-void Deselect(QListWidget* list)
-{
-    list->clearSelection();
-    list->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
-}
-
 } // namespace
 
-KeyBlankWindow::MaintenanceActions& KeyBlankWindow::Maintenance()
-{
-    static MaintenanceActions actions;
-    return actions;
-}
-
-KeyBlankWindow::KeyBlankWindow(QWidget* parent) : QDialog(parent)
+KeyBlankWindow::KeyBlankWindow(QWidget* parent) : QDialog(parent), rules_(State()), page_(rules_)
 {
     setObjectName(QStringLiteral("KeyBlankWindow"));
     setWindowTitle(QStringLiteral("Quintar"));
@@ -93,13 +70,11 @@ KeyBlankWindow::KeyBlankWindow(QWidget* parent) : QDialog(parent)
                    | Qt::WindowCloseButtonHint);
     setFont(SansFont(8.25, true));
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Grey);
-    palette.setColor(QPalette::Button, Grey);
-    setPalette(palette);
 
     BuildControls();
     BuildMenus();
+    BuildKeyMap();
+    ApplyDesignColours(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -149,25 +124,8 @@ void KeyBlankWindow::BuildControls()
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(TwipRect(2520, 720, 2175, 3855));
     Picture2 = LogoPicture(Frame2, "Picture2");
-    Text2 = new QPlainTextEdit(Frame2);
-    Text2->setObjectName(QStringLiteral("Text2"));
-    Text2->setGeometry(TwipRect(120, 4680, 2295, 855));
-    Text2->setFont(SansFont(8.25, false));
-    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text2->setTabChangesFocus(true);
+    Text2 = NoteBox(Frame2, "Text2", TwipRect(120, 4680, 2295, 855));
     Command7 = Button(Frame2, "Command7", TwipRect(2520, 4680, 2175, 855), "&Ende");
-
-    // The note box keeps at most 32000 characters.
-    connect(Text2, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = Text2->toPlainText();
-        if (text.size() <= NoteLimit)
-            return;
-        QTextCursor cursor = Text2->textCursor();
-        const int position = cursor.position();
-        Text2->setPlainText(text.left(NoteLimit));
-        cursor.setPosition(std::min(position, NoteLimit));
-        Text2->setTextCursor(cursor);
-    });
 
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
@@ -183,7 +141,13 @@ void KeyBlankWindow::BuildControls()
     for (PageList* list : {List1, List5, List6}) {
         connect(list, &PageList::mousePressed, this,
                 [this, list](Qt::MouseButton button, QPoint at) { List_MouseDown(list, button, at); });
-        connect(list, &PageList::mouseReleased, this, [this] { ShowKeyBlankDetails(); });
+        connect(list, &PageList::mouseReleased, this, [this] {
+            // The table may have changed under the page since it was shown.
+            if (page_.Ensure() == PageState::Shown)
+                ShowKeyBlankDetails();
+            else
+                ShowPage();
+        });
     }
     // Dragging through List1 carries the highlight and the marker along.
     connect(List1, &PageList::mouseDragged, this, [this] { SyncSelection(List1); });
@@ -254,28 +218,16 @@ void KeyBlankWindow::BuildMenus()
 
 // ---------------------------------------------------------------- keyboard
 
-bool KeyBlankWindow::PreviewKeyDown(const QKeyEvent& event)
+void KeyBlankWindow::BuildKeyMap()
 {
-    switch (event.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: Command1_Click(); break;
-    case Qt::Key_Escape: Command7_Click(); break;
-    case Qt::Key_PageUp: Command9_Click(); break;
-    case Qt::Key_PageDown: Command12_Click(); break;
-    case Qt::Key_End: Command13_Click(); break;
-    case Qt::Key_Home: Command8_Click(); break;
-    case Qt::Key_Left: Command4_Click(); break;
-    case Qt::Key_Up: Command10_Click(); break;
-    case Qt::Key_Right: Command5_Click(); break;
-    case Qt::Key_Down: Command11_Click(); break;
-    // Alt reaches the menu bar; Tab moves the focus as it always does.
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return false;
-    default: break;
-    }
-    return true;
+    keyMap_ = {
+        {Qt::Key_Return, [this] { Command1_Click(); }}, {Qt::Key_Enter, [this] { Command1_Click(); }},
+        {Qt::Key_Escape, [this] { Command7_Click(); }}, {Qt::Key_PageUp, [this] { Command9_Click(); }},
+        {Qt::Key_PageDown, [this] { Command12_Click(); }}, {Qt::Key_End, [this] { Command13_Click(); }},
+        {Qt::Key_Home, [this] { Command8_Click(); }},      {Qt::Key_Left, [this] { Command4_Click(); }},
+        {Qt::Key_Up, [this] { Command10_Click(); }},       {Qt::Key_Right, [this] { Command5_Click(); }},
+        {Qt::Key_Down, [this] { Command11_Click(); }},
+    };
 }
 
 bool KeyBlankWindow::eventFilter(QObject* watched, QEvent* event)
@@ -292,20 +244,22 @@ bool KeyBlankWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (keyPreview_)
-            return PreviewKeyDown(*key);
+            return DispatchKey(keyMap_, *key, *this);
         break;
     }
     case QEvent::FocusIn:
-        if (watched == Text1)
-            Text1_GotFocus();
-        else if (watched == Text2)
-            Text2_GotFocus();
-        break;
     case QEvent::FocusOut:
-        if (watched == Text1)
-            Text1_LostFocus();
-        else if (watched == Text2)
-            Text2_LostFocus();
+        if (watched == Text1) {
+            if (searchEdit_.Entered(*event))
+                Text1_GotFocus();
+            else if (searchEdit_.Left(*event))
+                Text1_LostFocus();
+        } else if (watched == Text2) {
+            if (noteEdit_.Entered(*event))
+                Text2_GotFocus();
+            else if (noteEdit_.Left(*event))
+                Text2_LostFocus();
+        }
         break;
     default: break;
     }
@@ -327,6 +281,14 @@ void KeyBlankWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+void KeyBlankWindow::done(int result)
+{
+    // A note being typed is saved once, whichever way the window closes.
+    if (noteEdit_.End())
+        Text2_LostFocus();
+    QDialog::done(result);
+}
+
 bool KeyBlankWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
@@ -346,23 +308,19 @@ void KeyBlankWindow::Form_Load()
     Picture2->raise();
     List6->AddMarkerRows();
 
-    // A hand-edited settings file may name no supplier: use the defaults.
+    // A hand-edited settings file may name no supplier or language: use the defaults.
     if (state.MasterSupplier < 0 || state.MasterSupplier >= SupplierCount)
         state.MasterSupplier = 1;
     if (state.TargetSupplier < 0 || state.TargetSupplier >= SupplierCount)
         state.TargetSupplier = 4;
+    KeepLanguageInRange(state);
 
     // The picture area starts empty, so the first details display must draw
     // whatever the window shown before left in ShownPictureName.
     state.ShownPictureName = NoPictureShown;
 
-    if (KeyBlankTable().RecordCount() > 0) {
-        KeyBlankTable().SetIndex(Suppliers()[static_cast<std::size_t>(state.MasterSupplier)].fieldCode);
-        if (state.Pictures.table && state.PictureTable().RecordCount() > 0)
-            state.PictureTable().SetIndex("NAME");
-        pageStartValid_ = SeekFirstNumbered(KeyBlankTable());
-        FillKeyBlankPage();
-    }
+    page_.Reset();
+    FillKeyBlankPage();
     ApplyCaptions();
     List1->setFocus();
 }
@@ -420,135 +378,105 @@ store::Table& KeyBlankWindow::KeyBlankTable()
     return State().KeyBlankTable();
 }
 
-int KeyBlankWindow::PageRows() const
-{
-    return List1->count();
-}
-
-int KeyBlankWindow::SelectedRow() const
-{
-    for (int i = 0; i < PageRows(); ++i)
-        if (RowSelected(List5, i))
-            return i;
-    return -1;
-}
-
-void KeyBlankWindow::SelectRow(int row)
-{
-    for (QListWidget* list : {static_cast<QListWidget*>(List1), static_cast<QListWidget*>(List5),
-                              static_cast<QListWidget*>(List6)})
-        Select(list, row);
-    List6->MarkRow(row);
-}
-
-void KeyBlankWindow::FillKeyBlankPage()
+void KeyBlankWindow::KeepTargetOffMaster()
 {
     AppState& state = State();
     if (state.MasterSupplier == state.TargetSupplier) {
         state.TargetSupplier = static_cast<std::int16_t>(state.TargetSupplier + 1 > 19 ? 0 : state.TargetSupplier + 1);
         ApplyCaptions();
     }
-    const int kept = std::max(SelectedRow(), 0);
+}
 
+void KeyBlankWindow::RenderPage()
+{
     List1->clear();
     List5->clear();
-    std::vector<PageRow> page;
-    if (pageStartValid_)
-        page = ReadKeyBlankPage(KeyBlankTable(), state.MasterSupplier, state.TargetSupplier);
-    for (const PageRow& row : page) {
-        AddRow(List1, row.master);
-        AddRow(List5, row.target);
+    for (const PageRow& row : page_.Rows()) {
+        AddRow(List1, row[0]);
+        AddRow(List5, row[1]);
     }
+    SelectRowInLists({List1, List5, List6}, *List6, page_.Selected());
+}
 
-    List6->MarkRow(-1);
-    if (kept < List5->count()) {
-        SelectRow(kept);
-    } else if (List5->count() == 0) {
-        Deselect(List6);
-    } else {
-        SelectRow(0);
-    }
+void KeyBlankWindow::ShowPage()
+{
+    RenderPage();
     ShowKeyBlankDetails();
+}
+
+void KeyBlankWindow::FillKeyBlankPage()
+{
+    KeepTargetOffMaster();
+    page_.Refill();
+    ShowPage();
 }
 
 void KeyBlankWindow::Command8_Click()
 {
-    if (KeyBlankTable().RecordCount() == 0)
-        return;
-    pageStartValid_ = SeekFirstNumbered(KeyBlankTable());
-    SelectRow(0);
-    FillKeyBlankPage();
+    page_.First();
+    ShowPage();
 }
 
 void KeyBlankWindow::Command9_Click()
 {
-    if (!pageStartValid_)
-        return;
-    StepBack(KeyBlankTable(), PageSize);
-    FillKeyBlankPage();
-    if (PageRows() > 0 && TrimBlanks(FromQString(List1->item(0)->text())).empty()) {
-        // Blanks without a master number stay off the page.
-        Select(List1, 0);
-        Select(List5, 0);
-        pageStartValid_ = SeekFirstNumbered(KeyBlankTable());
-        FillKeyBlankPage();
-    }
+    page_.PageBack();
+    ShowPage();
 }
 
 void KeyBlankWindow::Command10_Click()
 {
-    if (!pageStartValid_)
-        return;
-    StepBack(KeyBlankTable(), 1);
-    FillKeyBlankPage();
-    if (PageRows() > 0 && TrimBlanks(FromQString(List1->item(0)->text())).empty()) {
-        // Back at the first numbered blank: the highlight moves up instead.
-        Select(List5, std::max(SelectedRow() - 1, 0));
-        pageStartValid_ = SeekFirstNumbered(KeyBlankTable());
-        FillKeyBlankPage();
-    }
+    page_.RowBack();
+    ShowPage();
 }
 
 void KeyBlankWindow::Command11_Click()
 {
-    if (!pageStartValid_)
-        return;
-    StepForward(KeyBlankTable(), 1);
-    FillKeyBlankPage();
+    page_.RowForward();
+    ShowPage();
 }
 
 void KeyBlankWindow::Command12_Click()
 {
-    if (!pageStartValid_)
-        return;
-    StepForward(KeyBlankTable(), PageSize);
-    FillKeyBlankPage();
+    page_.PageForward();
+    ShowPage();
 }
 
 void KeyBlankWindow::Command13_Click()
 {
-    if (!pageStartValid_)
-        return;
-    KeyBlankTable().MoveLast();
-    SelectRow(0);
-    FillKeyBlankPage();
+    page_.Last();
+    ShowPage();
 }
 
 void KeyBlankWindow::SupplierMenu_Click(int supplier)
 {
-    if (KeyBlankTable().RecordCount() == 0)
-        return;
     AppState& state = State();
     state.MasterSupplier = static_cast<std::int16_t>(supplier);
-    KeyBlankTable().SetIndex(Suppliers()[static_cast<std::size_t>(supplier)].fieldCode);
-    pageStartValid_ = SeekFirstNumbered(KeyBlankTable());
+    page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(supplier)].fieldCode, true);
     ApplyCaptions();
     FillKeyBlankPage();
 }
 
+bool KeyBlankWindow::ShowBlank(store::Bookmark row, int masterSupplier)
+{
+    if (masterSupplier < 0 || masterSupplier >= SupplierCount)
+        return false;
+    AppState& state = State();
+    const int before = state.MasterSupplier;
+    state.MasterSupplier = static_cast<std::int16_t>(masterSupplier);
+    page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(masterSupplier)].fieldCode, false);
+    const bool shown = page_.ShowRow(row);
+    if (!shown) {
+        state.MasterSupplier = static_cast<std::int16_t>(before);
+        page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(before)].fieldCode, false);
+    }
+    ApplyCaptions();
+    FillKeyBlankPage();
+    return shown;
+}
+
 void KeyBlankWindow::Command4_Click()
 {
-    if (KeyBlankTable().RecordCount() == 0)
+    if (!State().KeyBlanks.isOpen() || KeyBlankTable().RecordCount() == 0)
         return;
     AppState& state = State();
     int target = state.TargetSupplier;
@@ -562,7 +490,7 @@ void KeyBlankWindow::Command4_Click()
 
 void KeyBlankWindow::Command5_Click()
 {
-    if (KeyBlankTable().RecordCount() == 0)
+    if (!State().KeyBlanks.isOpen() || KeyBlankTable().RecordCount() == 0)
         return;
     AppState& state = State();
     int target = state.TargetSupplier;
@@ -578,91 +506,65 @@ void KeyBlankWindow::Command5_Click()
 
 void KeyBlankWindow::List_MouseDown(PageList* leading, Qt::MouseButton button, QPoint globalPosition)
 {
+    const int before = page_.Selected();
     SyncSelection(leading);
-    if (leading == List1 && button == Qt::RightButton)
+    if (leading == List1 && button == Qt::RightButton) {
+        // The pop-up takes the release: the details follow the row first.
+        if (page_.Selected() != before)
+            ShowKeyBlankDetails();
         mm_anbieter->popup(globalPosition);
+    }
 }
 
 void KeyBlankWindow::SyncSelection(PageList* leading)
 {
-    const int rows = PageRows();
-    int selected = -1;
-    for (int i = 0; i < rows; ++i)
-        if (RowSelected(leading, i))
-            selected = i;
+    int selected = SelectedRowIn(*leading, page_.RowCount());
     if (selected < 0) {
         // A click below the last row of a short page: the highlight stays.
-        selected = SelectedRow();
+        selected = page_.Selected();
         if (selected < 0)
             return;
     }
-    SelectRow(selected);
+    page_.Select(selected);
+    SelectRowInLists({List1, List5, List6}, *List6, selected);
 }
 
 // ---------------------------------------------------------------- details
 
-bool KeyBlankWindow::ReachSelectedRecord()
-{
-    const int row = SelectedRow();
-    if (!pageStartValid_ || row < 0)
-        return false;
-    store::Table& table = KeyBlankTable();
-    for (int i = 0; i < row; ++i) {
-        table.MoveNext();
-        if (table.EOF())
-            return false;
-    }
-    return true;
-}
-
 void KeyBlankWindow::ShowKeyBlankDetails()
 {
-    if (!pageStartValid_ || SelectedRow() < 0)
+    if (!page_.HasPage() || page_.Selected() < 0)
         return; // no current blank: picture, note and store stay as they are
     // An edit in progress belongs to the blank it began on: store it before
     // the box shows another blank's note.
-    const bool editing = Text2->hasFocus();
+    const bool editing = noteEdit_.Open();
     if (editing)
         SaveNote();
-
-    store::Table& table = KeyBlankTable();
-    const store::Bookmark pageStart = table.GetBookmark();
-    if (ReachSelectedRecord()) {
-        ShowPicture();
-        ShowNote();
+    page_.AtSelectedRow([&](store::Table& table) {
+        ShowPicture(table);
+        ShowNote(table);
         if (editing)
-            ComputeNoteKey();
-    }
-    table.SetBookmark(pageStart);
+            State().CurrentNoteKey = FirstNoteKey(table);
+    });
 }
 
-void KeyBlankWindow::ShowPicture()
+void KeyBlankWindow::ShowPicture(const store::Table& keyBlanks)
 {
     AppState& state = State();
-    const std::string name = PictureNameOf(KeyBlankTable().Text(ErrebiSupplier));
+    const std::string name = PictureNameOf(keyBlanks.Text(ErrebiSupplier));
     std::optional<std::string> picture;
-    if (state.Pictures.table)
+    if (state.Pictures.isOpen())
         picture = FindStoredPicture(state.PictureTable(), name);
-    if (picture) {
-        if (state.ShownPictureName != name) {
-            Picture2->hide();
-            DrawProfilePicture(*Picture1, *picture);
-            state.ShownPictureName = name;
-        }
-    } else if (state.ShownPictureName != LogoPictureName) {
-        Picture1->clear();
-        Picture2->show();
-        state.ShownPictureName = LogoPictureName;
-    }
+    ShowProfile(*Picture1, *Picture2, state.ShownPictureName, picture, name);
 }
 
-void KeyBlankWindow::ShowNote()
+void KeyBlankWindow::ShowNote(const store::Table& keyBlanks)
 {
     AppState& state = State();
     Text2->clear();
-    if (state.NotesUnavailable || !state.Notes.table)
+    if (state.NotesUnavailable || !state.Notes.isOpen())
         return;
-    if (auto note = FindBlankNote(state.Notes.table.get(), KeyBlankTable()))
+    if (auto note = FindBlankNote(state.Notes.table.get(), keyBlanks))
         Text2->setPlainText(QString::fromUtf8(note->data(), static_cast<qsizetype>(note->size())));
 }
 
@@ -670,19 +572,15 @@ void KeyBlankWindow::ComputeNoteKey()
 {
     AppState& state = State();
     state.CurrentNoteKey.clear();
-    if (!pageStartValid_ || SelectedRow() < 0)
+    if (page_.Ensure() == PageState::Empty)
         return;
-    store::Table& table = KeyBlankTable();
-    const store::Bookmark pageStart = table.GetBookmark();
-    if (ReachSelectedRecord())
-        state.CurrentNoteKey = FirstNoteKey(table);
-    table.SetBookmark(pageStart);
+    page_.AtSelectedRow([&](store::Table& table) { state.CurrentNoteKey = FirstNoteKey(table); });
 }
 
 void KeyBlankWindow::SaveNote()
 {
     AppState& state = State();
-    if (state.NotesUnavailable || !state.Notes.table || state.CurrentNoteKey.empty())
+    if (state.NotesUnavailable || !state.Notes.isOpen() || state.CurrentNoteKey.empty())
         return;
     const QByteArray text = Text2->toPlainText().toUtf8();
     if (SaveBlankNote(state.NotesTable(), state.CurrentNoteKey, text.toStdString()) == NoteSaveResult::Failed)
@@ -703,11 +601,6 @@ void KeyBlankWindow::Text2_LostFocus()
 
 // ---------------------------------------------------------------- search
 
-bool KeyBlankWindow::SearchBoxOpen() const
-{
-    return Command1->height() == Pixels(SearchButtonOpen);
-}
-
 bool KeyBlankWindow::GeneralSearchOn() const
 {
     return mm_Suche->isChecked();
@@ -715,6 +608,7 @@ bool KeyBlankWindow::GeneralSearchOn() const
 
 void KeyBlankWindow::OpenSearchBox()
 {
+    searchOpen_ = true;
     Command1->resize(Command1->width(), Pixels(SearchButtonOpen));
     Text1->show();
     Text1->setFocus();
@@ -722,6 +616,7 @@ void KeyBlankWindow::OpenSearchBox()
 
 void KeyBlankWindow::CloseSearchBox()
 {
+    searchOpen_ = false;
     Command1->resize(Command1->width(), Pixels(SearchButtonClosed));
     // The focus would otherwise wander to the next control, the note box.
     if (Text1->hasFocus())
@@ -740,26 +635,18 @@ void KeyBlankWindow::Command1_Click()
         Dialogs().setMousePointer(MousePointer::Arrow);
         return;
     }
-    store::Table& table = KeyBlankTable();
-    if (table.RecordCount() == 0)
+    const AppState& state = State();
+    if (!state.KeyBlanks.isOpen() || KeyBlankTable().RecordCount() == 0)
         return;
     Dialogs().setMousePointer(MousePointer::Hourglass);
     const std::string text = NormalisedSearchText(FromQString(Text1->text()));
     if (text.empty()) {
         CloseSearchBox();
     } else {
-        const bool hadPage = pageStartValid_;
-        const store::Bookmark pageStart = hadPage ? table.GetBookmark() : store::Bookmark{};
-        table.Seek(">=", ScrambleText(text));
-        if (table.NoMatch()) {
+        if (page_.SeekPage(">=", ScrambleText(text)))
+            ShowPage();
+        else
             Dialogs().beep();
-            if (hadPage)
-                table.SetBookmark(pageStart);
-        } else {
-            pageStartValid_ = true;
-            SelectRow(0);
-            FillKeyBlankPage();
-        }
         CloseSearchBox();
     }
     Dialogs().setMousePointer(MousePointer::Arrow);
@@ -787,11 +674,10 @@ void KeyBlankWindow::Text1_LostFocus()
 void KeyBlankWindow::mm_Suche_Click()
 {
     AppState& state = State();
-    store::Table& table = KeyBlankTable();
     if (!GeneralSearchOn()) {
         mm_Suche->setChecked(true);
         mm_Weitersuchen->setEnabled(true);
-        SearchSavedPosition = pageStartValid_ ? std::optional(table.GetBookmark()) : std::nullopt;
+        SearchSavedPosition = page_.PageStart();
         SearchSavedSupplier = state.MasterSupplier;
         SupplierMenu_Click(0);
         SearchFromStart = true;
@@ -801,8 +687,10 @@ void KeyBlankWindow::mm_Suche_Click()
     mm_Suche->setChecked(false);
     mm_Weitersuchen->setEnabled(false);
     state.MasterSupplier = static_cast<std::int16_t>(SearchSavedSupplier);
-    if (table.RecordCount() > 0)
-        table.SetIndex(Suppliers()[static_cast<std::size_t>(SearchSavedSupplier)].fieldCode);
+    // No seek: the page keeps its first blank in the restored order. When
+    // Original had no numbered blank there is none, and the restored
+    // master's page starts anew.
+    page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(SearchSavedSupplier)].fieldCode, false);
     ApplyCaptions();
     FillKeyBlankPage();
     CloseSearchBox();
@@ -821,13 +709,12 @@ void KeyBlankWindow::mm_Weitersuchen_Click()
     SearchFromStart = false;
 
     std::optional<int> hit;
-    if (KeyBlankTable().RecordCount() > 0)
+    if (page_.Ensure() != PageState::Empty || (state.KeyBlanks.isOpen() && KeyBlankTable().RecordCount() > 0))
         hit = FindInSuppliers(KeyBlankTable(), text, from);
     if (hit) {
         state.MasterSupplier = static_cast<std::int16_t>(*hit);
-        pageStartValid_ = true;
-        Select(List1, 0);
-        Select(List5, 0);
+        page_.AdoptOrder();
+        page_.StartHere();
         FillKeyBlankPage();
         ApplyCaptions();
     } else {
@@ -840,18 +727,12 @@ void KeyBlankWindow::mm_Weitersuchen_Click()
 void KeyBlankWindow::EndGeneralSearch()
 {
     AppState& state = State();
-    store::Table& table = KeyBlankTable();
     mm_Suche->setChecked(false);
     mm_Weitersuchen->setEnabled(false);
     state.MasterSupplier = static_cast<std::int16_t>(SearchSavedSupplier);
-    if (table.RecordCount() > 0) {
-        table.SetIndex(Suppliers()[static_cast<std::size_t>(SearchSavedSupplier)].fieldCode);
-        if (SearchSavedPosition) {
-            table.SetBookmark(*SearchSavedPosition);
-            pageStartValid_ = true;
-        } else
-            pageStartValid_ = SeekFirstNumbered(table);
-    }
+    page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(SearchSavedSupplier)].fieldCode, false);
+    if (!SearchSavedPosition || !page_.ShowRow(*SearchSavedPosition))
+        page_.Reset();
     ApplyCaptions();
     FillKeyBlankPage();
     CloseSearchBox();
@@ -861,39 +742,34 @@ void KeyBlankWindow::EndGeneralSearch()
 
 void KeyBlankWindow::mm_datei_import_Click()
 {
-    if (Maintenance().importKeyBlanks) {
-        Maintenance().importKeyBlanks(*this);
-        return;
-    }
     maintenance::RunCatalogueImport(*this, maintenance::Catalogue::KeyBlanks);
-    // Rows may have come into a table that was empty at load: paging needs
-    // the master supplier's index. The page itself is not refilled.
-    if (KeyBlankTable().Index().empty() && KeyBlankTable().RecordCount() > 0)
-        KeyBlankTable().SetIndex(Suppliers()[static_cast<std::size_t>(State().MasterSupplier)].fieldCode);
+    // Rows may have come into the table: the next move shows them from the
+    // first page. The page itself is not refilled.
+    page_.Reset();
 }
 
 void KeyBlankWindow::mm_datei_löschen_Click()
 {
-    if (Maintenance().deleteAll) {
-        Maintenance().deleteAll(*this);
+    AppState& state = State();
+    const bool deleted = maintenance::RunDeleteAll(maintenance::Catalogue::KeyBlanks);
+    if (!state.KeyBlanks.isOpen()) {
+        // Not even the old store could be opened again; the failure was reported.
+        reject();
         return;
     }
-    if (!maintenance::RunDeleteAll(maintenance::Catalogue::KeyBlanks))
+    // After No, or a failure before the store was closed, the cursor is the
+    // one the page stands on; otherwise a new one, on a new table or the
+    // reopened old one, without this window's index.
+    if (!deleted && KeyBlankTable().Index() == page_.Order())
         return;
-    // A new, empty table on a new cursor: the master index and an empty page.
     // Bookmarks into the old table mean nothing in the new one.
-    KeyBlankTable().SetIndex(Suppliers()[static_cast<std::size_t>(State().MasterSupplier)].fieldCode);
-    pageStartValid_ = false;
     SearchSavedPosition.reset();
+    page_.Reset();
     FillKeyBlankPage();
 }
 
 void KeyBlankWindow::mm_datei_bildimport_Click()
 {
-    if (Maintenance().importPictures) {
-        Maintenance().importPictures(*this);
-        return;
-    }
     maintenance::ShowPictureImportWindow(this);
 }
 

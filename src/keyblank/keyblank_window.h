@@ -5,6 +5,9 @@
 // target supplier's numbering, the profile and note of the selected blank,
 // the plain and the general search, and the hidden maintenance items.
 
+#include "catalogue/catalogue_window.h"
+#include "catalogue/page_model.h"
+#include "keyblank/keyblank_page.h"
 #include "store/store.h"
 
 #include <QDialog>
@@ -35,15 +38,6 @@ public:
     explicit KeyBlankWindow(QWidget* parent = nullptr);
     ~KeyBlankWindow() override;
 
-    // What the three hidden File items do; the maintenance windows install
-    // them. An item without an action does nothing.
-    struct MaintenanceActions {
-        std::function<void(KeyBlankWindow&)> importKeyBlanks; // "Daten Import"
-        std::function<void(KeyBlankWindow&)> deleteAll;       // "Daten Löschen"
-        std::function<void(KeyBlankWindow&)> importPictures;  // "Bild Import"
-    };
-    static MaintenanceActions& Maintenance();
-
     // The window's load: runs once, before the window is first shown.
     void Form_Load();
 
@@ -51,8 +45,13 @@ public:
     void FillKeyBlankPage();
     void ShowKeyBlankDetails();
 
+    // The page starts at `row` of the key-blank table in `masterSupplier`'s
+    // numbering, row 0 selected, as a general-search hit shows it. False
+    // (the page as it was) when the row is gone.
+    bool ShowBlank(store::Bookmark row, int masterSupplier);
+
     bool KeyPreview() const { return keyPreview_; }
-    bool SearchBoxOpen() const;
+    bool SearchBoxOpen() const { return searchOpen_; }
     bool GeneralSearchOn() const;
 
     // Handlers, named after their controls.
@@ -80,11 +79,12 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
 
 private:
     void BuildControls();
     void BuildMenus();
-    bool PreviewKeyDown(const QKeyEvent& event);
+    void BuildKeyMap();
 
     void OpenSearchBox();
     void CloseSearchBox();
@@ -97,12 +97,12 @@ private:
     void Text2_GotFocus();
     void Text2_LostFocus();
 
-    int PageRows() const;
-    int SelectedRow() const; // the row selected in List5, or -1
-    void SelectRow(int row);
-    bool ReachSelectedRecord();
-    void ShowPicture();
-    void ShowNote();
+    // Shows the model's page: the lists, the highlight, the details.
+    void ShowPage();
+    void RenderPage();
+    void KeepTargetOffMaster();
+    void ShowPicture(const store::Table& keyBlanks);
+    void ShowNote(const store::Table& keyBlanks);
     void ComputeNoteKey();
     void SaveNote();
 
@@ -154,9 +154,13 @@ private:
 
     bool loaded_ = false;
     bool keyPreview_ = true;
-    // The cursor stands on a page start. False for an empty table, or when no
-    // blank has a number for the master supplier.
-    bool pageStartValid_ = false;
+    bool searchOpen_ = false;
+    KeyMap keyMap_;
+    TextBoxEdit searchEdit_; // Text1
+    TextBoxEdit noteEdit_;   // Text2
+
+    KeyBlankPageRules rules_;
+    PageModel page_;
 
     // General search, kept while the window is open.
     int SearchSavedSupplier = 0;

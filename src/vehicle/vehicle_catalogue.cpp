@@ -184,4 +184,34 @@ std::optional<store::Bookmark> SearchVehicle(store::Table& vehicles, const std::
     return target;
 }
 
+void VehiclePageRules::PrepareOtherTables() const
+{
+    if (state_.KeyBlanks.isOpen() && state_.KeyBlankTable().Index() != "ERR")
+        state_.KeyBlankTable().SetIndex("ERR");
+    if (state_.Pictures.isOpen() && state_.PictureTable().Index() != "NAME"
+        && state_.PictureTable().RecordCount() > 0)
+        state_.PictureTable().SetIndex("NAME");
+}
+
+bool VehiclePageRules::SeekStart(store::Table& table) const
+{
+    table.MoveFirst();
+    return !table.EOF();
+}
+
+bool VehiclePageRules::SeekFirstPage(store::Table& table) const
+{
+    table.Seek(">", BlankKey);
+    // When no row has a leading key the first page is simply the first rows.
+    if (table.NoMatch())
+        table.MoveFirst();
+    return !table.EOF();
+}
+
+PageRow VehiclePageRules::ReadRow(const store::Table& table) const
+{
+    const VehicleRow row = ReadVehicleRow(table);
+    return {row.make, row.type, row.yearFrom, row.yearTo};
+}
+
 } // namespace quintar::vehicle

@@ -3,6 +3,8 @@
 // Reading the vehicle table and cross-referencing its locks with the key-blank
 // table: what the vehicle window shows, without the window.
 
+#include "catalogue/page_model.h"
+#include "shell/app_state.h"
 #include "store/store.h"
 
 #include <optional>
@@ -10,7 +12,26 @@
 
 namespace quintar::vehicle {
 
-inline constexpr int PageSize = 17;
+using quintar::PageSize;
+
+// Vehicles page along the current index ("MARKE" after loading) from its
+// first row; the key-blank table stands on the Errebi index for the blank
+// column, the picture store on its names. A row is make, type, first and
+// last year.
+class VehiclePageRules final : public PageRules {
+public:
+    explicit VehiclePageRules(AppState& state) : state_(state) {}
+    store::Table* Cursor() const override { return state_.Vehicles.table.get(); }
+    std::string PageIndex() const override { return "MARKE"; }
+    void PrepareOtherTables() const override;
+    bool SeekStart(store::Table& table) const override;
+    bool SeekFirstPage(store::Table& table) const override;
+    PageRow ReadRow(const store::Table& table) const override;
+    bool SelectsAtTableEnds() const override { return true; }
+
+private:
+    AppState& state_;
+};
 
 // The vehicle field of lock position 1-5 ("ZUENDUNG" ... "HAND_HELM");
 // nullptr for any other position.

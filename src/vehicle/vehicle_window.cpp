@@ -2,7 +2,7 @@
 
 #include "catalogue/catalogue_widgets.h"
 #include "catalogue/page_list.h"
-#include "keyblank/blank_details.h"
+#include "catalogue/blank_details.h"
 #include "maintenance/delete_all.h"
 #include "maintenance/import_runner.h"
 #include "picture/picture_area.h"
@@ -70,42 +70,6 @@ QLabel* RedLabel(QWidget* parent, const char* name, const char* text, const QRec
     return label;
 }
 
-// Keeps a cursor's position and returns to it, also when the routine between
-// fails; a cursor without a current row is left as it is.
-class KeepPosition {
-public:
-    explicit KeepPosition(store::Table& table) : table_(table)
-    {
-        try {
-            if (table_.RecordCount() > 0 && !table_.EOF() && !table_.BOF())
-                bookmark_ = table_.GetBookmark();
-        } catch (const store::StoreError&) {
-        }
-    }
-    ~KeepPosition()
-    {
-        try {
-            if (bookmark_)
-                table_.SetBookmark(*bookmark_);
-        } catch (const store::StoreError&) {
-        }
-    }
-    KeepPosition(const KeepPosition&) = delete;
-    KeepPosition& operator=(const KeepPosition&) = delete;
-
-private:
-    store::Table& table_;
-    std::optional<store::Bookmark> bookmark_;
-};
-
-int SelectedIn(const QListWidget* list, int rows)
-{
-    for (int i = rows - 1; i >= 0; --i)
-        if (list->item(i) && list->item(i)->isSelected())
-            return i;
-    return -1;
-}
-
 store::Table* NotesOrNull()
 {
     AppState& state = State();
@@ -126,7 +90,7 @@ const std::string& SupplierName(int supplier)
 
 // -------------------------------------------------------------- VehicleWindow
 
-VehicleWindow::VehicleWindow(QWidget* parent) : QDialog(parent)
+VehicleWindow::VehicleWindow(QWidget* parent) : QDialog(parent), rules_(State()), page_(rules_)
 {
     setObjectName("VehicleWindow");
     setWindowTitle("Mobilaro");
@@ -136,6 +100,8 @@ VehicleWindow::VehicleWindow(QWidget* parent) : QDialog(parent)
     setFont(SansFont(8.25, true));
     buildMenus();
     buildControls();
+    buildKeyMap();
+    ApplyDesignColours(*this);
     InstallKeyPreview(*this);
 }
 
@@ -255,19 +221,7 @@ void VehicleWindow::buildControls()
     Shape6 = Shape(Frame2, "Shape6", TwipRect(840, 5400, 255, 255));
     Command5 = Button(Frame2, "Command5", TwipRect(1080, 5400, 615, 255), ">");
 
-    Text3 = new QPlainTextEdit(Frame2);
-    Text3->setObjectName("Text3");
-    Text3->setGeometry(TwipRect(1920, 4920, 1215, 855));
-    Text3->setFont(SansFont(8.25, false));
-    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text3->setTabChangesFocus(true);
-    connect(Text3, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = Text3->toPlainText();
-        if (text.size() > MaxNoteLength) {
-            Text3->setPlainText(text.left(MaxNoteLength));
-            Text3->moveCursor(QTextCursor::End);
-        }
-    });
+    Text3 = NoteBox(Frame2, "Text3", TwipRect(1920, 4920, 1215, 855));
     Command7 = Button(Frame2, "Command7", TwipRect(3240, 4920, 855, 855), "&Ende");
 
     lists_ = {List1, List2, List3, List4, List5, List6};
@@ -277,8 +231,11 @@ void VehicleWindow::buildControls()
         // Every list follows the mouse while a button is held.
         connect(list, &PageList::mouseDragged, this, [this, list] { copySelection(list, true); });
         connect(list, &PageList::mouseReleased, this, [this] {
-            if (hasVehicles())
+            // The table may have changed under the page since it was shown.
+            if (page_.Ensure() == PageState::Shown)
                 ShowVehicleDetails();
+            else
+                renderPage();
         });
     }
 
@@ -317,6 +274,7 @@ void VehicleWindow::Load()
     // settings file may hold outside the suppliers.
     if (state.TargetSupplier < 1 || state.TargetSupplier >= SupplierCount)
         state.TargetSupplier = 1;
+    KeepLanguageInRange(state);
 
     CentreOnScreen(*this);
     CentreOver(*Picture2, *Picture1);
@@ -326,38 +284,10 @@ void VehicleWindow::Load()
 
     // Names no picture, so the first details display draws.
     state.ShownPictureName = NoPictureShown;
-    if (!hasVehicles())
-        return;
+    // The captions stand also on an empty table: rows may come by an import.
     ApplyVehicleCaptions();
-    state.KeyBlankTable().SetIndex("ERR");
-    store::Table& vehicles = state.VehicleTable();
-    vehicles.SetIndex("MARKE");
-    vehicles.MoveFirst();
-    if (state.PictureTable().RecordCount() > 0)
-        state.PictureTable().SetIndex("NAME");
+    page_.Reset();
     FillVehiclePage();
-}
-
-bool VehicleWindow::hasVehicles() const
-{
-    return State().VehicleTable().RecordCount() > 0;
-}
-
-bool VehicleWindow::readyToPage()
-{
-    if (!hasVehicles())
-        return false;
-    // Rows may have arrived since the load found none (an import), or the
-    // table may have been rebuilt: the cursors then lack this window's indexes.
-    AppState& state = State();
-    if (state.KeyBlankTable().Index() != "ERR")
-        state.KeyBlankTable().SetIndex("ERR");
-    store::Table& vehicles = state.VehicleTable();
-    if (vehicles.Index().empty()) {
-        vehicles.SetIndex("MARKE");
-        vehicles.MoveFirst();
-    }
-    return true;
 }
 
 void VehicleWindow::showEvent(QShowEvent* event)
@@ -382,9 +312,8 @@ void VehicleWindow::keyPressEvent(QKeyEvent* event)
 
 void VehicleWindow::done(int result)
 {
-    // A note being typed is saved before the window goes, whichever way it
-    // is closed.
-    if (noteEditOpen_)
+    // A note being typed is saved once, whichever way the window is closed.
+    if (noteEdit_.End())
         Text3_LostFocus();
     QDialog::done(result);
 }
@@ -396,30 +325,28 @@ void VehicleWindow::Command7_Click()
 
 void VehicleWindow::mm_datei_loeschen_Click()
 {
-    if (!maintenance::RunDeleteAll(maintenance::Catalogue::Vehicles))
+    AppState& state = State();
+    const bool deleted = maintenance::RunDeleteAll(maintenance::Catalogue::Vehicles);
+    if (!state.Vehicles.isOpen()) {
+        // Not even the old store could be opened again; the failure was reported.
+        reject();
         return;
-    // A new, empty table on a new cursor: the make index and an empty page.
-    State().VehicleTable().SetIndex("MARKE");
-    for (PageList* list : {List1, List2, List3, List4})
-        list->clear();
-    FillBlankColumn();
-    resetMarkers();
+    }
+    // After No, or a failure before the store was closed, nothing changed.
+    if (!deleted && state.VehicleTable().Index() == page_.Order())
+        return;
     // The note box keeps its text: clearing it would let the next focus
     // change save the blank's note as empty and delete it.
+    page_.Reset();
+    FillVehiclePage();
 }
 
 void VehicleWindow::mm_datei_import_Click()
 {
     maintenance::RunCatalogueImport(*this, maintenance::Catalogue::Vehicles);
-    // Rows may have come into a table that was empty at load: paging needs
-    // the indexes the load sets. The page itself is not refilled.
-    AppState& state = State();
-    if (state.VehicleTable().Index().empty() && state.VehicleTable().RecordCount() > 0) {
-        state.VehicleTable().SetIndex("MARKE");
-        state.KeyBlankTable().SetIndex("ERR");
-        if (state.PictureTable().RecordCount() > 0)
-            state.PictureTable().SetIndex("NAME");
-    }
+    // Rows may have come into the table: the next move shows them from the
+    // first row. The page itself is not refilled.
+    page_.Reset();
 }
 
 // --------------------------------------------------------------- Captions
@@ -482,60 +409,29 @@ void VehicleWindow::chooseTarget(int supplier)
 {
     State().TargetSupplier = static_cast<std::int16_t>(supplier);
     ApplyVehicleCaptions();
-    if (readyToPage())
-        FillVehiclePage();
+    FillVehiclePage();
 }
 
 // ------------------------------------------------------------------- Page
 
-int VehicleWindow::selectedRow() const
-{
-    return SelectedIn(List5, List1->count());
-}
-
-void VehicleWindow::selectRowEverywhere(int row)
-{
-    for (PageList* list : lists_)
-        if (row < list->count())
-            list->setCurrentRow(row);
-}
-
-void VehicleWindow::resetMarkers()
-{
-    List6->MarkRow(0);
-}
-
 void VehicleWindow::FillVehiclePage()
 {
-    AppState& state = State();
-    store::Table& vehicles = state.VehicleTable();
-    int row = std::max(selectedRow(), 0);
+    page_.Refill();
+    renderPage();
+}
 
-    List1->clear();
-    List2->clear();
-    List3->clear();
-    List4->clear();
-    {
-        KeepPosition pageStart(vehicles);
-        for (int n = 0; n < vehicle::PageSize; ++n) {
-            const vehicle::VehicleRow values = vehicle::ReadVehicleRow(vehicles);
-            List1->addItem(ToQString(values.make));
-            List2->addItem(ToQString(values.type));
-            List3->addItem(ToQString(values.yearFrom));
-            List4->addItem(ToQString(values.yearTo));
-            vehicles.MoveNext();
-            if (vehicles.EOF()) {
-                vehicles.MoveLast();
-                break;
-            }
-        }
+void VehicleWindow::renderPage()
+{
+    for (PageList* list : {List1, List2, List3, List4})
+        list->clear();
+    for (const PageRow& row : page_.Rows()) {
+        List1->addItem(ToQString(row[0]));
+        List2->addItem(ToQString(row[1]));
+        List3->addItem(ToQString(row[2]));
+        List4->addItem(ToQString(row[3]));
     }
     FillBlankColumn();
-
-    if (row >= List5->count())
-        row = 0;
-    selectRowEverywhere(row);
-    List6->MarkRow(row);
+    SelectRowInLists({lists_.begin(), lists_.end()}, *List6, page_.Selected());
     // The lock label follows the selected vehicle's kind: the details set it.
     ShowVehicleDetails();
 }
@@ -544,72 +440,40 @@ void VehicleWindow::FillBlankColumn()
 {
     AppState& state = State();
     List5->clear();
-    const int rows = List1->count();
+    const int rows = page_.RowCount();
     if (rows == 0)
         return;
-    store::Table& vehicles = state.VehicleTable();
     const char* lockField = vehicle::LockFieldName(state.LockPosition);
-    {
-        KeepPosition pageStart(vehicles);
-        for (int n = 0; n < rows; ++n) {
-            const std::string lock = vehicle::ReadStored(vehicles, lockField);
-            List5->addItem(
-                ToQString(vehicle::CrossReferenceEntry(state.KeyBlankTable(), lock, state.TargetSupplier)));
-            vehicles.MoveNext();
-            if (vehicles.EOF()) {
-                vehicles.MoveLast();
-                break;
-            }
-        }
-    }
-    // Rows past the end of the table (not possible while List1 and the
-    // table agree) still get an entry, so the columns stay in step.
+    page_.ForEachRow([&](store::Table& vehicles, int) {
+        const std::string lock = vehicle::ReadStored(vehicles, lockField);
+        List5->addItem(ToQString(vehicle::CrossReferenceEntry(state.KeyBlankTable(), lock, state.TargetSupplier)));
+    });
+    // Rows the table no longer has still get an entry, so the columns stay in step.
     while (List5->count() < rows)
         List5->addItem(QString());
-    const int selected = SelectedIn(List1, rows);
-    if (selected >= 0)
-        List5->setCurrentRow(selected);
+    if (page_.Selected() >= 0)
+        List5->setCurrentRow(page_.Selected());
 }
 
 void VehicleWindow::ShowVehicleDetails()
 {
     AppState& state = State();
-    if (List1->count() == 0)
-        return;
-    store::Table& vehicles = state.VehicleTable();
-    KeepPosition pageStart(vehicles);
+    page_.AtSelectedRow([&](store::Table& vehicles) {
+        const std::string lock = vehicle::ReadStored(vehicles, vehicle::LockFieldName(state.LockPosition));
+        if (vehicle::SeekBlankOfLock(state.KeyBlankTable(), lock))
+            ShowVehicleNote();
+        else
+            Text3->clear();
 
-    const int row = std::max(selectedRow(), 0);
-    for (int i = 0; i < row && !vehicles.EOF(); ++i)
-        vehicles.MoveNext();
-    if (vehicles.EOF())
-        return;
+        state.VehicleKind = vehicle::ReadVehicleKind(vehicles);
+        ShowLockLabel();
 
-    const std::string lock = vehicle::ReadStored(vehicles, vehicle::LockFieldName(state.LockPosition));
-    if (vehicle::SeekBlankOfLock(state.KeyBlankTable(), lock))
-        ShowVehicleNote();
-    else
-        Text3->clear();
-
-    state.VehicleKind = vehicle::ReadVehicleKind(vehicles);
-    ShowLockLabel();
-
-    std::optional<std::string> picture;
-    const std::string pictureName = PictureNameOf(lock);
-    if (!vehicle::IsEmptyLock(lock))
-        picture = FindStoredPicture(state.PictureTable(), pictureName);
-    if (!picture) {
-        if (state.ShownPictureName != LogoPictureName) {
-            Picture1->clear();
-            Picture2->show();
-            Picture2->raise();
-            state.ShownPictureName = LogoPictureName;
-        }
-    } else if (state.ShownPictureName != pictureName) {
-        Picture2->hide();
-        DrawProfilePicture(*Picture1, *picture);
-        state.ShownPictureName = pictureName;
-    }
+        std::optional<std::string> picture;
+        const std::string pictureName = PictureNameOf(lock);
+        if (!vehicle::IsEmptyLock(lock) && state.Pictures.isOpen())
+            picture = FindStoredPicture(state.PictureTable(), pictureName);
+        ShowProfile(*Picture1, *Picture2, state.ShownPictureName, picture, pictureName);
+    });
 }
 
 void VehicleWindow::ShowVehicleNote()
@@ -624,101 +488,53 @@ void VehicleWindow::ShowVehicleNote()
 
 void VehicleWindow::Command8_Click()
 {
-    store::Table& vehicles = State().VehicleTable();
-    if (!readyToPage())
-        return;
-    vehicles.Seek(">", NoLeadingKey);
-    // When no row has a leading key the first page is simply the first rows.
-    if (vehicles.NoMatch())
-        vehicles.MoveFirst();
-    selectRowEverywhere(0);
-    resetMarkers();
-    FillVehiclePage();
+    page_.First();
+    renderPage();
 }
 
 void VehicleWindow::Command9_Click()
 {
-    store::Table& vehicles = State().VehicleTable();
-    if (!readyToPage())
-        return;
-    for (int n = 0; n < vehicle::PageSize; ++n) {
-        vehicles.MovePrevious();
-        if (vehicles.BOF()) {
-            selectRowEverywhere(0);
-            vehicles.MoveFirst();
-            break;
-        }
-    }
-    FillVehiclePage();
+    page_.PageBack();
+    renderPage();
 }
 
 void VehicleWindow::Command10_Click()
 {
-    store::Table& vehicles = State().VehicleTable();
-    if (!readyToPage())
-        return;
-    vehicles.MovePrevious();
-    if (vehicles.BOF()) {
-        vehicles.MoveFirst();
-        // At the top of the table the highlight moves up instead of the page.
-        const int row = selectedRow();
-        if (row > 0)
-            List5->setCurrentRow(row - 1);
-    }
-    FillVehiclePage();
+    page_.RowBack();
+    renderPage();
 }
 
 void VehicleWindow::Command11_Click()
 {
-    store::Table& vehicles = State().VehicleTable();
-    if (!readyToPage())
-        return;
-    vehicles.MoveNext();
-    if (vehicles.EOF())
-        vehicles.MoveLast();
-    FillVehiclePage();
+    page_.RowForward();
+    renderPage();
 }
 
 void VehicleWindow::Command12_Click()
 {
-    store::Table& vehicles = State().VehicleTable();
-    if (!readyToPage())
-        return;
-    for (int n = 0; n < vehicle::PageSize; ++n) {
-        vehicles.MoveNext();
-        if (vehicles.EOF()) {
-            vehicles.MoveLast();
-            selectRowEverywhere(0);
-            break;
-        }
-    }
-    FillVehiclePage();
+    page_.PageForward();
+    renderPage();
 }
 
 void VehicleWindow::Command13_Click()
 {
-    store::Table& vehicles = State().VehicleTable();
-    if (!readyToPage())
-        return;
-    vehicles.MoveLast();
-    resetMarkers();
-    FillVehiclePage();
-    selectRowEverywhere(0);
+    page_.Last();
+    renderPage();
 }
 
 // ------------------------------------------------------ Lists under the mouse
 
 void VehicleWindow::copySelection(PageList* from, bool moveMarker)
 {
-    const int rows = List1->count();
-    const int row = SelectedIn(from, rows);
+    const int rows = page_.RowCount();
+    const int row = SelectedRowIn(*from, rows);
     if (row < 0) {
         // A click below the page's last row: the page keeps its selection.
-        const int kept = selectedRow();
-        if (kept >= 0)
-            from->setCurrentRow(kept);
+        if (page_.Selected() >= 0)
+            from->setCurrentRow(page_.Selected());
         return;
     }
+    page_.Select(row);
     for (PageList* list : lists_)
         if (list != from && row < list->count())
             list->setCurrentRow(row);
@@ -728,11 +544,15 @@ void VehicleWindow::copySelection(PageList* from, bool moveMarker)
 
 void VehicleWindow::listPressed(PageList* list, Qt::MouseButton button, QPoint globalPosition)
 {
-    if (List1->count() == 0)
+    if (page_.RowCount() == 0)
         return;
     copySelection(list, true);
-    if (list == List5 && button == Qt::RightButton)
+    if (list == List5 && button == Qt::RightButton) {
+        // The pop-up takes the release: the details follow the row first, so
+        // the note box never holds another vehicle's note.
+        ShowVehicleDetails();
         mm_anbieter->popup(globalPosition);
+    }
 }
 
 // ------------------------------------------- Lock position and target supplier
@@ -773,13 +593,9 @@ void VehicleWindow::Command5_Click() { stepTarget(+1); }
 
 // ---------------------------------------------------------------- Search
 
-bool VehicleWindow::searchArmed() const
-{
-    return Command1->height() == Pixels(615);
-}
-
 void VehicleWindow::setSearchArmed(bool armed)
 {
+    searchArmed_ = armed;
     Command1->resize(Command1->width(), Pixels(armed ? 615 : 1095));
     Text1->setVisible(armed);
     Text2->setVisible(armed);
@@ -799,9 +615,14 @@ void VehicleWindow::Command1_Click()
     Text1->setText(ToQString(makeText));
     Text2->setText(ToQString(typeText));
 
-    if (vehicle::SearchVehicle(State().VehicleTable(), makeText, typeText)) {
-        List6->MarkRow(0);
-        selectRowEverywhere(0);
+    // An empty table is a search that finds nothing.
+    std::optional<store::Bookmark> found;
+    if (page_.Ensure() != PageState::Empty) {
+        found = vehicle::SearchVehicle(State().VehicleTable(), makeText, typeText);
+        page_.AdoptOrder(); // the search's index stays current, found or not
+    }
+    if (found) {
+        page_.StartHere();
         FillVehiclePage();
     } else {
         Dialogs().beep();
@@ -845,35 +666,24 @@ void VehicleWindow::Text2_LostFocus()
 void VehicleWindow::Text3_GotFocus()
 {
     keyPreview_ = false;
-    noteEditOpen_ = true;
     AppState& state = State();
     state.CurrentNoteKey.clear();
-    if (List1->count() == 0)
+    if (page_.Ensure() == PageState::Empty)
         return;
-
-    store::Table& vehicles = state.VehicleTable();
-    store::Table& keyBlanks = state.KeyBlankTable();
-    KeepPosition vehiclePosition(vehicles);
-    KeepPosition keyBlankPosition(keyBlanks);
-
-    const int row = selectedRow();
-    if (row < 0 || TrimBlanks(FromQString(List5->item(row)->text())).empty())
+    const int row = page_.Selected();
+    if (row < 0 || row >= List5->count() || TrimBlanks(FromQString(List5->item(row)->text())).empty())
         return; // no cross-reference in the target's numbering: nothing is saved
-    for (int i = 0; i < row && !vehicles.EOF(); ++i)
-        vehicles.MoveNext();
-    if (vehicles.EOF())
-        return;
-    const std::string lock = vehicle::ReadStored(vehicles, vehicle::LockFieldName(state.LockPosition));
-    if (vehicle::SeekBlankOfLock(keyBlanks, lock))
-        state.CurrentNoteKey = FirstNoteKey(keyBlanks);
+    page_.AtSelectedRow([&](store::Table& vehicles) {
+        store::Table& keyBlanks = state.KeyBlankTable();
+        const std::string lock = vehicle::ReadStored(vehicles, vehicle::LockFieldName(state.LockPosition));
+        if (vehicle::SeekBlankOfLock(keyBlanks, lock))
+            state.CurrentNoteKey = FirstNoteKey(keyBlanks);
+    });
 }
 
 void VehicleWindow::Text3_LostFocus()
 {
     keyPreview_ = true;
-    if (!noteEditOpen_)
-        return;
-    noteEditOpen_ = false;
     AppState& state = State();
     store::Table* notes = NotesOrNull();
     if (state.CurrentNoteKey.empty() || !notes)
@@ -888,57 +698,56 @@ void VehicleWindow::Text3_LostFocus()
 bool VehicleWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (watched == Text1 || watched == Text2) {
-        if (type == QEvent::FocusIn)
-            watched == Text1 ? Text1_GotFocus() : Text2_GotFocus();
-        else if (type == QEvent::FocusOut)
-            watched == Text1 ? Text1_LostFocus() : Text2_LostFocus();
-        else if (type == QEvent::KeyPress && !keyPreview_) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                if (watched == Text1) {
-                    Text2->setFocus(Qt::TabFocusReason);
-                } else {
-                    keyPreview_ = true;
-                    Command1_Click();
-                }
-                return true;
-            }
-            return false;
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        if (watched == Text1) {
+            if (makeEdit_.Entered(*event))
+                Text1_GotFocus();
+            else if (makeEdit_.Left(*event))
+                Text1_LostFocus();
+        } else if (watched == Text2) {
+            if (typeEdit_.Entered(*event))
+                Text2_GotFocus();
+            else if (typeEdit_.Left(*event))
+                Text2_LostFocus();
+        } else if (watched == Text3) {
+            if (noteEdit_.Entered(*event))
+                Text3_GotFocus();
+            else if (noteEdit_.Left(*event))
+                Text3_LostFocus();
         }
-    } else if (watched == Text3) {
-        if (type == QEvent::FocusIn)
-            Text3_GotFocus();
-        else if (type == QEvent::FocusOut)
-            Text3_LostFocus();
+    } else if (type == QEvent::KeyPress && (watched == Text1 || watched == Text2) && !keyPreview_) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == Text1) {
+                Text2->setFocus(Qt::TabFocusReason);
+            } else {
+                keyPreview_ = true;
+                Command1_Click();
+            }
+            return true;
+        }
+        return false;
     }
     if (type == QEvent::KeyPress && keyPreview_)
-        return handleKeyDown(static_cast<QKeyEvent*>(event));
+        return DispatchKey(keyMap_, *static_cast<QKeyEvent*>(event), *this);
     return QDialog::eventFilter(watched, event);
 }
 
-bool VehicleWindow::handleKeyDown(QKeyEvent* event)
+void VehicleWindow::buildKeyMap()
 {
-    const int key = event->key();
-    // Alt reaches the menus; Tab moves the focus as always.
-    if (key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Tab || key == Qt::Key_Backtab)
-        return false;
-    const bool modified = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: Command1_Click(); break;
-    case Qt::Key_Escape: Command7_Click(); break;
-    case Qt::Key_PageUp: Command9_Click(); break;
-    case Qt::Key_PageDown: Command12_Click(); break;
-    case Qt::Key_End: Command13_Click(); break;
-    case Qt::Key_Home: Command8_Click(); break;
-    case Qt::Key_Left: modified ? Command2_Click() : Command4_Click(); break;
-    case Qt::Key_Up: Command10_Click(); break;
-    case Qt::Key_Right: modified ? Command3_Click() : Command5_Click(); break;
-    case Qt::Key_Down: Command11_Click(); break;
-    default: break;
-    }
-    return true;
+    keyMap_ = {
+        {Qt::Key_Return, [this] { Command1_Click(); }},
+        {Qt::Key_Enter, [this] { Command1_Click(); }},
+        {Qt::Key_Escape, [this] { Command7_Click(); }},
+        {Qt::Key_PageUp, [this] { Command9_Click(); }},
+        {Qt::Key_PageDown, [this] { Command12_Click(); }},
+        {Qt::Key_End, [this] { Command13_Click(); }},
+        {Qt::Key_Home, [this] { Command8_Click(); }},
+        {Qt::Key_Left, [this] { Command4_Click(); }, [this] { Command2_Click(); }},
+        {Qt::Key_Up, [this] { Command10_Click(); }},
+        {Qt::Key_Right, [this] { Command5_Click(); }, [this] { Command3_Click(); }},
+        {Qt::Key_Down, [this] { Command11_Click(); }},
+    };
 }
 
 } // namespace quintar

@@ -4,7 +4,9 @@
 // current lock position in the target supplier's numbering, and the profile
 // and note of the selected vehicle's blank.
 
+#include "catalogue/catalogue_window.h"
 #include "catalogue/page_list.h"
+#include "vehicle/vehicle_catalogue.h"
 
 #include <QDialog>
 
@@ -69,23 +71,18 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    bool handleKeyDown(QKeyEvent* event);
 
-    // Page state kept in the lists.
-    int selectedRow() const; // the row selected in List5, or -1
-    void selectRowEverywhere(int row);
-    void resetMarkers();
+    // Shows the model's page: the lists, the blank column, the highlight, the details.
+    void renderPage();
     void copySelection(PageList* from, bool moveMarker);
     void listPressed(PageList* list, Qt::MouseButton button, QPoint globalPosition);
-    bool hasVehicles() const;
-    // Whether there is a page to show, with this window's indexes current.
-    bool readyToPage();
+    void buildKeyMap();
     void chooseTarget(int supplier);
     void chooseLanguage(int language);
     void stepTarget(int step);
     void stepLockPosition(int step);
 
-    bool searchArmed() const;
+    bool searchArmed() const { return searchArmed_; }
     void setSearchArmed(bool armed);
 
     void Text1_GotFocus();
@@ -155,7 +152,13 @@ private:
     std::array<PageList*, 6> lists_{};
     bool loaded_ = false;
     bool keyPreview_ = true;
-    bool noteEditOpen_ = false; // between Text3's got-focus and lost-focus
+    bool searchArmed_ = false;
+    KeyMap keyMap_;
+    TextBoxEdit makeEdit_; // Text1
+    TextBoxEdit typeEdit_; // Text2
+    TextBoxEdit noteEdit_; // Text3
+    vehicle::VehiclePageRules rules_;
+    PageModel page_;
 };
 
 } // namespace quintar

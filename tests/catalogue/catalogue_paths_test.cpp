@@ -5,7 +5,7 @@
 // notes store held by another program, and other programs changing the
 // stores between two actions.
 
-#include "keyblank/blank_details.h"
+#include "catalogue/blank_details.h"
 #include "keyblank/keyblank_window.h"
 #include "maintenance/dbf_writer.h"
 #include "picture/picture_area.h"
@@ -332,7 +332,7 @@ TEST_F(CataloguePathsTest, AfterDeleteAllAndImportBothWindowsBrowseAndSearch)
     importVehicles(Cars());
     ASSERT_NO_THROW(click(vehicles.get(), "Command12"));
     EXPECT_EQ(Entries(vehicles->List1), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
-    EXPECT_EQ(Entries(vehicles->List5), (std::vector<std::string>{"", "", "S07", "S09"}));
+    EXPECT_EQ(Entries(vehicles->List5), (std::vector<std::string>{"S08", "", "S07", "S09"}));
     ASSERT_NO_THROW(searchVehicles("BE", ""));
     EXPECT_EQ(First(vehicles->List1), "BETA");
     EXPECT_EQ(dialogs.beeps, 2) << "the two delete-all questions only";
@@ -518,10 +518,10 @@ TEST_F(CataloguePathsTest, AMenuOrAnotherWindowWhileTypingIsNoLeave)
         {"another program", [&otherProgram](QDialog& w) {
              otherProgram.show();
              otherProgram.activateWindow();
-             QTest::qWaitForWindowActive(&otherProgram);
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&otherProgram));
              otherProgram.hide();
              w.activateWindow();
-             QTest::qWaitForWindowActive(&w);
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
          }},
     };
     for (const auto& [what, interrupt] : interruptions) {
@@ -673,7 +673,7 @@ TEST_F(CataloguePathsTest, RowsDeletedOrReplacedByAnotherProgramLeaveAValidPage)
              QListWidget* l = list(t.keyBlanks.get(), "List1");
              QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(2)).center());
          },
-         "E06"},
+         "E09"},
         {"key blanks: every row deleted, then >>", false, "DELETE FROM QUINTAR",
          [](CataloguePathsTest& t) { click(t.keyBlanks.get(), "Command12"); }, "(empty)"},
         {"vehicles: page rows deleted, then >", true, "DELETE FROM MOBILARO WHERE rowid <= 3",

@@ -3,7 +3,7 @@
 // the typed text stays in the box, the stored note is untouched, and once
 // the other program lets go the next leave stores the text.
 
-#include "keyblank/blank_details.h"
+#include "catalogue/blank_details.h"
 #include "keyblank/keyblank_window_support.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // each case runs in a child process that has given up root for the "nobody"
 // user, for whom root's files and folders are read-only.
 
-#include "keyblank/blank_details.h"
+#include "catalogue/blank_details.h"
 #include "shell/app_state.h"
 #include "shell/shell_fixture.h"
 #include "shell/startup.h"

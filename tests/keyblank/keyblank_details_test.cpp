@@ -1,6 +1,6 @@
 // The details of the selected blank (profile and note) and the searches.
 
-#include "keyblank/blank_details.h"
+#include "catalogue/blank_details.h"
 #include "keyblank_window_support.h"
 #include "picture/picture_area.h"
 #include "text/scramble.h"

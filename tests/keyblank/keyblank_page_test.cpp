@@ -369,16 +369,16 @@ TEST_F(KeyBlankWindowTest, LanguageMenuChangesTheTextsOfTheLanguage)
     EXPECT_EQ(text("Command1"), "&Suchen");
 }
 
-TEST_F(KeyBlankWindowTest, AnUnknownLanguageEmptiesTheMenus)
+TEST_F(KeyBlankWindowTest, AnUnknownLanguageBecomesGerman)
 {
     catalogue.state().Language = 9;
     open();
-    EXPECT_EQ(text("Command1"), "&Suche");
+    EXPECT_EQ(catalogue.state().Language, 2);
+    EXPECT_EQ(text("Command1"), "&Suchen");
     EXPECT_EQ(text("Label6"), "Profil :");
-    EXPECT_EQ(text("Command7"), "&Ende");
-    EXPECT_EQ(control<QMenu>("mm_datei")->title(), "");
-    EXPECT_EQ(item("mm_Suche")->text(), "");
-    EXPECT_EQ(item("mm_opt_sprache_englisch")->text(), "");
+    EXPECT_EQ(control<QMenu>("mm_datei")->title(), "&Datei");
+    EXPECT_EQ(item("mm_Suche")->text(), "&General Suche");
+    EXPECT_EQ(item("mm_opt_sprache_englisch")->text(), "Englisch");
     EXPECT_EQ(FromQString(item("mm_datei_löschen")->text()), "Daten L\xF6schen");
 }
 

@@ -1,6 +1,6 @@
 #include "vehicle/vehicle_window.h"
 
-#include "keyblank/blank_details.h"
+#include "catalogue/blank_details.h"
 #include "picture/picture_area.h"
 #include "shell/app_state.h"
 #include "support/catalogue_fixture.h"
@@ -504,7 +504,8 @@ TEST(VehicleWindowEmpty, EmptyVehicleTableOpensAndIgnoresEveryCommand)
     VehicleWindow w;
     w.Load();
     w.show();
-    EXPECT_EQ(w.windowTitle(), "Mobilaro");
+    // The captions stand also on an empty table, so that rows imported later come under them.
+    EXPECT_EQ(w.windowTitle(), "Motolog");
     for (QPushButton* button : {w.Command8, w.Command9, w.Command10, w.Command11, w.Command12, w.Command13,
                                 w.Command2, w.Command5})
         button->click();

@@ -1,4 +1,4 @@
-#include "keyblank/blank_details.h"
+#include "catalogue/blank_details.h"
 #include "keyblank/keyblank_captions.h"
 #include "keyblank/keyblank_page.h"
 #include "support/catalogue_fixture.h"

@@ -1,4 +1,4 @@
-#include "keyblank/blank_details.h"
+#include "catalogue/blank_details.h"
 
 #include "platform/dialog_service.h"
 #include "text/scramble.h"

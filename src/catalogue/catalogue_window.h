@@ -1,0 +1,82 @@
+#pragma once
+
+// The scaffold both catalogue windows are built from: their colours, the
+// note box, the leave of a text box, the picture/logo switch, the lists kept
+// in step and the key map.
+
+#include <QFocusEvent>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QKeyEvent;
+class QLabel;
+class QPlainTextEdit;
+class QRect;
+class QWidget;
+
+namespace quintar {
+
+class PageList;
+class PictureArea;
+struct AppState;
+
+// The design's colours whatever the desktop's theme: grey panels and lists,
+// black text, white text boxes. The profile is drawn in the text colour, so
+// it stays black on its light area.
+void ApplyDesignColours(QWidget& window);
+
+// A Language outside 1-5 (a hand-edited settings file) becomes German, and is
+// written back so; the menus would otherwise have no captions.
+void KeepLanguageInRange(AppState& state);
+
+// The note box: multi-line, at most 32000 characters (the caret stays where
+// it was when a paste is cut), Tab moves on.
+QPlainTextEdit* NoteBox(QWidget* parent, const char* name, const QRect& geometry);
+
+// One text box's edit: entered when the user moves into it, left when the
+// user moves out by mouse, Tab or Backtab, or the window itself moves the
+// focus. A menu or pop-up opening, or another program taking the focus, is
+// neither: the edit goes on when the focus comes back.
+class TextBoxEdit {
+public:
+    // True when `event` begins an edit.
+    bool Entered(const QEvent& event);
+    // True when `event` ends the edit.
+    bool Left(const QEvent& event);
+    // Ends the edit without a focus change (the window closes); true when one was open.
+    bool End();
+    bool Open() const { return open_; }
+
+private:
+    bool open_ = false;
+};
+
+// Shows the profile `picture` (stored bytes) under `name` in `area`, or the
+// logo when there is none; draws only when `shownName` names another picture.
+void ShowProfile(PictureArea& area, QLabel& logo, std::string& shownName, const std::optional<std::string>& picture,
+                 const std::string& name);
+
+// Selects `row` in every list of a page (those that have it) and puts the
+// marker on it; -1 selects nothing.
+void SelectRowInLists(const std::vector<PageList*>& lists, PageList& marker, int row);
+// The row selected in `list` among the page's `rows`, -1 when none.
+int SelectedRowIn(const PageList& list, int rows);
+
+// A window's keyboard map: one entry per key, its action, and optionally
+// another action while Shift, Ctrl or Alt is held.
+struct KeyBinding {
+    int key;
+    std::function<void()> action;
+    std::function<void()> modifiedAction = {};
+};
+using KeyMap = std::vector<KeyBinding>;
+
+// Runs the map's action for a key-down; true when the key is consumed.
+// Alt, Tab and Backtab pass (menus and focus moves), and so does a key
+// with Ctrl that is a menu item's shortcut of `window`.
+bool DispatchKey(const KeyMap& map, const QKeyEvent& event, const QWidget& window);
+
+} // namespace quintar
