@@ -50,6 +50,9 @@ struct ChartResult {
 ChartResult PaintChart(QPagedPaintDevice& device, const ChartStores& stores, const ChartRequest& request,
                        const ChartProgress& progress = {});
 
+// False when the chart would have no row (asks the stores for one row).
+bool ChartHasRows(const ChartStores& stores, const ChartRequest& request);
+
 // A4 with the charts' margins, portrait or landscape.
 QPageLayout ChartPageLayout(bool landscape);
 

@@ -148,6 +148,15 @@ bool PrintChart(QPrinter& printer, const ChartStores& stores, const ChartRequest
 void ShowChartPreview(QWidget* parent, const ChartRequest& request)
 {
     const ChartStores stores = StoresOf(State());
+    try {
+        if (!ChartHasRows(stores, request)) {
+            Dialogs().message(ChartTextsFor(request.language).nothingToPrint, MessageIcon::Information);
+            return;
+        }
+    } catch (const store::StoreError& e) {
+        ReportFailure(ToQString(e.what()));
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(ChartPageLayout(false));
     printer.setDocName(QStringLiteral("Quintar II"));

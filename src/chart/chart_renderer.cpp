@@ -471,6 +471,24 @@ ChartResult PaintChart(QPagedPaintDevice& device, const ChartStores& stores, con
     return Run(device, frame, chart, progress);
 }
 
+bool ChartHasRows(const ChartStores& stores, const ChartRequest& request)
+{
+    if (request.kind == ChartKind::KeyBlanks) {
+        KeyBlankRows rows(*stores.keyBlanks, request.from, request.to, request.onlyMatched);
+        KeyBlankPair pair;
+        rows.Rewind();
+        return rows.Next(pair);
+    }
+    VehicleRows rows(*stores.vehicles, *stores.keyBlanks, request.to);
+    VehicleChartRow row;
+    for (const char* kind : VehicleKinds) {
+        rows.Rewind(kind);
+        if (rows.Next(row))
+            return true;
+    }
+    return false;
+}
+
 QPageLayout ChartPageLayout(bool landscape)
 {
     return QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,

@@ -130,6 +130,16 @@ TEST_F(ChartPrintTest, CancellingTheProgressLeavesNoFileUnderTheChosenName)
     EXPECT_EQ(folder(), std::vector<std::string>{"chart.pdf"});
 }
 
+TEST_F(ChartPrintTest, NothingToPrintIsSaidInsteadOfAnEmptyPreview)
+{
+    bool previewed = false;
+    SetPreviewPresenter([&](QPrintPreviewDialog&) { previewed = true; });
+    catalogue.state().Language = 4;
+    ShowChartPreview(nullptr, VehicleChartRequest(catalogue.state())); // no vehicles
+    EXPECT_FALSE(previewed);
+    EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string>{"Niente da stampare."});
+}
+
 TEST(ChartRequests, FollowTheWindowsSettings)
 {
     AppState state;
