@@ -170,6 +170,16 @@ void ShowChartPreview(QWidget* parent, const ChartRequest& request)
         dialog.exec();
 }
 
+void PrintKeyBlankChart(QWidget* window)
+{
+    ShowChartPreview(window, KeyBlankChartRequest(State()));
+}
+
+void PrintVehicleChart(QWidget* window)
+{
+    ShowChartPreview(window, VehicleChartRequest(State()));
+}
+
 PreviewPresenter SetPreviewPresenter(PreviewPresenter presenter)
 {
     PreviewPresenter old = std::move(Presenter());

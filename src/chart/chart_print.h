@@ -24,6 +24,11 @@ ChartRequest VehicleChartRequest(const AppState& state);
 // The open stores of the process.
 ChartStores StoresOf(AppState& state);
 
+// The catalogue windows' "&Drucken…" (Ctrl+P): the print preview of the
+// window's chart, from the process's settings and stores.
+void PrintKeyBlankChart(QWidget* window);
+void PrintVehicleChart(QWidget* window);
+
 // Opens the print preview of the chart (modal) on the process's stores.
 void ShowChartPreview(QWidget* parent, const ChartRequest& request);
 

@@ -17,6 +17,7 @@ struct ChartTexts {
     const char* continued;     // after a make heading repeated on the next page
     const char* cancel;        // the progress dialog's button
     const char* nothingToPrint;
+    const char* printItem;     // the catalogue windows' File menu item
     const char* language;      // QLocale name for the date, e.g. "de_DE"
 };
 
