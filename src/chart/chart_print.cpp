@@ -145,9 +145,8 @@ bool PrintChart(QPrinter& printer, const ChartStores& stores, const ChartRequest
     }
 }
 
-void ShowChartPreview(QWidget* parent, const ChartRequest& request)
+void ShowChartPreview(QWidget* parent, const ChartStores& stores, const ChartRequest& request)
 {
-    const ChartStores stores = StoresOf(State());
     try {
         if (!ChartHasRows(stores, request)) {
             Dialogs().message(ChartTextsFor(request.language).nothingToPrint, MessageIcon::Information);
@@ -170,14 +169,14 @@ void ShowChartPreview(QWidget* parent, const ChartRequest& request)
         dialog.exec();
 }
 
-void PrintKeyBlankChart(QWidget* window)
+void PrintKeyBlankChart(QWidget* window, AppState& state)
 {
-    ShowChartPreview(window, KeyBlankChartRequest(State()));
+    ShowChartPreview(window, StoresOf(state), KeyBlankChartRequest(state));
 }
 
-void PrintVehicleChart(QWidget* window)
+void PrintVehicleChart(QWidget* window, AppState& state)
 {
-    ShowChartPreview(window, VehicleChartRequest(State()));
+    ShowChartPreview(window, StoresOf(state), VehicleChartRequest(state));
 }
 
 PreviewPresenter SetPreviewPresenter(PreviewPresenter presenter)

@@ -25,12 +25,13 @@ ChartRequest VehicleChartRequest(const AppState& state);
 ChartStores StoresOf(AppState& state);
 
 // The catalogue windows' "&Drucken…" (Ctrl+P): the print preview of the
-// window's chart, from the process's settings and stores.
-void PrintKeyBlankChart(QWidget* window);
-void PrintVehicleChart(QWidget* window);
+// window's chart, from the window's settings and stores.
+void PrintKeyBlankChart(QWidget* window, AppState& state);
+void PrintVehicleChart(QWidget* window, AppState& state);
 
-// Opens the print preview of the chart (modal) on the process's stores.
-void ShowChartPreview(QWidget* parent, const ChartRequest& request);
+// Opens the print preview of the chart (modal); a chart without rows gets a
+// message instead.
+void ShowChartPreview(QWidget* parent, const ChartStores& stores, const ChartRequest& request);
 
 // The preview's paint request, and the print itself: paints the chart on
 // `printer`. A printer that prints to a PDF file gets the file written

@@ -3,6 +3,8 @@
 #include "catalogue/catalogue_widgets.h"
 #include "catalogue/page_list.h"
 #include "catalogue/blank_details.h"
+#include "chart/chart_print.h"
+#include "chart/chart_texts.h"
 #include "keyblank/keyblank_captions.h"
 #include "keyblank/keyblank_page.h"
 #include "maintenance/delete_all.h"
@@ -168,12 +170,15 @@ void KeyBlankWindow::BuildMenus()
     mm_datei_bildimport = action(mm_datei, "mm_datei_bildimport", "Bild Import");
     mm_datei_löschen = action(mm_datei, "mm_datei_löschen", "Daten L\xF6schen");
     mm_datei_import = action(mm_datei, "mm_datei_import", "Daten Import");
+    mm_datei_drucken = action(mm_datei, "mm_datei_drucken", "&Drucken\x85");
+    mm_datei_drucken->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     mm_datei_ende = action(mm_datei, "mm_datei_ende", "&Ende");
     for (QAction* hidden : {mm_datei_bildimport, mm_datei_löschen, mm_datei_import})
         hidden->setVisible(false);
     connect(mm_datei_bildimport, &QAction::triggered, this, [this] { mm_datei_bildimport_Click(); });
     connect(mm_datei_löschen, &QAction::triggered, this, [this] { mm_datei_löschen_Click(); });
     connect(mm_datei_import, &QAction::triggered, this, [this] { mm_datei_import_Click(); });
+    connect(mm_datei_drucken, &QAction::triggered, this, [this] { chart::PrintKeyBlankChart(this, State()); });
     connect(mm_datei_ende, &QAction::triggered, this, [this] { mm_datei_ende_Click(); });
 
     mm_anbieter = menuBar_->addMenu(QStringLiteral("&Anbieter"));
@@ -354,6 +359,7 @@ void KeyBlankWindow::ApplyCaptions()
     const auto& texts = state.MenuTexts;
     mm_datei->setTitle(ToQString(texts[menuslot::File]));
     mm_datei_import->setText(ToQString(texts[menuslot::Import]));
+    mm_datei_drucken->setText(ToQString(chart::ChartTextsFor(state.Language).printItem));
     mm_datei_ende->setText(ToQString(texts[menuslot::Exit]));
     mm_anbieter->setTitle(ToQString(texts[menuslot::Suppliers]));
     mm_Suche->setText(ToQString(texts[menuslot::GeneralSearch]));

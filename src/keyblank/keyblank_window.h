@@ -142,6 +142,7 @@ private:
     QAction* mm_datei_bildimport = nullptr;
     QAction* mm_datei_löschen = nullptr;
     QAction* mm_datei_import = nullptr;
+    QAction* mm_datei_drucken = nullptr; // the chart's print preview
     QAction* mm_datei_ende = nullptr;
     QMenu* mm_anbieter = nullptr;
     std::array<QAction*, 20> supplierItems_{};

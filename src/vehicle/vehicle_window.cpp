@@ -3,6 +3,8 @@
 #include "catalogue/catalogue_widgets.h"
 #include "catalogue/page_list.h"
 #include "catalogue/blank_details.h"
+#include "chart/chart_print.h"
+#include "chart/chart_texts.h"
 #include "maintenance/delete_all.h"
 #include "maintenance/import_runner.h"
 #include "picture/picture_area.h"
@@ -121,10 +123,14 @@ void VehicleWindow::buildMenus()
     mm_datei_import = mm_datei->addAction("&Import");
     mm_datei_import->setObjectName("mm_datei_import");
     mm_datei_import->setVisible(false);
+    mm_datei_drucken = mm_datei->addAction(ToQString("&Drucken\x85"));
+    mm_datei_drucken->setObjectName("mm_datei_drucken");
+    mm_datei_drucken->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     mm_datei_ende = mm_datei->addAction("&Ende");
     mm_datei_ende->setObjectName("mm_datei_ende");
     connect(mm_datei_loeschen, &QAction::triggered, this, &VehicleWindow::mm_datei_loeschen_Click);
     connect(mm_datei_import, &QAction::triggered, this, &VehicleWindow::mm_datei_import_Click);
+    connect(mm_datei_drucken, &QAction::triggered, this, [this] { chart::PrintVehicleChart(this, State()); });
     connect(mm_datei_ende, &QAction::triggered, this, &VehicleWindow::Command7_Click);
 
     mm_anbieter = menuBar->addMenu("&Anbieter");
@@ -383,6 +389,7 @@ void VehicleWindow::ApplyVehicleCaptions()
 
     mm_datei->setTitle(ToQString(state.MenuTexts[10]));
     mm_datei_import->setText(ToQString(state.MenuTexts[11]));
+    mm_datei_drucken->setText(ToQString(chart::ChartTextsFor(state.Language).printItem));
     mm_datei_ende->setText(ToQString(state.MenuTexts[13]));
     mm_anbieter->setTitle(ToQString(state.MenuTexts[20]));
     mm_optionen->setTitle(ToQString(state.MenuTexts[30]));

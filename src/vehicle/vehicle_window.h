@@ -98,6 +98,7 @@ public:
     QMenu* mm_datei = nullptr;
     QAction* mm_datei_loeschen = nullptr; // object name "mm_datei_löschen"
     QAction* mm_datei_import = nullptr;
+    QAction* mm_datei_drucken = nullptr; // the chart's print preview
     QAction* mm_datei_ende = nullptr;
     QMenu* mm_anbieter = nullptr;
     std::array<QAction*, 20> supplierItems{}; // 1-19; there is no item for 0

@@ -88,7 +88,7 @@ TEST_F(ChartPrintTest, ThePreviewShowsTheWindowsChartAndSavesItAsPdf)
         preview->print();
         dialog.close();
     });
-    ShowChartPreview(nullptr, KeyBlankChartRequest(catalogue.state()));
+    PrintKeyBlankChart(nullptr, catalogue.state());
 
     const auto pages = PdfPages(pdf);
     EXPECT_GE(previewPages, 2);
@@ -135,7 +135,7 @@ TEST_F(ChartPrintTest, NothingToPrintIsSaidInsteadOfAnEmptyPreview)
     bool previewed = false;
     SetPreviewPresenter([&](QPrintPreviewDialog&) { previewed = true; });
     catalogue.state().Language = 4;
-    ShowChartPreview(nullptr, VehicleChartRequest(catalogue.state())); // no vehicles
+    PrintVehicleChart(nullptr, catalogue.state()); // no vehicles
     EXPECT_FALSE(previewed);
     EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string>{"Niente da stampare."});
 }
