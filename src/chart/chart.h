@@ -44,11 +44,15 @@ struct ChartResult {
     bool cancelled = false;
 };
 
+// Called while the device is still being painted when a chart is cancelled
+// or fails half-way, so a printer can drop the job before it is sent.
+using ChartAbandon = std::function<void()>;
+
 // Paints the chart on `device`, whose page layout decides the page size and
 // orientation. The device sees no painter when there is nothing to print.
 // Throws store::StoreError when a store cannot be read.
 ChartResult PaintChart(QPagedPaintDevice& device, const ChartStores& stores, const ChartRequest& request,
-                       const ChartProgress& progress = {});
+                       const ChartProgress& progress = {}, const ChartAbandon& abandon = {});
 
 // False when the chart would have no row (asks the stores for one row).
 bool ChartHasRows(const ChartStores& stores, const ChartRequest& request);

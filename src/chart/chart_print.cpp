@@ -109,9 +109,9 @@ bool PrintChart(QPrinter& printer, const ChartStores& stores, const ChartRequest
 {
     ChartProgressDialog progress(parent, request);
     const ChartProgress report = [&](int done, int total) { return progress(done, total); };
+    const bool preview = PaintsPreview(printer);
     try {
-        if (!PaintsPreview(printer) && printer.outputFormat() == QPrinter::PdfFormat &&
-            !printer.outputFileName().isEmpty()) {
+        if (!preview && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
             const QString path = printer.outputFileName();
             const WriteResult result = WriteChartPdf(path, printer.pageLayout(), stores, request, report);
             if (result.status == WriteStatus::CannotWrite)
@@ -120,26 +120,25 @@ bool PrintChart(QPrinter& printer, const ChartStores& stores, const ChartRequest
         }
         // While the preview's pages are painted anew, the progress dialog lets
         // events through; the preview must not draw its old pages meanwhile.
-        const bool preview = PaintsPreview(printer);
-        const bool updates = parent && parent->updatesEnabled();
-        if (preview && updates)
+        const bool holdUpdates = preview && parent && parent->updatesEnabled();
+        if (holdUpdates)
             parent->setUpdatesEnabled(false);
         ChartResult result;
         try {
-            result = PaintChart(printer, stores, request, report);
+            // A printer drops a cancelled or failed job instead of sending half of it.
+            result = PaintChart(printer, stores, request, report, [&] {
+                if (!preview)
+                    printer.abort();
+            });
         } catch (...) {
-            if (preview && updates)
+            if (holdUpdates)
                 parent->setUpdatesEnabled(true);
             throw;
         }
-        if (preview && updates)
+        if (holdUpdates)
             parent->setUpdatesEnabled(true);
-        if (result.cancelled && !PaintsPreview(printer))
-            printer.abort();
         return result.pages > 0 && !result.cancelled;
     } catch (const store::StoreError& e) {
-        if (!PaintsPreview(printer))
-            printer.abort();
         ReportFailure(ToQString(e.what()));
         return false;
     }

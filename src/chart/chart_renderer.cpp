@@ -439,7 +439,8 @@ bool IsDemo(const ChartStores& stores, const ChartRequest& request)
 }
 
 template <typename Chart>
-ChartResult Run(QPagedPaintDevice& device, PageFrame& frame, Chart& chart, const ChartProgress& progress)
+ChartResult Run(QPagedPaintDevice& device, PageFrame& frame, Chart& chart, const ChartProgress& progress,
+                const ChartAbandon& abandon)
 {
     ChartResult result;
     result.pages = chart.countPages();
@@ -452,7 +453,15 @@ ChartResult Run(QPagedPaintDevice& device, PageFrame& frame, Chart& chart, const
     QPainter painter(&device);
     painter.setRenderHint(QPainter::Antialiasing);
     frame.startPainting(painter, result.pages, progress);
-    result.cancelled = !chart.paint() || !frame.report(frame.pagesStarted());
+    try {
+        result.cancelled = !chart.paint() || !frame.report(frame.pagesStarted());
+    } catch (...) {
+        if (abandon)
+            abandon();
+        throw;
+    }
+    if (result.cancelled && abandon)
+        abandon();
     painter.end();
     return result;
 }
@@ -460,15 +469,15 @@ ChartResult Run(QPagedPaintDevice& device, PageFrame& frame, Chart& chart, const
 } // namespace
 
 ChartResult PaintChart(QPagedPaintDevice& device, const ChartStores& stores, const ChartRequest& request,
-                       const ChartProgress& progress)
+                       const ChartProgress& progress, const ChartAbandon& abandon)
 {
     PageFrame frame(device, request, IsDemo(stores, request));
     if (request.kind == ChartKind::KeyBlanks) {
         KeyBlankChart chart(frame, stores, request);
-        return Run(device, frame, chart, progress);
+        return Run(device, frame, chart, progress, abandon);
     }
     VehicleChart chart(frame, stores, request);
-    return Run(device, frame, chart, progress);
+    return Run(device, frame, chart, progress, abandon);
 }
 
 bool ChartHasRows(const ChartStores& stores, const ChartRequest& request)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QPdfWriter>
 
 #include <filesystem>
@@ -287,6 +288,22 @@ TEST_F(ChartTest, ACancelledOrEmptyChartLeavesNoFile)
     EXPECT_EQ(write(Vehicles(BOE)).status, WriteStatus::NothingToPrint);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+
+    // A printer hears of a cancel while its job is still open, so it can drop it.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    int abandoned = 0;
+    const ChartResult painted = PaintChart(
+        writer, stores(), KeyBlanks(BOE, SIL), [](int done, int) { return done < 1; },
+        [&] {
+            ++abandoned;
+            EXPECT_TRUE(writer.paintingActive());
+        });
+    EXPECT_TRUE(painted.cancelled);
+    EXPECT_EQ(abandoned, 1);
+    EXPECT_FALSE(PaintChart(writer, stores(), KeyBlanks(BOE, SIL), {}, [&] { ++abandoned; }).cancelled);
+    EXPECT_EQ(abandoned, 1);
 
     // A folder that is not there.
     const WriteResult nowhere = WriteChartPdf(QString::fromStdString(catalogue.dir().file("missing/chart.pdf")),
