@@ -5,94 +5,22 @@
 #include "platform/directories.h"
 #include "platform/qt_dialog_service.h"
 #include "program_build.h"
+#include "shell/orderly_shutdown.h"
+#include "shell/quintar_application.h"
 #include "shell/start_window.h"
 #include "vehicle/vehicle_window.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstring>
-#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-// An error no handler expected ends the program cleanly: reported in a box
-// titled "Quintar II", stores closed, settings written.
-class QuintarApplication final : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    void setStartWindow(quintar::StartWindow* window) { startWindow_ = window; }
-
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& error) {
-            endAfter(error.what());
-        } catch (...) {
-            endAfter("Unbekannter Fehler");
-        }
-        return false;
-    }
-
-private:
-    void endAfter(const char* text)
-    {
-        if (ending_)
-            return; // handlers still unwinding after the first error
-        ending_ = true;
-        quintar::Dialogs().message(text, quintar::MessageIcon::Stop);
-        if (startWindow_)
-            startWindow_->close();
-        if (startWindow_)
-            startWindow_->unload(); // also when the close was not delivered
-        exit(1); // leaves every event loop, modal ones included
-    }
-
-    quintar::StartWindow* startWindow_ = nullptr;
-    bool ending_ = false;
-};
-
-// SIGTERM (logout, shutdown), SIGINT and SIGHUP end the program like "&Ende":
-// the handler only wakes the event loop, which closes the start window.
-int signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(signalPipe[1], &byte, 1);
-}
-
-std::unique_ptr<QSocketNotifier> endOnTerminationSignals(quintar::StartWindow& startWindow)
-{
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return nullptr;
-    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, &startWindow, [&startWindow] {
-        char byte;
-        while (::read(signalPipe[0], &byte, 1) > 0) {
-        }
-        startWindow.close();
-        startWindow.unload();
-    });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
-    return notifier;
-}
 
 constexpr const char* Usage = "usage: quintar [--data DIR] [Qt options]\n"
                               "       quintar --version | --help\n"
@@ -145,7 +73,7 @@ int main(int argc, char** argv)
     const std::optional<std::string> requested = takeOwnOptions(argc, argv, status);
     if (!requested)
         return status;
-    QuintarApplication app(argc, argv);
+    quintar::QuintarApplication app(argc, argv);
     // Whatever Qt did not take is no option of ours either.
     if (const QStringList left = QCoreApplication::arguments(); left.size() > 1) {
         std::cerr << "quintar: unknown option \"" << left[1].toLocal8Bit().constData() << "\"\n" << Usage;
@@ -169,13 +97,16 @@ int main(int argc, char** argv)
     startWindow.setVehicleWindowFactory(
         [](QWidget* parent) { return std::make_unique<quintar::VehicleWindow>(parent); });
     QObject::connect(&startWindow, &quintar::StartWindow::unloaded, &app, [] { QCoreApplication::exit(0); });
-    // Set before the start-up, so a signal during it ends the program cleanly too.
-    const auto signalNotifier = endOnTerminationSignals(startWindow);
+    // Signals and fatal errors end the program like "&Ende", from the
+    // outermost loop. Caught before the start-up, so a signal during it ends
+    // the program cleanly as soon as the loop runs.
+    quintar::OrderlyShutdown shutdown(startWindow);
+    shutdown.catchTerminationSignals();
     if (!startWindow.load())
         return 1;
-    app.setStartWindow(&startWindow);
+    app.setShutdown(&shutdown);
     startWindow.show();
     status = app.exec();
-    app.setStartWindow(nullptr);
+    app.setShutdown(nullptr);
     return status;
 }

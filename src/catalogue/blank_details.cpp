@@ -19,6 +19,13 @@ void UseIndex(store::Table& table, const char* index)
         table.SetIndex(index);
 }
 
+NoteSave Outcome(NoteSaveResult result)
+{
+    NoteSave save;
+    save.result = result;
+    return save;
+}
+
 bool IsBlank(const std::string& text)
 {
     return TrimBlanks(text).empty();
@@ -84,10 +91,10 @@ std::optional<std::string> FindBlankNote(store::Table* notes, const store::Table
     return std::nullopt;
 }
 
-NoteSaveResult SaveBlankNote(store::Table& notes, const std::string& key, const std::string& text)
+NoteSave SaveBlankNote(store::Table& notes, const std::string& key, const std::string& text)
 {
     if (key.empty())
-        return NoteSaveResult::Unchanged;
+        return Outcome(NoteSaveResult::Unchanged);
     const bool emptied = IsBlank(text);
     try {
         bool found = false;
@@ -98,36 +105,39 @@ NoteSaveResult SaveBlankNote(store::Table& notes, const std::string& key, const 
         }
         if (!found) {
             if (emptied)
-                return NoteSaveResult::Unchanged;
+                return Outcome(NoteSaveResult::Unchanged);
             notes.AddNew();
             notes.SetValue(NoteKeyField, key);
             notes.SetValue(NoteTextField, text);
             notes.Update();
-            return NoteSaveResult::Stored;
+            return Outcome(NoteSaveResult::Stored);
         }
         if (emptied) {
             notes.Delete();
-            return NoteSaveResult::Deleted;
+            return Outcome(NoteSaveResult::Deleted);
         }
         notes.Edit();
         notes.SetValue(NoteKeyField, key);
         notes.SetValue(NoteTextField, text);
         notes.Update();
-        return NoteSaveResult::Replaced;
-    } catch (const std::exception&) {
+        return Outcome(NoteSaveResult::Replaced);
+    } catch (const std::exception& e) {
+        NoteSave failed{NoteSaveResult::Failed, store::StoreErrorKind::Other, e.what()};
+        if (const auto* storeError = dynamic_cast<const store::StoreError*>(&e))
+            failed.errorKind = storeError->Kind();
         // Leave no half-made row pending on the shared cursor.
         try {
             notes.CancelUpdate();
         } catch (const std::exception&) {
         }
-        return NoteSaveResult::Failed;
+        return failed;
     }
 }
 
-void ReportNotesLocked()
+void ReportNoteSaveFailure(const NoteSave& save)
 {
-    Dialogs().messageBox(
-        {NotesLockedMessage, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
+    const std::string text = save.errorKind == store::StoreErrorKind::Locked ? NotesLockedMessage : save.errorText;
+    Dialogs().messageBox({text, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
 }
 
 } // namespace quintar

@@ -18,7 +18,7 @@ inline constexpr const char* LogoPictureName = "LOGO";
 // ShownPictureName right after a window has loaded: names no picture and is
 // not the logo, so the next details display always draws.
 inline constexpr const char* NoPictureShown = "....................";
-// Reported by the caller, once, when a note could not be saved.
+// Reported by the caller, once, when a note could not be saved for a lock.
 inline constexpr const char* NotesLockedMessage = "Datenbank gesperrt !";
 
 // The stored picture name of a blank from its stored Errebi number: decoded,
@@ -52,13 +52,22 @@ std::optional<std::string> FindBlankNote(store::Table* notes, const store::Table
 
 enum class NoteSaveResult { Unchanged, Stored, Replaced, Deleted, Failed };
 
+struct NoteSave {
+    NoteSaveResult result = NoteSaveResult::Unchanged;
+    // Why a Failed save failed: the store's kind of error and its text.
+    store::StoreErrorKind errorKind = store::StoreErrorKind::Other;
+    std::string errorText;
+};
+
 // Stores the note `text` under `key`: adds it, replaces the stored one, or
 // deletes it when the text is empty or spaces only (a line break counts as
 // text). Nothing happens for an empty key. Store errors are caught: the
-// result is then Failed and the caller shows NotesLockedMessage.
-NoteSaveResult SaveBlankNote(store::Table& notes, const std::string& key, const std::string& text);
+// result is then Failed, with the error, for ReportNoteSaveFailure.
+NoteSave SaveBlankNote(store::Table& notes, const std::string& key, const std::string& text);
 
-// The "Datenbank gesperrt !" box: stop icon, OK, title "Quintar II".
-void ReportNotesLocked();
+// The box for a failed save: "Datenbank gesperrt !" when another program
+// holds the store, else the store's own text (a full disk is no lock); stop
+// icon, OK, title "Quintar II".
+void ReportNoteSaveFailure(const NoteSave& save);
 
 } // namespace quintar

@@ -158,7 +158,6 @@ void CatalogueWindowActivated(QWidget& window)
 {
     if (QWidget* start = window.parentWidget())
         start->window()->hide();
-    Dialogs().setMousePointer(MousePointer::Arrow);
 }
 
 } // namespace quintar

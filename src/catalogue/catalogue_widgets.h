@@ -56,8 +56,7 @@ void CentreOver(QWidget& widget, const QWidget& area);
 // Key preview: the window sees the key-downs of its controls first. Open
 // menus keep their own keys.
 void InstallKeyPreview(QWidget& window);
-// A catalogue window that becomes active hides the start window behind it
-// and ends the hourglass the start window set.
+// A catalogue window that becomes active hides the start window behind it.
 void CatalogueWindowActivated(QWidget& window);
 
 } // namespace quintar

@@ -1,5 +1,7 @@
 #include "catalogue/catalogue_window.h"
 
+#include "platform/dialog_service.h"
+
 #include "catalogue/blank_details.h"
 #include "catalogue/catalogue_widgets.h"
 #include "catalogue/page_list.h"
@@ -110,6 +112,7 @@ void ShowProfile(PictureArea& area, QLabel& logo, std::string& shownName, const 
     if (picture) {
         if (shownName != name) {
             logo.hide();
+            Hourglass hourglass(MousePointer::Default);
             DrawProfilePicture(area, *picture);
             shownName = name;
         }

@@ -589,8 +589,9 @@ void KeyBlankWindow::SaveNote()
     if (state.NotesUnavailable || !state.Notes.isOpen() || state.CurrentNoteKey.empty())
         return;
     const QByteArray text = Text2->toPlainText().toUtf8();
-    if (SaveBlankNote(state.NotesTable(), state.CurrentNoteKey, text.toStdString()) == NoteSaveResult::Failed)
-        ReportNotesLocked();
+    const NoteSave save = SaveBlankNote(state.NotesTable(), state.CurrentNoteKey, text.toStdString());
+    if (save.result == NoteSaveResult::Failed)
+        ReportNoteSaveFailure(save);
 }
 
 void KeyBlankWindow::Text2_GotFocus()
@@ -644,7 +645,7 @@ void KeyBlankWindow::Command1_Click()
     const AppState& state = State();
     if (!state.KeyBlanks.isOpen() || KeyBlankTable().RecordCount() == 0)
         return;
-    Dialogs().setMousePointer(MousePointer::Hourglass);
+    Hourglass hourglass;
     const std::string text = NormalisedSearchText(FromQString(Text1->text()));
     if (text.empty()) {
         CloseSearchBox();
@@ -655,7 +656,6 @@ void KeyBlankWindow::Command1_Click()
             Dialogs().beep();
         CloseSearchBox();
     }
-    Dialogs().setMousePointer(MousePointer::Arrow);
 }
 
 void KeyBlankWindow::Text1_GotFocus()
@@ -709,7 +709,7 @@ void KeyBlankWindow::mm_Weitersuchen_Click()
         return;
     }
     AppState& state = State();
-    Dialogs().setMousePointer(MousePointer::Hourglass);
+    Hourglass hourglass;
     const std::string text = NormalisedSearchText(FromQString(Text1->text()));
     const int from = SearchFromStart ? 0 : state.MasterSupplier + 1;
     SearchFromStart = false;
@@ -727,7 +727,6 @@ void KeyBlankWindow::mm_Weitersuchen_Click()
         EndGeneralSearch();
         Dialogs().beep();
     }
-    Dialogs().setMousePointer(MousePointer::Arrow);
 }
 
 void KeyBlankWindow::EndGeneralSearch()

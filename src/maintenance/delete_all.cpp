@@ -22,16 +22,19 @@ bool RunDeleteAll(Catalogue catalogue)
     if (!ConfirmDeleteAll())
         return false;
     AppState& state = State();
-    Dialogs().setMousePointer(MousePointer::Hourglass);
-    try {
-        DropTableAndCompact(catalogue == Catalogue::KeyBlanks ? state.KeyBlanks : state.Vehicles, catalogue);
-    } catch (const std::exception& e) {
-        Dialogs().setMousePointer(MousePointer::Arrow);
-        Dialogs().messageBox({std::string("Der Datenbestand konnte nicht gel\xF6scht werden: ") + e.what(), ProgramTitle,
-                              MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
+    std::string failure;
+    {
+        Hourglass hourglass;
+        try {
+            DropTableAndCompact(catalogue == Catalogue::KeyBlanks ? state.KeyBlanks : state.Vehicles, catalogue);
+        } catch (const std::exception& e) {
+            failure = std::string("Der Datenbestand konnte nicht gel\xF6scht werden: ") + e.what();
+        }
+    }
+    if (!failure.empty()) {
+        Dialogs().messageBox({failure, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
         return false;
     }
-    Dialogs().setMousePointer(MousePointer::Arrow);
     return true;
 }
 

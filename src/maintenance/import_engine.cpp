@@ -2,6 +2,8 @@
 
 #include "maintenance/dbase_reader.h"
 #include "maintenance/file_names.h"
+#include "platform/dialog_service.h"
+#include "platform/stop_request.h"
 #include "store/catalogue_schema.h"
 #include "store/store.h"
 #include "text/scramble.h"
@@ -104,7 +106,7 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
                 std::string text = cell ? cell->substr(0, column.rule.characters) : NoValue;
                 if (column.rule.isYear)
                     text = TwoCharacterYear(text);
-                target.SetValue(column.target, ScrambleText(text));
+                target.SetValue(column.target, ScrambleForStore(text));
             }
             target.Update();
         } catch (const std::exception& e) {
@@ -114,6 +116,10 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
         ++result.rowsStored;
         if (progress)
             progress(reader->rowsRead(), reader->rowCount());
+        if (StopRequested()) {
+            result.stopped = reader->rowsRead() < reader->rowCount();
+            break;
+        }
     }
     return result;
 }
@@ -180,6 +186,20 @@ ImportError::ImportError(const std::string& fileTitle, std::int64_t row, const s
 {
 }
 
+std::string StoppedImportNote(const ImportResult& result)
+{
+    return std::to_string(result.rowsStored) + " von " + std::to_string(result.sourceRows) + " Zeilen gespeichert";
+}
+
+std::string ScrambleForStore(const std::string& text)
+{
+    bool codeBelowOne = false;
+    std::string stored = ScrambleText(text, &codeBelowOne);
+    if (codeBelowOne)
+        Dialogs().message("Fehler beim Verschl\xFC" "sseln!");
+    return stored;
+}
+
 ImportResult ImportKeyBlanks(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress)
 {
     return ImportTable(dbfPath, target, KeyBlankColumns(), progress);
@@ -214,7 +234,7 @@ ImportResult ImportPictures(const std::string& folder, store::Table& target, con
         const std::string base = title.substr(0, title.find('.'));
         try {
             target.AddNew();
-            target.SetValue("NAME", ScrambleText(base));
+            target.SetValue("NAME", ScrambleForStore(base));
             target.SetValue("PICTURE", content);
             target.Update();
         } catch (const std::exception& e) {
@@ -224,6 +244,10 @@ ImportResult ImportPictures(const std::string& folder, store::Table& target, con
         ++result.rowsStored;
         if (progress)
             progress(result.rowsStored, result.sourceRows);
+        if (StopRequested()) {
+            result.stopped = result.rowsStored < result.sourceRows;
+            break;
+        }
     }
     return result;
 }

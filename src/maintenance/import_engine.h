@@ -37,10 +37,22 @@ private:
 struct ImportResult {
     std::int64_t rowsStored = 0;  // new rows of the target
     std::int64_t sourceRows = 0;  // rows (files) of the source, deleted dBASE rows included
+    bool stopped = false;         // ended early by a stop request (the program is ending)
 };
 
+// "n von m Zeilen gespeichert": what an import stopped by a stop request
+// writes to standard error.
+std::string StoppedImportNote(const ImportResult& result);
+
+// ScrambleText for a text about to be stored; a character whose code falls
+// below 1 is reported with one "Fehler beim Verschlüsseln!" box for the text,
+// and the text is stored all the same.
+std::string ScrambleForStore(const std::string& text);
+
 // Called after each stored row: source rows (files) done so far, deleted
-// dBASE rows included, and the source's total, so done reaches total.
+// dBASE rows included, and the source's total, so done reaches total. After
+// each row an import also looks for a stop request (platform/stop_request.h)
+// and, when there is one, returns with `stopped` set.
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // Picture files are refused above this size: the stored layout counts in

@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include <iostream>
+
 namespace quintar::maintenance {
 
 std::string ProgressTitle(std::int64_t done, std::int64_t total)
@@ -94,6 +96,7 @@ bool RunCatalogueImport(QWidget& window, Catalogue catalogue)
     store::Table& target = catalogue == Catalogue::KeyBlanks ? state.KeyBlankTable() : state.VehicleTable();
     const QString windowTitle = window.windowTitle();
     std::string failure;
+    ImportResult result;
     {
         BusyWindow busy(window, {window.findChild<QWidget*>(QStringLiteral("Frame1")),
                                  window.findChild<QWidget*>(QStringLiteral("Frame2"))});
@@ -106,9 +109,9 @@ bool RunCatalogueImport(QWidget& window, Catalogue catalogue)
                 QCoreApplication::processEvents();
             };
             if (catalogue == Catalogue::KeyBlanks)
-                ImportKeyBlanks(*path, target, progress);
+                result = ImportKeyBlanks(*path, target, progress);
             else
-                ImportVehicles(*path, target, progress);
+                result = ImportVehicles(*path, target, progress);
         } catch (const ImportError& e) {
             failure = e.what();
         } catch (const std::exception& e) {
@@ -118,6 +121,10 @@ bool RunCatalogueImport(QWidget& window, Catalogue catalogue)
     window.setWindowTitle(windowTitle);
     if (!failure.empty()) {
         Dialogs().messageBox({failure, ProgramTitle, MessageIcon::Exclamation, MessageButtons::Ok, MessageAnswer::Ok});
+        return false;
+    }
+    if (result.stopped) {
+        std::cerr << StoppedImportNote(result) << std::endl;
         return false;
     }
     return true;

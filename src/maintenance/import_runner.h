@@ -4,6 +4,7 @@
 // maintenance run that lets events through needs from its window.
 
 #include "maintenance/rebuild.h"
+#include "platform/stop_request.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,8 @@ std::string ProgressTitle(std::int64_t done, std::int64_t total);
 // per row: the given widgets and the window's menu bar are disabled, and
 // keys, mouse clicks and close requests to the window are ignored, so no
 // other command (closing the window included) can start half-way. Everything
-// is put back when the object goes away.
+// is put back when the object goes away. Meanwhile a stop request waits for
+// the run to return (see PerRowEvents).
 class BusyWindow : public QObject {
 public:
     BusyWindow(QWidget& window, const std::vector<QWidget*>& disabled);
@@ -37,14 +39,16 @@ protected:
 private:
     QWidget& window_;
     std::vector<QPointer<QWidget>> disabled_;
+    PerRowEvents perRowEvents_;
 };
 
 // "Daten Import" / "&Import": the file dialog, the confirmation, then every
 // row of the chosen dBASE file appended to the catalogue's table, the
 // progress in the window's title, `Frame1` and `Frame2` disabled meanwhile.
 // A failure is reported naming the file and the reason; the title and the
-// frames are put back in every case, and rows stored before stay.
-// Returns true when the whole file was imported.
+// frames are put back in every case, and rows stored before stay. A stop
+// request ends the import after the row in hand and writes "n von m Zeilen
+// gespeichert" to standard error. Returns true when the whole file was imported.
 bool RunCatalogueImport(QWidget& window, Catalogue catalogue);
 
 } // namespace quintar::maintenance

@@ -20,6 +20,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <iostream>
 #include <filesystem>
 
 namespace quintar::maintenance {
@@ -205,18 +206,29 @@ void PictureImportWindow::Command1_Click()
     store::Table& pictures = State().PictureTable();
     const int n = File1->count();
     std::vector<std::string> refused;
+    ImportResult result;
+    result.sourceRows = n;
     {
         BusyWindow busy(*this, {File1, Dir1, Drive1, Command1, Command2, Command3});
         for (int i = 0; i < n; ++i) {
             const std::string name = Local(File1->item(i)->text());
             try {
                 ImportPictureFile(folder_, name, pictures);
+                ++result.rowsStored;
             } catch (const ImportError& e) {
                 refused.push_back(e.fileTitle() + ": " + e.reason());
             }
             setWindowTitle(ToQString(ProgressTitle(i, n - 1)));
             QCoreApplication::processEvents();
+            if (StopRequested() && i + 1 < n) {
+                result.stopped = true;
+                break;
+            }
         }
+    }
+    if (result.stopped) {
+        std::cerr << StoppedImportNote(result) << std::endl;
+        return;
     }
     if (pictures.RecordCount() > 0)
         pictures.SetIndex("NAME"); // the catalogue windows seek pictures by name
@@ -237,9 +249,9 @@ void PictureImportWindow::Command3_Click()
 {
     if (!ConfirmDeleteAll())
         return;
-    Dialogs().setMousePointer(MousePointer::Hourglass);
     std::string failure;
     {
+        Hourglass hourglass;
         BusyWindow busy(*this, {File1, Dir1, Drive1, Command1, Command2, Command3});
         try {
             DeleteAllPictures(State().PictureTable(), [] { QCoreApplication::processEvents(); });
@@ -247,7 +259,6 @@ void PictureImportWindow::Command3_Click()
             failure = std::string("Der Datenbestand konnte nicht gel\xF6scht werden: ") + e.what();
         }
     }
-    Dialogs().setMousePointer(MousePointer::Arrow);
     if (!failure.empty())
         Dialogs().messageBox({failure, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
 }

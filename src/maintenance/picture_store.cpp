@@ -2,8 +2,8 @@
 
 #include "maintenance/file_names.h"
 #include "maintenance/import_engine.h"
+#include "platform/stop_request.h"
 #include "store/store.h"
-#include "text/scramble.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,7 +67,7 @@ void ImportPictureFile(const std::string& folder, const std::string& name, store
 
     pictures.AddNew();
     try {
-        pictures.SetValue("NAME", ScrambleText(title.substr(0, title.find('.'))));
+        pictures.SetValue("NAME", ScrambleForStore(title.substr(0, title.find('.'))));
         pictures.SetValue("PICTURE", content);
         pictures.Update();
     } catch (const std::exception& e) {
@@ -86,6 +86,8 @@ std::int64_t DeleteAllPictures(store::Table& pictures, const std::function<void(
         pictures.MoveNext();
         if (perRow)
             perRow();
+        if (StopRequested())
+            break;
     }
     return deleted;
 }

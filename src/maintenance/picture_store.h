@@ -27,7 +27,8 @@ std::vector<std::string> FolderFileNames(const std::string& folder);
 void ImportPictureFile(const std::string& folder, const std::string& name, store::Table& pictures);
 
 // Deletes every row, one by one from the first; `perRow` runs after each.
-// Returns the number of rows deleted.
+// A stop request ends it after the row in hand. Returns the number of rows
+// deleted.
 std::int64_t DeleteAllPictures(store::Table& pictures, const std::function<void()>& perRow = {});
 
 } // namespace quintar::maintenance

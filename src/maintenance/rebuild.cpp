@@ -2,6 +2,7 @@
 
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
+#include "store/transaction.h"
 #include "text/win1252.h"
 
 #include <QString>
@@ -96,11 +97,11 @@ void BuildReplacement(Database& old, const std::string& temp, Catalogue catalogu
     std::unique_ptr<Database> fresh = Database::CreateDatabase(temp);
     try {
         const std::string dropped = UpperCase1252(TableName(catalogue));
-        fresh->BeginTrans();
+        store::Transaction copy(*fresh);
         for (const store::TableDef& def : old.TableDefs())
             if (UpperCase1252(def.Name) != dropped && !IsDemoMarkerTable(def.Name))
                 CopyTable(old, *fresh, def);
-        fresh->CommitTrans();
+        copy.Commit();
         CreateTable(*fresh, catalogue)->Close();
         fresh->Close();
         if (HoldsData(temp + "-wal"))

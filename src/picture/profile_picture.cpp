@@ -1,7 +1,5 @@
 #include "picture/profile_picture.h"
 
-#include "platform/dialog_service.h"
-
 #include <cstdint>
 
 namespace quintar {
@@ -31,15 +29,6 @@ int HalfRoundedToEven(int twice)
         return floorHalf;
     return floorHalf % 2 == 0 ? floorHalf : floorHalf + 1;
 }
-
-// Hourglass for the whole drawing, default pointer on every way out.
-class HourglassPointer {
-public:
-    HourglassPointer() { Dialogs().setMousePointer(MousePointer::Hourglass); }
-    ~HourglassPointer() { Dialogs().setMousePointer(MousePointer::Default); }
-    HourglassPointer(const HourglassPointer&) = delete;
-    HourglassPointer& operator=(const HourglassPointer&) = delete;
-};
 
 int PixelDataOffset(int entryCount)
 {
@@ -83,7 +72,6 @@ StoredPictureHeader ReadStoredPicture(const std::string& picture)
 
 void DrawProfilePicture(ProfileCanvas& area, const std::string& picture)
 {
-    HourglassPointer hourglass;
     area.clear();
 
     const StoredPictureHeader header = ReadStoredPicture(picture);

@@ -33,9 +33,9 @@ struct StoredPictureHeader {
 // Reads the fixed-layout header of a stored picture (bytes as characters).
 StoredPictureHeader ReadStoredPicture(const std::string& picture);
 
-// Clears the canvas and draws the stored picture centred on it, with the
-// hourglass pointer while it draws. A picture that breaks the limits draws
-// nothing and never reads past the end of the text.
+// Clears the canvas and draws the stored picture centred on it; the mouse
+// pointer is the caller's. A picture that breaks the limits draws nothing and
+// never reads past the end of the text.
 void DrawProfilePicture(ProfileCanvas& area, const std::string& picture);
 
 } // namespace quintar

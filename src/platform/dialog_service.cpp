@@ -15,6 +15,7 @@ public:
 
 SilentDialogService silentService;
 DialogService* currentService = nullptr;
+int hourglassDepth = 0;
 
 } // namespace
 
@@ -33,6 +34,18 @@ DialogService* SetDialogs(DialogService* service)
     DialogService* previous = currentService;
     currentService = service;
     return previous;
+}
+
+Hourglass::Hourglass(MousePointer after) : after_(after)
+{
+    if (hourglassDepth++ == 0)
+        Dialogs().setMousePointer(MousePointer::Hourglass);
+}
+
+Hourglass::~Hourglass()
+{
+    if (--hourglassDepth == 0)
+        Dialogs().setMousePointer(after_);
 }
 
 } // namespace quintar

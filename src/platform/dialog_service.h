@@ -52,6 +52,20 @@ DialogService& Dialogs();
 // restores the silent service.
 DialogService* SetDialogs(DialogService* service);
 
+// The hourglass for as long as it lives, then `after` on every way out.
+// Nested ones leave the pointer to the outermost, so a drawing inside a
+// search does not end the search's hourglass early.
+class Hourglass {
+public:
+    explicit Hourglass(MousePointer after = MousePointer::Arrow);
+    ~Hourglass();
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+
+private:
+    MousePointer after_;
+};
+
 // The title of the program's own message boxes.
 inline constexpr const char* ProgramTitle = "Quintar II";
 

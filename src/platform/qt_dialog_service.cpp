@@ -1,5 +1,6 @@
 #include "platform/qt_dialog_service.h"
 
+#include "platform/stop_request.h"
 #include "text/win1252.h"
 
 #include <QApplication>
@@ -33,10 +34,26 @@ QMessageBox::StandardButton toQtButton(MessageAnswer answer)
     return QMessageBox::Ok;
 }
 
+// The answer that starts nothing: what closing the box gives.
+MessageAnswer CancelAnswer(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok: return MessageAnswer::Ok;
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::OkCancel:
+    case MessageButtons::YesNoCancel: return MessageAnswer::Cancel;
+    }
+    return MessageAnswer::Cancel;
+}
+
 } // namespace
 
+// While the program is ending (a stop request is pending) no dialog is shown,
+// and one the shutdown closed counts as cancelled, so nothing new starts.
 MessageAnswer QtDialogService::messageBox(const MessageBoxRequest& request)
 {
+    if (StopRequested())
+        return CancelAnswer(request.buttons);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (request.buttons) {
     case MessageButtons::Ok: buttons = QMessageBox::Ok; break;
@@ -53,6 +70,8 @@ MessageAnswer QtDialogService::messageBox(const MessageBoxRequest& request)
     const int result = box.exec();
     if (overrideActive_)
         QApplication::restoreOverrideCursor();
+    if (StopRequested())
+        return CancelAnswer(request.buttons);
     switch (result) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;
@@ -67,6 +86,8 @@ MessageAnswer QtDialogService::messageBox(const MessageBoxRequest& request)
 
 std::optional<std::string> QtDialogService::openFile(const OpenFileRequest& request)
 {
+    if (StopRequested())
+        return std::nullopt;
     QFileDialog dialog(QApplication::activeWindow(), ToQString(request.title),
                        QString::fromLocal8Bit(request.initialDirectory));
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -77,7 +98,7 @@ std::optional<std::string> QtDialogService::openFile(const OpenFileRequest& requ
     const QString pattern = ToQString(request.filterPattern);
     dialog.setNameFilter(ToQString(request.filterName) + " (" + pattern + " " + pattern.toLower() + ")");
     dialog.setOption(QFileDialog::DontUseNativeDialog, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || StopRequested())
         return std::nullopt;
     return std::string(dialog.selectedFiles().first().toLocal8Bit().constData());
 }

@@ -18,6 +18,9 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <memory>
+#include <optional>
+
 namespace quintar {
 
 namespace {
@@ -79,7 +82,6 @@ protected:
     {
         QDialog::showEvent(event);
         startWindow_->hide();
-        Dialogs().setMousePointer(MousePointer::Arrow);
     }
 
 private:
@@ -194,11 +196,15 @@ void StartWindow::Command3_Click()
 
 void StartWindow::showCatalogueWindow(const WindowFactory& factory, const char* standInTitle)
 {
-    Dialogs().setMousePointer(MousePointer::Hourglass);
+    // The hourglass lasts while the window is made and loads (on its first
+    // show); it ends when the window's own loop takes its first event.
+    auto opening = std::make_shared<std::optional<Hourglass>>(std::in_place);
     std::unique_ptr<QDialog> window = factory ? factory(this) : nullptr;
     if (!window)
         window = std::make_unique<StandInWindow>(this, standInTitle);
+    QTimer::singleShot(0, window.get(), [opening] { opening->reset(); });
     window->exec();
+    opening->reset(); // also when the window ended before its loop ran
     window.reset();
     if (isLoaded()) {
         show();

@@ -1,6 +1,5 @@
 #include "text/scramble.h"
 
-#include "platform/dialog_service.h"
 #include "text/win1252.h"
 
 #include <algorithm>
@@ -23,22 +22,20 @@ char Shifted(char c, int delta)
 
 } // namespace
 
-std::string ScrambleText(const std::string& text)
+std::string ScrambleText(const std::string& text, bool* codeBelowOne)
 {
+    if (codeBelowOne)
+        *codeBelowOne = false;
     std::string result = UpperCase1252(text);
     const auto last = result.find_last_not_of(' ');
     if (last == std::string::npos)
         return result; // empty or blanks only: stays as it is
 
-    bool reported = false;
     for (std::size_t i = last + 1; i-- > 0;) {
         const int position = int(i) + 1;
         const int code = static_cast<unsigned char>(result[i]) - position + ScrambleOffset;
-        if (code < 1 && !reported) {
-            // Stored all the same, as before; one box per text is enough.
-            Dialogs().message("Fehler beim Verschl\xFC" "sseln!");
-            reported = true;
-        }
+        if (code < 1 && codeBelowOne)
+            *codeBelowOne = true;
         result[i] = Shifted(result[i], ScrambleOffset - position);
     }
     return result;

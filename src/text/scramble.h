@@ -10,9 +10,10 @@ extern const int ScrambleOffset;
 
 // The stored form of a catalogue text: upper-cased, then every character up to
 // the last non-blank one shifted by (offset - position). Same length as the
-// input. A code that would fall below 1 is reported once per text through the
-// process's dialog service as "Fehler beim Verschlüsseln!" and stored anyway.
-std::string ScrambleText(const std::string& text);
+// input. A character whose code would fall below 1 is shifted all the same;
+// `codeBelowOne`, when given, says whether one did, so a caller that stores
+// the text can report it ("Fehler beim Verschlüsseln!").
+std::string ScrambleText(const std::string& text, bool* codeBelowOne = nullptr);
 
 // The readable form of a stored text; stops at the first blank.
 std::string UnscrambleText(const std::string& text);

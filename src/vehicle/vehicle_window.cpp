@@ -616,7 +616,7 @@ void VehicleWindow::Command1_Click()
         return;
     }
 
-    Dialogs().setMousePointer(MousePointer::Hourglass);
+    Hourglass hourglass;
     const std::string makeText = UpperCase1252(TrimBlanks(FromQString(Text1->text())));
     const std::string typeText = UpperCase1252(TrimBlanks(FromQString(Text2->text())));
     Text1->setText(ToQString(makeText));
@@ -635,7 +635,6 @@ void VehicleWindow::Command1_Click()
         Dialogs().beep();
     }
     setSearchArmed(false);
-    Dialogs().setMousePointer(MousePointer::Arrow);
 }
 
 void VehicleWindow::Text1_GotFocus()
@@ -696,8 +695,9 @@ void VehicleWindow::Text3_LostFocus()
     if (state.CurrentNoteKey.empty() || !notes)
         return;
     const std::string text = Text3->toPlainText().toStdString();
-    if (SaveBlankNote(*notes, state.CurrentNoteKey, text) == NoteSaveResult::Failed)
-        ReportNotesLocked();
+    const NoteSave save = SaveBlankNote(*notes, state.CurrentNoteKey, text);
+    if (save.result == NoteSaveResult::Failed)
+        ReportNoteSaveFailure(save);
 }
 
 // ------------------------------------------------------------- Keyboard

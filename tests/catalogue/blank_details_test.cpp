@@ -103,18 +103,18 @@ TEST(NoteSaveTest, AddsReplacesAndDeletes)
     catalogue.addNote("\x03" "CEAX", "other"); // the store is not empty from here on
     for (const Step& step : steps) {
         SCOPED_TRACE(step.text);
-        EXPECT_EQ(SaveBlankNote(notes, key, step.text), step.result);
+        EXPECT_EQ(SaveBlankNote(notes, key, step.text).result, step.result);
         EXPECT_EQ(catalogue.note(key), step.stored);
     }
     EXPECT_EQ(catalogue.note("\x03" "CEAX"), "other");
-    EXPECT_EQ(SaveBlankNote(notes, "", "text"), NoteSaveResult::Unchanged);
+    EXPECT_EQ(SaveBlankNote(notes, "", "text").result, NoteSaveResult::Unchanged);
     EXPECT_EQ(catalogue.notes().size(), 2u);
 }
 
 TEST(NoteSaveTest, FirstNoteOfAnEmptyStoreIsAdded)
 {
     CatalogueFixture catalogue;
-    EXPECT_EQ(SaveBlankNote(catalogue.state().NotesTable(), "\x02" "DLX", "n"), NoteSaveResult::Stored);
+    EXPECT_EQ(SaveBlankNote(catalogue.state().NotesTable(), "\x02" "DLX", "n").result, NoteSaveResult::Stored);
     EXPECT_EQ(catalogue.note("\x02" "DLX"), "n");
 }
 
@@ -123,10 +123,13 @@ TEST(NoteSaveTest, StoreFailureIsReportedAsFailedNotThrown)
     CatalogueFixture catalogue;
     test::ScriptedDialogs dialogs;
     catalogue.state().NotesTable().Close();
-    EXPECT_EQ(SaveBlankNote(catalogue.state().NotesTable(), "\x03" "BOEX", "n"), NoteSaveResult::Failed);
-    ReportNotesLocked();
+    const NoteSave save = SaveBlankNote(catalogue.state().NotesTable(), "\x03" "BOEX", "n");
+    EXPECT_EQ(save.result, NoteSaveResult::Failed);
+    EXPECT_NE(save.errorKind, store::StoreErrorKind::Locked);
+    ReportNoteSaveFailure(save);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Datenbank gesperrt !");
+    EXPECT_EQ(dialogs.boxes[0].text, save.errorText) << "no lock: the store's own text";
+    EXPECT_FALSE(save.errorText.empty());
     EXPECT_EQ(dialogs.boxes[0].title, "Quintar II");
     EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Stop);
     EXPECT_EQ(dialogs.boxes[0].buttons, MessageButtons::Ok);

@@ -157,8 +157,12 @@ protected:
         }
         found.check(state.NotesUnavailable != notesExpected, "notes availability");
         if (notesExpected && state.Notes.isOpen())
-            found.check(SaveBlankNote(state.NotesTable(), NoteKey("BOE", "B1"), "Vorsicht") == NoteSaveResult::Failed,
-                        "a note was saved into a read-only store");
+            {
+                const NoteSave save = SaveBlankNote(state.NotesTable(), NoteKey("BOE", "B1"), "Vorsicht");
+                found.check(save.result == NoteSaveResult::Failed, "a note was saved into a read-only store");
+                found.check(save.errorKind == store::StoreErrorKind::ReadOnly,
+                            "a read-only note store reported as \"" + save.errorText + "\"");
+            }
         Shutdown(state);
         return found.text();
     }

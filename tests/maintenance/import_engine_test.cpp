@@ -1,5 +1,6 @@
 #include "maintenance/dbf_writer.h"
 #include "maintenance/import_engine.h"
+#include "platform/stop_request.h"
 #include "store/catalogue_schema.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -300,4 +301,39 @@ TEST(ImportPictures, RefusesAnOversizedFileBeforeStoringAny)
 
     EXPECT_EQ(ImportPictures(empty.dir(), *target.table).rowsStored, 0);
     EXPECT_THROW(ImportPictures(empty.file("none"), *target.table), ImportError);
+}
+
+TEST(ImportKeyBlanks, AStopRequestEndsTheImportAfterTheRowInHand)
+{
+    TempDir source;
+    WriteDbf(source.file("A.DBF"), KeyBlankDbf({{{"ERR", "A1"}}, {{"ERR", "A2"}}, {{"ERR", "A3"}}, {{"ERR", "A4"}}}));
+    Target target;
+    OpenKeyBlanks(target);
+    const ImportResult result = ImportKeyBlanks(source.file("A.DBF"), *target.table, [](std::int64_t done, std::int64_t) {
+        if (done == 2)
+            RequestStop();
+    });
+    ClearStopRequest();
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.rowsStored, 2);
+    EXPECT_EQ(StoppedImportNote(result), "2 von 4 Zeilen gespeichert");
+    const auto rows = StoredRows(*target.table);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(UnscrambleText(rows[1][ErrebiSupplier]), "A2");
+}
+
+TEST(ImportPictures, ACodeBelowOneIsReportedOncePerNameAndStored)
+{
+    test::ScriptedDialogs dialogs;
+    TempDir source;
+    // A control character far enough along falls below code 1 once scrambled.
+    const std::string bad = std::string(40, 'A') + "\x01\x01";
+    WriteFile(source.file(bad + ".TIF"), "II*\0picture");
+    WriteFile(source.file("GOOD.TIF"), "II*\0picture");
+    Target target;
+    OpenPictures(target);
+    EXPECT_EQ(ImportPictures(source.path().string(), *target.table).rowsStored, 2);
+    EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string>{"Fehler beim Verschl\xFCsseln!"});
+    target.table->MoveFirst();
+    EXPECT_EQ(UnscrambleText(target.table->Text("NAME")), bad);
 }

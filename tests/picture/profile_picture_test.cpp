@@ -148,33 +148,13 @@ TEST(DrawProfilePicture, ClearsAndDrawsNothingForEmptyOrBrokenPictures)
         dialogs.clear();
         DrawProfilePicture(canvas, picture);
         EXPECT_EQ(Art(canvas.image()), Art(ImageCanvas(12, 6).image())) << what;
-        EXPECT_EQ(dialogs.pointers, (std::vector{MousePointer::Hourglass, MousePointer::Default})) << what;
+        EXPECT_TRUE(dialogs.pointers.empty()) << what << ": the pointer is the caller's";
     }
 
     EXPECT_TRUE(ReadStoredPicture(atLimit).valid);
     EXPECT_FALSE(ReadStoredPicture(pastLimit).valid);
     EXPECT_TRUE(ReadStoredPicture(good).valid);
     EXPECT_FALSE(ReadStoredPicture(shortData).valid);
-}
-
-TEST(DrawProfilePicture, HourglassWhileDrawing)
-{
-    test::ScriptedDialogs dialogs;
-    // The pointer must be the hourglass when the first point is drawn.
-    class PointerCheck final : public ProfileCanvas {
-    public:
-        explicit PointerCheck(test::ScriptedDialogs& d) : dialogs(d) {}
-        int innerWidth() const override { return 8; }
-        int innerHeight() const override { return 1; }
-        void clear() override {}
-        void point(int, int) override { seen = dialogs.pointers; }
-        void run(int, int, int) override { seen = dialogs.pointers; }
-        test::ScriptedDialogs& dialogs;
-        std::vector<MousePointer> seen;
-    } canvas(dialogs);
-    DrawProfilePicture(canvas, EncodeProfileTiff(8, 1, std::vector<bool>(8, true)));
-    EXPECT_EQ(canvas.seen, std::vector{MousePointer::Hourglass});
-    EXPECT_EQ(dialogs.pointers, (std::vector{MousePointer::Hourglass, MousePointer::Default}));
 }
 
 } // namespace

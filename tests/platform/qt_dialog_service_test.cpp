@@ -1,11 +1,18 @@
 #include "platform/qt_dialog_service.h"
+#include "platform/stop_request.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QFileDialog>
 #include <QTimer>
+
+#include <fstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +115,53 @@ TEST(QtDialogServiceTest, HourglassIsTheOverrideCursorAndBoxesShowTheArrow)
 }
 
 } // namespace
+TEST(HourglassTest, OutermostSetsAndRestoresOnEveryWayOut)
+{
+    test::ScriptedDialogs dialogs;
+    {
+        Hourglass outer;
+        {
+            Hourglass drawing(MousePointer::Default); // inside: leaves the pointer to the outer one
+        }
+        EXPECT_EQ(dialogs.pointers, std::vector{MousePointer::Hourglass});
+    }
+    EXPECT_EQ(dialogs.pointers, (std::vector{MousePointer::Hourglass, MousePointer::Arrow}));
+
+    dialogs.clear();
+    EXPECT_THROW(
+        {
+            Hourglass failing(MousePointer::Default);
+            throw std::runtime_error("failure");
+        },
+        std::runtime_error);
+    EXPECT_EQ(dialogs.pointers, (std::vector{MousePointer::Hourglass, MousePointer::Default}));
+}
+
+TEST(QtDialogServiceTest, WhileTheProgramIsEndingNoDialogStartsAnything)
+{
+    QtDialogService service;
+    RequestStop();
+    // Nothing is shown: a box that came up would block this test.
+    EXPECT_EQ(service.messageBox({"?", "Meldung", MessageIcon::Question, MessageButtons::YesNo, MessageAnswer::Yes}),
+              MessageAnswer::No);
+    EXPECT_EQ(service.messageBox({"?", "Meldung", MessageIcon::Question, MessageButtons::OkCancel, MessageAnswer::Ok}),
+              MessageAnswer::Cancel);
+    EXPECT_EQ(service.openFile({"Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", "/"}), std::nullopt);
+    ClearStopRequest();
+
+    // A dialog open when the stop comes counts as cancelled, whatever it was closed with.
+    test::TempDir dir;
+    std::ofstream(dir.file("A.DBF")) << "x";
+    const std::string chosen = dir.file("A.DBF");
+    QTimer::singleShot(0, [chosen] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(chosen));
+        RequestStop();
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted); // no check of the selection
+    });
+    EXPECT_EQ(service.openFile({"Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", dir.path().string()}), std::nullopt);
+    ClearStopRequest();
+}
+
 } // namespace quintar

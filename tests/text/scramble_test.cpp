@@ -1,4 +1,3 @@
-#include "support/scripted_dialogs.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
 
@@ -25,24 +24,23 @@ std::string PrintableCharacters()
 // every position 1..30 covers every text of up to 30 characters.
 TEST(ScrambleText, EveryPrintableCharacterAtEveryPositionRoundTrips)
 {
-    test::ScriptedDialogs dialogs;
     for (char c : PrintableCharacters()) {
         std::string text(30, c);
         // A blank is scrambled only before the last non-blank character, so
         // position 30 can never hold one.
         if (c == ' ')
             text.back() = 'Z';
-        const std::string stored = ScrambleText(text);
+        bool codeBelowOne = true;
+        const std::string stored = ScrambleText(text, &codeBelowOne);
+        EXPECT_FALSE(codeBelowOne);
         ASSERT_EQ(stored.size(), text.size());
         EXPECT_EQ(stored.find(' '), std::string::npos) << "character " << int(static_cast<unsigned char>(c));
         EXPECT_EQ(UnscrambleText(stored), UpperCase1252(text)) << "character " << int(static_cast<unsigned char>(c));
     }
-    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST(ScrambleText, BlanksAndLengths)
 {
-    test::ScriptedDialogs dialogs;
     EXPECT_EQ(ScrambleText(""), "");
     EXPECT_EQ(ScrambleText("  "), "  ");
     EXPECT_EQ(ScrambleText("   "), "   ");
@@ -62,7 +60,6 @@ TEST(ScrambleText, BlanksAndLengths)
         EXPECT_EQ(scrambled.substr(scrambledPart), text.substr(scrambledPart)) << text;
         EXPECT_EQ(UnscrambleText(scrambled), text) << text;
     }
-    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST(ScrambleText, KeepsTheByteOrderOfAsciiNumbers)
@@ -79,16 +76,13 @@ TEST(UnscrambleText, StopsAtTheFirstBlank)
     EXPECT_EQ(UnscrambleText(stored), "XY " + ScrambleText("XY"));
 }
 
-TEST(ScrambleText, ReportsACodeBelowOneOnceAndStoresItAnyway)
+TEST(ScrambleText, ReturnsACodeBelowOneAndShiftsItAnyway)
 {
-    test::ScriptedDialogs dialogs;
     // Control characters far enough along fall below code 1.
     const std::string text = std::string(40, 'A') + std::string(3, '\x01') + "A";
-    const std::string stored = ScrambleText(text);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Fehler beim Verschl\xFCsseln!");
-    EXPECT_EQ(dialogs.boxes[0].title, "Quintar II");
-    EXPECT_EQ(dialogs.boxes[0].buttons, MessageButtons::Ok);
+    bool codeBelowOne = false;
+    const std::string stored = ScrambleText(text, &codeBelowOne);
+    EXPECT_TRUE(codeBelowOne);
     ASSERT_EQ(stored.size(), text.size());
     // Position 41: 1 - 41 + offset, wrapped into a byte.
     EXPECT_EQ(static_cast<unsigned char>(stored[40]), static_cast<unsigned char>(1 - 41 + ScrambleOffset));
