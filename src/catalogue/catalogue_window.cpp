@@ -1,12 +1,11 @@
 #include "catalogue/catalogue_window.h"
 
-#include "platform/dialog_service.h"
-
 #include "catalogue/blank_details.h"
 #include "catalogue/catalogue_widgets.h"
 #include "catalogue/page_list.h"
 #include "picture/picture_area.h"
 #include "picture/profile_picture.h"
+#include "platform/dialog_service.h"
 #include "shell/app_state.h"
 
 #include <QAction>
