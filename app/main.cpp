@@ -92,10 +92,12 @@ int main(int argc, char** argv)
     quintar::StartWindow startWindow(quintar::FindDataFolder(
         {*requested, quintar::ProgramDirectory(), quintar::DevelopmentDataDirectory()}));
     // Catalogue windows: startWindow.setKeyBlankWindowFactory(...), setVehicleWindowFactory(...).
-    startWindow.setKeyBlankWindowFactory(
-        [](QWidget* parent) { return std::make_unique<quintar::KeyBlankWindow>(parent); });
-    startWindow.setVehicleWindowFactory(
-        [](QWidget* parent) { return std::make_unique<quintar::VehicleWindow>(parent); });
+    startWindow.setKeyBlankWindowFactory([](quintar::AppState& state, QWidget* parent) {
+        return std::make_unique<quintar::KeyBlankWindow>(state, parent);
+    });
+    startWindow.setVehicleWindowFactory([](quintar::AppState& state, QWidget* parent) {
+        return std::make_unique<quintar::VehicleWindow>(state, parent);
+    });
     QObject::connect(&startWindow, &quintar::StartWindow::unloaded, &app, [] { QCoreApplication::exit(0); });
     // Signals and fatal errors end the program like "&Ende", from the
     // outermost loop. Caught before the start-up, so a signal during it ends

@@ -109,14 +109,14 @@ void Run(benchmark::State& state, KeyBlankWindow& window, Measured measured, Bet
     int drawn = 0;
     for (auto _ : state) {
         between();
-        const std::string shownBefore = quintar::State().ShownPictureName;
+        const std::string shownBefore = window.ShownPictureName();
         const auto start = Clock::now();
         measured();
         const auto end = Clock::now();
         const double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
         micros.push_back(seconds * 1e6);
-        const std::string& shown = quintar::State().ShownPictureName;
+        const std::string& shown = window.ShownPictureName();
         drawn += shown != shownBefore && shown != LogoPictureName;
     }
     std::sort(micros.begin(), micros.end());
@@ -124,18 +124,17 @@ void Run(benchmark::State& state, KeyBlankWindow& window, Measured measured, Bet
         state.counters["median_us"] = micros[micros.size() / 2];
         state.counters["drawn_%"] = 100.0 * drawn / double(micros.size());
     }
-    (void)window;
 }
 
 struct OpenWindow {
     OpenWindow()
     {
-        Catalogue();
         window.Form_Load();
         window.show();
     }
     test::ScriptedDialogs dialogs;
-    KeyBlankWindow window;
+    LargeCatalogue& catalogue = Catalogue();
+    KeyBlankWindow window{quintar::State()};
 };
 
 void BM_PageForward(benchmark::State& state)

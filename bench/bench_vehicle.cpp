@@ -162,7 +162,7 @@ LargeCatalogue& Catalogue()
 void BM_VehiclePageMove(benchmark::State& state)
 {
     Catalogue();
-    VehicleWindow window;
+    VehicleWindow window(State());
     window.Load();
     window.show();
     for (auto _ : state) {
@@ -179,7 +179,7 @@ BENCHMARK(BM_VehiclePageMove)->Unit(benchmark::kMillisecond)->Repetitions(5)->Re
 void BM_VehicleRowStep(benchmark::State& state)
 {
     Catalogue();
-    VehicleWindow window;
+    VehicleWindow window(State());
     window.Load();
     window.show();
     for (auto _ : state) {
@@ -208,7 +208,7 @@ BENCHMARK(BM_MakeAndTypeSearch)->Unit(benchmark::kMillisecond)->Repetitions(5)->
 void BM_MakeAndTypeSearchInWindow(benchmark::State& state)
 {
     Catalogue();
-    VehicleWindow window;
+    VehicleWindow window(State());
     window.Load();
     window.show();
     for (auto _ : state) {

@@ -140,4 +140,13 @@ void ReportNoteSaveFailure(const NoteSave& save)
     Dialogs().messageBox({text, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
 }
 
+void SaveNoteOfBox(store::Table* notes, const std::string& key, const std::string& text)
+{
+    if (!notes || key.empty())
+        return;
+    const NoteSave save = SaveBlankNote(*notes, key, text);
+    if (save.result == NoteSaveResult::Failed)
+        ReportNoteSaveFailure(save);
+}
+
 } // namespace quintar

@@ -70,4 +70,9 @@ NoteSave SaveBlankNote(store::Table& notes, const std::string& key, const std::s
 // icon, OK, title "Quintar II".
 void ReportNoteSaveFailure(const NoteSave& save);
 
+// What a note box does when the user leaves it: saves its text under `key`
+// as SaveBlankNote does, and reports a failure once (ReportNoteSaveFailure). Nothing happens without
+// a notes store (null) or a key.
+void SaveNoteOfBox(store::Table* notes, const std::string& key, const std::string& text);
+
 } // namespace quintar

@@ -3,6 +3,8 @@
 // The pieces both catalogue windows are built from: their geometry in
 // twips, fonts, colours, and the controls they have alike.
 
+#include "catalogue/twips.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -14,17 +16,6 @@ class QPushButton;
 class QWidget;
 
 namespace quintar {
-
-// Geometry is designed in twips; 15 twips are one pixel at 96 dpi.
-constexpr int Pixels(int twips)
-{
-    return (twips + 7) / 15;
-}
-
-constexpr QRect TwipRect(int left, int top, int width, int height)
-{
-    return {Pixels(left), Pixels(top), Pixels(width), Pixels(height)};
-}
 
 inline const QColor Grey{0xC0, 0xC0, 0xC0};
 inline const QColor Navy{0x00, 0x00, 0x80};

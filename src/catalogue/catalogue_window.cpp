@@ -7,10 +7,13 @@
 #include "picture/profile_picture.h"
 #include "platform/dialog_service.h"
 #include "shell/app_state.h"
+#include "text/win1252.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -166,6 +169,50 @@ bool DispatchKey(const KeyMap& map, const QKeyEvent& event, const QWidget& windo
         break;
     }
     return true;
+}
+
+std::array<QAction*, SupplierCount> AddSupplierItems(QMenu& menu, int first, const std::function<void(int)>& chosen)
+{
+    std::array<QAction*, SupplierCount> items{};
+    for (int s = first; s < SupplierCount; ++s) {
+        const SupplierMenuItem& item = SupplierMenuItems()[static_cast<std::size_t>(s)];
+        QAction* action = menu.addAction(ToQString(item.caption));
+        action->setObjectName(ToQString(item.objectName)); // Windows-1252, like the caption
+        QObject::connect(action, &QAction::triggered, &menu, [chosen, s] { chosen(s); });
+        items[static_cast<std::size_t>(s)] = action;
+    }
+    return items;
+}
+
+std::array<QAction*, 5> AddLanguageItems(QMenu& menu, const std::function<void(int)>& chosen)
+{
+    std::array<QAction*, 5> items{};
+    for (int language = 1; language <= 5; ++language) {
+        const LanguageMenuItem& item = LanguageMenuItems()[static_cast<std::size_t>(language - 1)];
+        QAction* action = menu.addAction(ToQString(item.caption));
+        action->setObjectName(QString::fromUtf8(item.objectName));
+        QObject::connect(action, &QAction::triggered, &menu, [chosen, language] { chosen(language); });
+        items[static_cast<std::size_t>(language - 1)] = action;
+    }
+    return items;
+}
+
+void SetLanguageCaptions(const std::array<QAction*, 5>& items, const MenuCaptions& captions)
+{
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i]->setText(ToQString(captions.LanguageNames[i + 1]));
+}
+
+std::string NormaliseSearchBox(QLineEdit& box)
+{
+    const std::string text = UpperCase1252(TrimBlanks(FromQString(box.text())));
+    box.setText(ToQString(text));
+    return text;
+}
+
+bool UnlocksMaintenance(const std::string& text, const std::string& maintenanceCode)
+{
+    return !maintenanceCode.empty() && text == maintenanceCode;
 }
 
 } // namespace quintar

@@ -4,15 +4,21 @@
 // note box, the leave of a text box, the picture/logo switch, the lists kept
 // in step and the key map.
 
+#include "catalogue/catalogue_menus.h"
+
 #include <QFocusEvent>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QAction;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QRect;
 class QWidget;
@@ -78,5 +84,21 @@ using KeyMap = std::vector<KeyBinding>;
 // Alt, Tab and Backtab pass (menus and focus moves), and so does a key
 // with Ctrl that is a menu item's shortcut of `window`.
 bool DispatchKey(const KeyMap& map, const QKeyEvent& event, const QWidget& window);
+
+// The supplier items `first` ... 19 appended to `menu` under their object
+// names; a click runs `chosen` with the supplier. Items before `first` are null.
+std::array<QAction*, SupplierCount> AddSupplierItems(QMenu& menu, int first, const std::function<void(int)>& chosen);
+// The five language items appended to `menu`; a click runs `chosen` with the
+// language 1-5.
+std::array<QAction*, 5> AddLanguageItems(QMenu& menu, const std::function<void(int)>& chosen);
+// The language items' captions: the language names of `captions`.
+void SetLanguageCaptions(const std::array<QAction*, 5>& items, const MenuCaptions& captions);
+
+// A search box left: its text trimmed and upper-cased, written back and
+// returned (Windows-1252).
+std::string NormaliseSearchBox(QLineEdit& box);
+// Whether a search box's normalised text unlocks the maintenance items: a
+// code is configured and the text is it.
+bool UnlocksMaintenance(const std::string& text, const std::string& maintenanceCode);
 
 } // namespace quintar

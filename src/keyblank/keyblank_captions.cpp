@@ -44,10 +44,9 @@ const std::array<LanguageTexts, 5> Texts{{
 
 } // namespace
 
-std::optional<KeyBlankCaptions> FillKeyBlankMenuTexts(AppState& state, int language)
+std::optional<KeyBlankCaptions> FillKeyBlankMenuTexts(MenuCaptions& state, int language)
 {
-    state.MenuTexts.fill(std::string());
-    state.LanguageNames.fill(std::string());
+    state.Clear();
     if (language < 1 || language > 5)
         return std::nullopt;
     const LanguageTexts& t = Texts[static_cast<std::size_t>(language - 1)];

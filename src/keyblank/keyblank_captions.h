@@ -3,6 +3,7 @@
 // The language-dependent texts of the key-blank window. Texts are
 // Windows-1252; the ampersand marks the access key.
 
+#include "catalogue/catalogue_menus.h"
 #include "shell/app_state.h"
 
 #include <optional>
@@ -29,10 +30,10 @@ struct KeyBlankCaptions {
     std::string exitButton;     // Command7
 };
 
-// Empties MenuTexts and LanguageNames, then fills the key-blank window's
-// slots for `language` (1 English ... 5 Spanish). For any other language the
-// tables stay empty and there are no control captions.
-std::optional<KeyBlankCaptions> FillKeyBlankMenuTexts(AppState& state, int language);
+// Empties the window's MenuTexts and LanguageNames, then fills the key-blank
+// window's slots for `language` (1 English ... 5 Spanish). For any other
+// language the tables stay empty and there are no control captions.
+std::optional<KeyBlankCaptions> FillKeyBlankMenuTexts(MenuCaptions& captions, int language);
 
 // "Silca :" - the heading over a supplier's list.
 std::string SupplierHeading(const AppState& state, int supplier);

@@ -64,7 +64,8 @@ void AddRow(QListWidget* list, const std::string& text1252)
 
 } // namespace
 
-KeyBlankWindow::KeyBlankWindow(QWidget* parent) : QDialog(parent), rules_(State()), page_(rules_)
+KeyBlankWindow::KeyBlankWindow(AppState& state, QWidget* parent)
+    : QDialog(parent), state_(state), rules_(state), page_(rules_)
 {
     setObjectName(QStringLiteral("KeyBlankWindow"));
     setWindowTitle(QStringLiteral("Quintar"));
@@ -178,19 +179,12 @@ void KeyBlankWindow::BuildMenus()
     connect(mm_datei_bildimport, &QAction::triggered, this, [this] { mm_datei_bildimport_Click(); });
     connect(mm_datei_löschen, &QAction::triggered, this, [this] { mm_datei_löschen_Click(); });
     connect(mm_datei_import, &QAction::triggered, this, [this] { mm_datei_import_Click(); });
-    connect(mm_datei_drucken, &QAction::triggered, this, [this] { chart::PrintKeyBlankChart(this, State()); });
+    connect(mm_datei_drucken, &QAction::triggered, this, [this] { chart::PrintKeyBlankChart(this, state_); });
     connect(mm_datei_ende, &QAction::triggered, this, [this] { mm_datei_ende_Click(); });
 
     mm_anbieter = menuBar_->addMenu(QStringLiteral("&Anbieter"));
     mm_anbieter->setObjectName(QStringLiteral("mm_anbieter"));
-    for (int s = 0; s < SupplierCount; ++s) {
-        const Supplier& supplier = Suppliers()[static_cast<std::size_t>(s)];
-        QAction* item = mm_anbieter->addAction(ToQString(supplier.menuCaption));
-        item->setObjectName(ToQString(supplier.menuObjectName)); // Windows-1252, like the caption
-        supplierItems_[static_cast<std::size_t>(s)] = item;
-        connect(supplierItems_[static_cast<std::size_t>(s)], &QAction::triggered, this,
-                [this, s] { SupplierMenu_Click(s); });
-    }
+    supplierItems_ = AddSupplierItems(*mm_anbieter, 0, [this](int s) { SupplierMenu_Click(s); });
     mm_füll = mm_anbieter->addSeparator();
     mm_füll->setObjectName(QStringLiteral("mm_füll"));
     mm_Suche = action(mm_anbieter, "mm_Suche", "&General Suche");
@@ -210,15 +204,7 @@ void KeyBlankWindow::BuildMenus()
     mm_optionen->setObjectName(QStringLiteral("mm_optionen"));
     mm_opt_sprache = mm_optionen->addMenu(QStringLiteral("&Sprache"));
     mm_opt_sprache->setObjectName(QStringLiteral("mm_opt_sprache"));
-    const char* const languageNames[] = {"mm_opt_sprache_englisch", "mm_opt_sprache_deutsch",
-                                         "mm_opt_sprache_französisch", "mm_opt_sprache_italienisch",
-                                         "mm_opt_sprache_spanisch"};
-    const char* const languageCaptions[] = {"&Englisch", "&Deutsch", "&Franz\xF6sisch", "&Italienisch", "&Spanisch"};
-    for (int i = 0; i < 5; ++i) {
-        languageItems_[static_cast<std::size_t>(i)] = action(mm_opt_sprache, languageNames[i], languageCaptions[i]);
-        connect(languageItems_[static_cast<std::size_t>(i)], &QAction::triggered, this,
-                [this, i] { LanguageMenu_Click(i + 1); });
-    }
+    languageItems_ = AddLanguageItems(*mm_opt_sprache, [this](int language) { LanguageMenu_Click(language); });
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -306,7 +292,7 @@ void KeyBlankWindow::Form_Load()
     if (loaded_)
         return;
     loaded_ = true;
-    AppState& state = State();
+    AppState& state = state_;
 
     CentreOnScreen(*this);
     CentreOver(*Picture2, *Picture1);
@@ -322,7 +308,7 @@ void KeyBlankWindow::Form_Load()
 
     // The picture area starts empty, so the first details display must draw
     // whatever the window shown before left in ShownPictureName.
-    state.ShownPictureName = NoPictureShown;
+    shownPictureName_ = NoPictureShown;
 
     page_.Reset();
     FillKeyBlankPage();
@@ -344,19 +330,19 @@ void KeyBlankWindow::mm_datei_ende_Click()
 
 void KeyBlankWindow::ApplyCaptions()
 {
-    AppState& state = State();
+    AppState& state = state_;
     Command1->setText(QStringLiteral("&Suche"));
     CloseSearchBox();
 
     Label9->setText(ToQString(SupplierHeading(state, state.TargetSupplier)));
     Label1->setText(ToQString(SupplierHeading(state, state.MasterSupplier)));
 
-    if (auto captions = FillKeyBlankMenuTexts(state, state.Language)) {
+    if (auto captions = FillKeyBlankMenuTexts(captions_, state.Language)) {
         Label6->setText(ToQString(captions->profileHeading));
         Command1->setText(ToQString(captions->searchButton));
         Command7->setText(ToQString(captions->exitButton));
     }
-    const auto& texts = state.MenuTexts;
+    const auto& texts = captions_.MenuTexts;
     mm_datei->setTitle(ToQString(texts[menuslot::File]));
     mm_datei_import->setText(ToQString(texts[menuslot::Import]));
     mm_datei_drucken->setText(ToQString(chart::ChartTextsFor(state.Language).printItem));
@@ -366,13 +352,12 @@ void KeyBlankWindow::ApplyCaptions()
     mm_Weitersuchen->setText(ToQString(texts[menuslot::SearchNext]));
     mm_optionen->setTitle(ToQString(texts[menuslot::Options]));
     mm_opt_sprache->setTitle(ToQString(texts[menuslot::Language]));
-    for (std::size_t i = 0; i < languageItems_.size(); ++i)
-        languageItems_[i]->setText(ToQString(state.LanguageNames[i + 1]));
+    SetLanguageCaptions(languageItems_, captions_);
 }
 
 void KeyBlankWindow::LanguageMenu_Click(int language)
 {
-    State().Language = static_cast<std::int16_t>(language);
+    state_.Language = static_cast<std::int16_t>(language);
     FillKeyBlankPage();
     ApplyCaptions();
 }
@@ -381,12 +366,12 @@ void KeyBlankWindow::LanguageMenu_Click(int language)
 
 store::Table& KeyBlankWindow::KeyBlankTable()
 {
-    return State().KeyBlankTable();
+    return state_.KeyBlankTable();
 }
 
 void KeyBlankWindow::KeepTargetOffMaster()
 {
-    AppState& state = State();
+    AppState& state = state_;
     if (state.MasterSupplier == state.TargetSupplier) {
         state.TargetSupplier = static_cast<std::int16_t>(state.TargetSupplier + 1 > 19 ? 0 : state.TargetSupplier + 1);
         ApplyCaptions();
@@ -455,7 +440,7 @@ void KeyBlankWindow::Command13_Click()
 
 void KeyBlankWindow::SupplierMenu_Click(int supplier)
 {
-    AppState& state = State();
+    AppState& state = state_;
     state.MasterSupplier = static_cast<std::int16_t>(supplier);
     page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(supplier)].fieldCode, true);
     ApplyCaptions();
@@ -466,7 +451,7 @@ bool KeyBlankWindow::ShowBlank(store::Bookmark row, int masterSupplier)
 {
     if (masterSupplier < 0 || masterSupplier >= SupplierCount)
         return false;
-    AppState& state = State();
+    AppState& state = state_;
     const int before = state.MasterSupplier;
     state.MasterSupplier = static_cast<std::int16_t>(masterSupplier);
     page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(masterSupplier)].fieldCode, false);
@@ -482,9 +467,9 @@ bool KeyBlankWindow::ShowBlank(store::Bookmark row, int masterSupplier)
 
 void KeyBlankWindow::Command4_Click()
 {
-    if (!State().KeyBlanks.isOpen() || KeyBlankTable().RecordCount() == 0)
+    if (!state_.KeyBlanks.isOpen() || KeyBlankTable().RecordCount() == 0)
         return;
-    AppState& state = State();
+    AppState& state = state_;
     int target = state.TargetSupplier;
     do
         target = target == 0 ? SupplierCount - 1 : target - 1;
@@ -496,9 +481,9 @@ void KeyBlankWindow::Command4_Click()
 
 void KeyBlankWindow::Command5_Click()
 {
-    if (!State().KeyBlanks.isOpen() || KeyBlankTable().RecordCount() == 0)
+    if (!state_.KeyBlanks.isOpen() || KeyBlankTable().RecordCount() == 0)
         return;
-    AppState& state = State();
+    AppState& state = state_;
     int target = state.TargetSupplier;
     do
         target = target == SupplierCount - 1 ? 0 : target + 1;
@@ -550,23 +535,23 @@ void KeyBlankWindow::ShowKeyBlankDetails()
         ShowPicture(table);
         ShowNote(table);
         if (editing)
-            State().CurrentNoteKey = FirstNoteKey(table);
+            currentNoteKey_ = FirstNoteKey(table);
     });
 }
 
 void KeyBlankWindow::ShowPicture(const store::Table& keyBlanks)
 {
-    AppState& state = State();
+    AppState& state = state_;
     const std::string name = PictureNameOf(keyBlanks.Text(ErrebiSupplier));
     std::optional<std::string> picture;
     if (state.Pictures.isOpen())
         picture = FindStoredPicture(state.PictureTable(), name);
-    ShowProfile(*Picture1, *Picture2, state.ShownPictureName, picture, name);
+    ShowProfile(*Picture1, *Picture2, shownPictureName_, picture, name);
 }
 
 void KeyBlankWindow::ShowNote(const store::Table& keyBlanks)
 {
-    AppState& state = State();
+    AppState& state = state_;
     Text2->clear();
     if (state.NotesUnavailable || !state.Notes.isOpen())
         return;
@@ -576,22 +561,17 @@ void KeyBlankWindow::ShowNote(const store::Table& keyBlanks)
 
 void KeyBlankWindow::ComputeNoteKey()
 {
-    AppState& state = State();
-    state.CurrentNoteKey.clear();
+    currentNoteKey_.clear();
     if (page_.Ensure() == PageState::Empty)
         return;
-    page_.AtSelectedRow([&](store::Table& table) { state.CurrentNoteKey = FirstNoteKey(table); });
+    page_.AtSelectedRow([&](store::Table& table) { currentNoteKey_ = FirstNoteKey(table); });
 }
 
 void KeyBlankWindow::SaveNote()
 {
-    AppState& state = State();
-    if (state.NotesUnavailable || !state.Notes.isOpen() || state.CurrentNoteKey.empty())
-        return;
-    const QByteArray text = Text2->toPlainText().toUtf8();
-    const NoteSave save = SaveBlankNote(state.NotesTable(), state.CurrentNoteKey, text.toStdString());
-    if (save.result == NoteSaveResult::Failed)
-        ReportNoteSaveFailure(save);
+    AppState& state = state_;
+    store::Table* notes = state.NotesUnavailable || !state.Notes.isOpen() ? nullptr : state.Notes.table.get();
+    SaveNoteOfBox(notes, currentNoteKey_, Text2->toPlainText().toStdString());
 }
 
 void KeyBlankWindow::Text2_GotFocus()
@@ -642,7 +622,7 @@ void KeyBlankWindow::Command1_Click()
         Dialogs().setMousePointer(MousePointer::Arrow);
         return;
     }
-    const AppState& state = State();
+    const AppState& state = state_;
     if (!state.KeyBlanks.isOpen() || KeyBlankTable().RecordCount() == 0)
         return;
     Hourglass hourglass;
@@ -666,10 +646,7 @@ void KeyBlankWindow::Text1_GotFocus()
 
 void KeyBlankWindow::Text1_LostFocus()
 {
-    const std::string text = NormalisedSearchText(FromQString(Text1->text()));
-    Text1->setText(ToQString(text));
-    const std::string& code = State().MaintenanceCode;
-    if (!code.empty() && text == code) {
+    if (UnlocksMaintenance(NormaliseSearchBox(*Text1), state_.MaintenanceCode)) {
         mm_datei_löschen->setVisible(true);
         mm_datei_import->setVisible(true);
         mm_datei_bildimport->setVisible(true);
@@ -679,7 +656,7 @@ void KeyBlankWindow::Text1_LostFocus()
 
 void KeyBlankWindow::mm_Suche_Click()
 {
-    AppState& state = State();
+    AppState& state = state_;
     if (!GeneralSearchOn()) {
         mm_Suche->setChecked(true);
         mm_Weitersuchen->setEnabled(true);
@@ -708,7 +685,7 @@ void KeyBlankWindow::mm_Weitersuchen_Click()
         Dialogs().beep();
         return;
     }
-    AppState& state = State();
+    AppState& state = state_;
     Hourglass hourglass;
     const std::string text = NormalisedSearchText(FromQString(Text1->text()));
     const int from = SearchFromStart ? 0 : state.MasterSupplier + 1;
@@ -731,7 +708,7 @@ void KeyBlankWindow::mm_Weitersuchen_Click()
 
 void KeyBlankWindow::EndGeneralSearch()
 {
-    AppState& state = State();
+    AppState& state = state_;
     mm_Suche->setChecked(false);
     mm_Weitersuchen->setEnabled(false);
     state.MasterSupplier = static_cast<std::int16_t>(SearchSavedSupplier);
@@ -747,7 +724,7 @@ void KeyBlankWindow::EndGeneralSearch()
 
 void KeyBlankWindow::mm_datei_import_Click()
 {
-    maintenance::RunCatalogueImport(*this, maintenance::Catalogue::KeyBlanks);
+    maintenance::RunCatalogueImport(*this, maintenance::Catalogue::KeyBlanks, {Frame1, Frame2});
     // Rows may have come into the table: the next move shows them from the
     // first page. The page itself is not refilled.
     page_.Reset();
@@ -755,7 +732,7 @@ void KeyBlankWindow::mm_datei_import_Click()
 
 void KeyBlankWindow::mm_datei_löschen_Click()
 {
-    AppState& state = State();
+    AppState& state = state_;
     const bool deleted = maintenance::RunDeleteAll(maintenance::Catalogue::KeyBlanks);
     if (!state.KeyBlanks.isOpen()) {
         // Not even the old store could be opened again; the failure was reported.

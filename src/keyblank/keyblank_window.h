@@ -5,6 +5,7 @@
 // target supplier's numbering, the profile and note of the selected blank,
 // the plain and the general search, and the hidden maintenance items.
 
+#include "catalogue/blank_details.h"
 #include "catalogue/catalogue_window.h"
 #include "catalogue/page_model.h"
 #include "keyblank/keyblank_page.h"
@@ -35,7 +36,7 @@ class PictureArea;
 class KeyBlankWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit KeyBlankWindow(QWidget* parent = nullptr);
+    explicit KeyBlankWindow(AppState& state, QWidget* parent = nullptr);
     ~KeyBlankWindow() override;
 
     // The window's load: runs once, before the window is first shown.
@@ -49,6 +50,12 @@ public:
     // numbering, row 0 selected, as a general-search hit shows it. False
     // (the page as it was) when the row is gone.
     bool ShowBlank(store::Bookmark row, int masterSupplier);
+
+    // The stored name of the picture the window shows ("LOGO" for the logo),
+    // and the key the note box saves under.
+    const std::string& ShownPictureName() const { return shownPictureName_; }
+    const std::string& CurrentNoteKey() const { return currentNoteKey_; }
+    const MenuCaptions& Captions() const { return captions_; }
 
     bool KeyPreview() const { return keyPreview_; }
     bool SearchBoxOpen() const { return searchOpen_; }
@@ -152,6 +159,11 @@ private:
     QMenu* mm_optionen = nullptr;
     QMenu* mm_opt_sprache = nullptr;
     std::array<QAction*, 5> languageItems_{}; // Englisch, Deutsch, Französisch, Italienisch, Spanisch
+
+    AppState& state_;
+    std::string shownPictureName_ = NoPictureShown;
+    std::string currentNoteKey_;
+    MenuCaptions captions_;
 
     bool loaded_ = false;
     bool keyPreview_ = true;

@@ -68,7 +68,7 @@ bool BusyWindow::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-bool RunCatalogueImport(QWidget& window, Catalogue catalogue)
+bool RunCatalogueImport(QWidget& window, Catalogue catalogue, const std::vector<QWidget*>& frames)
 {
     AppState& state = State();
     OpenFileRequest request;
@@ -98,8 +98,7 @@ bool RunCatalogueImport(QWidget& window, Catalogue catalogue)
     std::string failure;
     ImportResult result;
     {
-        BusyWindow busy(window, {window.findChild<QWidget*>(QStringLiteral("Frame1")),
-                                 window.findChild<QWidget*>(QStringLiteral("Frame2"))});
+        BusyWindow busy(window, frames);
         try {
             // Nothing else adds rows meanwhile, so the table's count is
             // followed here rather than counted again after every row.

@@ -44,11 +44,11 @@ private:
 
 // "Daten Import" / "&Import": the file dialog, the confirmation, then every
 // row of the chosen dBASE file appended to the catalogue's table, the
-// progress in the window's title, `Frame1` and `Frame2` disabled meanwhile.
+// progress in the window's title, the window's `frames` disabled meanwhile.
 // A failure is reported naming the file and the reason; the title and the
 // frames are put back in every case, and rows stored before stay. A stop
 // request ends the import after the row in hand and writes "n von m Zeilen
 // gespeichert" to standard error. Returns true when the whole file was imported.
-bool RunCatalogueImport(QWidget& window, Catalogue catalogue);
+bool RunCatalogueImport(QWidget& window, Catalogue catalogue, const std::vector<QWidget*>& frames);
 
 } // namespace quintar::maintenance

@@ -1,5 +1,6 @@
 #include "maintenance/picture_import_window.h"
 
+#include "catalogue/twips.h"
 #include "maintenance/delete_all.h"
 #include "maintenance/import_engine.h"
 #include "maintenance/import_runner.h"
@@ -28,12 +29,6 @@ namespace quintar::maintenance {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Design geometry is in twips, 15 to the pixel.
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
 
 QString Local(const std::string& path)
 {
@@ -100,20 +95,20 @@ PictureImportWindow::PictureImportWindow(QWidget* parent) : QDialog(parent)
     font.setPointSizeF(8.25);
     font.setBold(true);
     setFont(font);
-    setFixedSize(6735 / 15, 2715 / 15);
+    setFixedSize(Pixels(6735), Pixels(2715));
 
     File1 = new QListWidget(this);
     File1->setObjectName(QStringLiteral("File1"));
-    File1->setGeometry(Twips(120, 120, 2055, 2370));
+    File1->setGeometry(TwipRect(120, 120, 2055, 2370));
     Dir1 = new QListWidget(this);
     Dir1->setObjectName(QStringLiteral("Dir1"));
-    Dir1->setGeometry(Twips(2280, 120, 2295, 1830));
+    Dir1->setGeometry(TwipRect(2280, 120, 2295, 1830));
     Drive1 = new QComboBox(this);
     Drive1->setObjectName(QStringLiteral("Drive1"));
-    Drive1->setGeometry(Twips(2280, 2160, 2295, 315));
-    Command3 = Button(this, "Command3", "&L\xF6schen", Twips(4800, 120, 1815, 495));
-    Command1 = Button(this, "Command1", "&Import", Twips(4800, 720, 1815, 495));
-    Command2 = Button(this, "Command2", "&Ende", Twips(4800, 2040, 1815, 495));
+    Drive1->setGeometry(TwipRect(2280, 2160, 2295, 315));
+    Command3 = Button(this, "Command3", "&L\xF6schen", TwipRect(4800, 120, 1815, 495));
+    Command1 = Button(this, "Command1", "&Import", TwipRect(4800, 720, 1815, 495));
+    Command2 = Button(this, "Command2", "&Ende", TwipRect(4800, 2040, 1815, 495));
 
     FillDrives();
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });

@@ -1,8 +1,9 @@
 #pragma once
 
-// The process-wide state: settings, shared texts and the four stores with
-// their shared cursors. One AppState is created at start-up and destroyed at
-// shutdown; windows reach it through State() and own none of it.
+// The process-wide state: settings, supplier names, the maintenance code and
+// the four stores with their shared cursors; what one window alone needs
+// lives in that window. One AppState is created at start-up and destroyed at
+// shutdown; windows get it from their factories and own none of it.
 
 #include "store/store.h"
 
@@ -44,13 +45,6 @@ struct AppState {
     store::Table& VehicleTable() { return *Vehicles.table; }
     store::Table& PictureTable() { return *Pictures.table; }
     store::Table& NotesTable() { return *Notes.table; }
-
-    std::string ShownPictureName;
-    std::string CurrentNoteKey;
-    std::string VehicleKind;
-
-    std::array<std::string, 32> MenuTexts;
-    std::array<std::string, 6> LanguageNames;
 
     // From MOBILARO.INI; empty when not set, and then nothing unlocks.
     std::string MaintenanceCode;

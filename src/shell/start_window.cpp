@@ -1,5 +1,6 @@
 #include "shell/start_window.h"
 
+#include "catalogue/twips.h"
 #include "platform/dialog_service.h"
 #include "shell/app_state.h"
 #include "shell/logo_artwork.h"
@@ -24,12 +25,6 @@
 namespace quintar {
 
 namespace {
-
-// Geometry is given in twips; 15 twips make a pixel at 96 dpi.
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
 
 // "MS Sans Serif" becomes the desktop's sans-serif font.
 QFont sansSerif(double pointSize, bool bold, bool underline = false)
@@ -102,31 +97,31 @@ StartWindow::StartWindow(DataFolder dataFolder, QWidget* parent)
       dataFolder_(std::move(dataFolder))
 {
     setObjectName("Start_Form");
-    setFixedSize(6600 / 15, 3510 / 15);
+    setFixedSize(Pixels(6600), Pixels(3510));
     setFont(sansSerif(8.25, true));
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
 
     const QFont regular = sansSerif(8.25, false);
-    Shape1 = control<QFrame>(this, "Shape1", twips(120, 120, 1935, 2175));
+    Shape1 = control<QFrame>(this, "Shape1", TwipRect(120, 120, 1935, 2175));
     Shape1->setFrameShape(QFrame::Box);
-    Label2 = label(this, "Label2", twips(360, 240, 1575, 375), "Quintar II", sansSerif(12, true, true));
+    Label2 = label(this, "Label2", TwipRect(360, 240, 1575, 375), "Quintar II", sansSerif(12, true, true));
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2->setStyleSheet("color: black");
-    Picture1 = control<QLabel>(this, "Picture1", twips(600, 840, 975, 975));
-    Label1 = label(this, "Label1", twips(2400, 120, 4095, 375), "Schl\xFCssel-Vergleichskatalog", sansSerif(13.5, false));
-    Text1 = label(this, "Text1", twips(2400, 600, 3855, 1695), "", font());
+    Picture1 = control<QLabel>(this, "Picture1", TwipRect(600, 840, 975, 975));
+    Label1 = label(this, "Label1", TwipRect(2400, 120, 4095, 375), "Schl\xFCssel-Vergleichskatalog", sansSerif(13.5, false));
+    Text1 = label(this, "Text1", TwipRect(2400, 600, 3855, 1695), "", font());
     Text1->setWordWrap(true);
     Text1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label3 = label(this, "Label3", twips(240, 2400, 735, 255), "Quintar", regular);
-    Label6 = label(this, "Label6", twips(960, 2400, 1215, 255), "", regular);
-    Label4 = label(this, "Label4", twips(2400, 2400, 735, 255), "Motolog", regular);
-    Label7 = label(this, "Label7", twips(3120, 2400, 1215, 255), "", regular);
-    Label5 = label(this, "Label5", twips(4560, 2400, 615, 255), "Picture", regular);
-    Label8 = label(this, "Label8", twips(5160, 2400, 1335, 255), "", regular);
-    Command1 = button(this, "Command1", twips(120, 2760, 2055, 615), "&Quintar");
-    Command2 = button(this, "Command2", twips(2280, 2760, 2055, 615), "&Motolog");
-    Command3 = button(this, "Command3", twips(4440, 2760, 2055, 615), "&Ende");
+    Label3 = label(this, "Label3", TwipRect(240, 2400, 735, 255), "Quintar", regular);
+    Label6 = label(this, "Label6", TwipRect(960, 2400, 1215, 255), "", regular);
+    Label4 = label(this, "Label4", TwipRect(2400, 2400, 735, 255), "Motolog", regular);
+    Label7 = label(this, "Label7", TwipRect(3120, 2400, 1215, 255), "", regular);
+    Label5 = label(this, "Label5", TwipRect(4560, 2400, 615, 255), "Picture", regular);
+    Label8 = label(this, "Label8", TwipRect(5160, 2400, 1335, 255), "", regular);
+    Command1 = button(this, "Command1", TwipRect(120, 2760, 2055, 615), "&Quintar");
+    Command2 = button(this, "Command2", TwipRect(2280, 2760, 2055, 615), "&Motolog");
+    Command3 = button(this, "Command3", TwipRect(4440, 2760, 2055, 615), "&Ende");
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(LogoAnimation::IntervalMs);
@@ -199,7 +194,7 @@ void StartWindow::showCatalogueWindow(const WindowFactory& factory, const char* 
     // The hourglass lasts while the window is made and loads (on its first
     // show); it ends when the window's own loop takes its first event.
     auto opening = std::make_shared<std::optional<Hourglass>>(std::in_place);
-    std::unique_ptr<QDialog> window = factory ? factory(this) : nullptr;
+    std::unique_ptr<QDialog> window = factory && state_ ? factory(*state_, this) : nullptr;
     if (!window)
         window = std::make_unique<StandInWindow>(this, standInTitle);
     QTimer::singleShot(0, window.get(), [opening] { opening->reset(); });

@@ -26,7 +26,8 @@ class StartWindow : public QWidget {
     Q_OBJECT
 public:
     // Makes a catalogue window, modal, with the start window as its parent.
-    using WindowFactory = std::function<std::unique_ptr<QDialog>(QWidget* parent)>;
+    // Makes a catalogue window on the process-wide state.
+    using WindowFactory = std::function<std::unique_ptr<QDialog>(AppState& state, QWidget* parent)>;
 
     explicit StartWindow(DataFolder dataFolder, QWidget* parent = nullptr);
     ~StartWindow() override;

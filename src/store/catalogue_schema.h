@@ -16,8 +16,6 @@ inline constexpr int ErrebiSupplier = 4; // vehicle locks and picture names use 
 struct Supplier {
     const char* fieldCode;       // "ORG" ... "TAY": field and index of "QUINTAR"
     const char* displayName;     // SupplierNames, Windows-1252
-    const char* menuObjectName;  // "mm_original", ... (both windows)
-    const char* menuCaption;     // "&Original", ... Windows-1252, fixed in every language
 };
 
 // Index 0-19 is the field position in "QUINTAR", the value of MasterSupplier

@@ -72,27 +72,27 @@ QLabel* RedLabel(QWidget* parent, const char* name, const char* text, const QRec
     return label;
 }
 
-store::Table* NotesOrNull()
+store::Table* NotesOrNull(AppState& state)
 {
-    AppState& state = State();
     if (state.NotesUnavailable || !state.Notes.isOpen())
         return nullptr;
     return state.Notes.table.get();
 }
 
-const std::string& SupplierName(int supplier)
+const std::string& SupplierName(const AppState& state, int supplier)
 {
     static const std::string none;
     if (supplier < 0 || supplier >= SupplierCount)
         return none;
-    return State().SupplierNames[static_cast<std::size_t>(supplier)];
+    return state.SupplierNames[static_cast<std::size_t>(supplier)];
 }
 
 } // namespace
 
 // -------------------------------------------------------------- VehicleWindow
 
-VehicleWindow::VehicleWindow(QWidget* parent) : QDialog(parent), rules_(State()), page_(rules_)
+VehicleWindow::VehicleWindow(AppState& state, QWidget* parent)
+    : QDialog(parent), state_(state), rules_(state), page_(rules_)
 {
     setObjectName("VehicleWindow");
     setWindowTitle("Mobilaro");
@@ -130,35 +130,18 @@ void VehicleWindow::buildMenus()
     mm_datei_ende->setObjectName("mm_datei_ende");
     connect(mm_datei_loeschen, &QAction::triggered, this, &VehicleWindow::mm_datei_loeschen_Click);
     connect(mm_datei_import, &QAction::triggered, this, &VehicleWindow::mm_datei_import_Click);
-    connect(mm_datei_drucken, &QAction::triggered, this, [this] { chart::PrintVehicleChart(this, State()); });
+    connect(mm_datei_drucken, &QAction::triggered, this, [this] { chart::PrintVehicleChart(this, state_); });
     connect(mm_datei_ende, &QAction::triggered, this, &VehicleWindow::Command7_Click);
 
     mm_anbieter = menuBar->addMenu("&Anbieter");
     mm_anbieter->setObjectName("mm_anbieter");
-    for (int supplier = 1; supplier < SupplierCount; ++supplier) {
-        const Supplier& s = Suppliers()[static_cast<std::size_t>(supplier)];
-        QAction* item = mm_anbieter->addAction(ToQString(s.menuCaption));
-        item->setObjectName(ToQString(s.menuObjectName));
-        connect(item, &QAction::triggered, this, [this, supplier] { chooseTarget(supplier); });
-        supplierItems[static_cast<std::size_t>(supplier)] = item;
-    }
+    supplierItems = AddSupplierItems(*mm_anbieter, 1, [this](int supplier) { chooseTarget(supplier); });
 
     mm_optionen = menuBar->addMenu("&Optionen");
     mm_optionen->setObjectName("mm_optionen");
     mm_opt_sprache = mm_optionen->addMenu("&Sprache");
     mm_opt_sprache->setObjectName("mm_opt_sprache");
-    static constexpr std::array<const char*, 5> Names{"mm_opt_sprache_englisch", "mm_opt_sprache_deutsch",
-                                                      "mm_opt_sprache_franz\xC3\xB6sisch",
-                                                      "mm_opt_sprache_italienisch", "mm_opt_sprache_spanisch"};
-    static constexpr std::array<const char*, 5> Captions{"&Englisch", "&Deutsch", "&Franz\xF6sisch", "&Italienisch",
-                                                         "&Spanisch"};
-    for (int language = 1; language <= 5; ++language) {
-        const auto at = static_cast<std::size_t>(language - 1);
-        QAction* item = mm_opt_sprache->addAction(ToQString(Captions[at]));
-        item->setObjectName(QString::fromUtf8(Names[at]));
-        connect(item, &QAction::triggered, this, [this, language] { chooseLanguage(language); });
-        languageItems[at] = item;
-    }
+    languageItems = AddLanguageItems(*mm_opt_sprache, [this](int language) { chooseLanguage(language); });
 }
 
 void VehicleWindow::buildControls()
@@ -274,7 +257,7 @@ void VehicleWindow::Load()
     if (loaded_)
         return;
     loaded_ = true;
-    AppState& state = State();
+    AppState& state = state_;
     state.LockPosition = 1;
     // Supplier 0 is never a target here; neither is a value a hand-edited
     // settings file may hold outside the suppliers.
@@ -289,7 +272,7 @@ void VehicleWindow::Load()
     List6->AddMarkerRows();
 
     // Names no picture, so the first details display draws.
-    state.ShownPictureName = NoPictureShown;
+    shownPictureName_ = NoPictureShown;
     // The captions stand also on an empty table: rows may come by an import.
     ApplyVehicleCaptions();
     page_.Reset();
@@ -331,7 +314,7 @@ void VehicleWindow::Command7_Click()
 
 void VehicleWindow::mm_datei_loeschen_Click()
 {
-    AppState& state = State();
+    AppState& state = state_;
     const bool deleted = maintenance::RunDeleteAll(maintenance::Catalogue::Vehicles);
     if (!state.Vehicles.isOpen()) {
         // Not even the old store could be opened again; the failure was reported.
@@ -349,7 +332,7 @@ void VehicleWindow::mm_datei_loeschen_Click()
 
 void VehicleWindow::mm_datei_import_Click()
 {
-    maintenance::RunCatalogueImport(*this, maintenance::Catalogue::Vehicles);
+    maintenance::RunCatalogueImport(*this, maintenance::Catalogue::Vehicles, {Frame1, Frame2});
     // Rows may have come into the table: the next move shows them from the
     // first row. The page itself is not refilled.
     page_.Reset();
@@ -359,24 +342,23 @@ void VehicleWindow::mm_datei_import_Click()
 
 void VehicleWindow::ApplyVehicleCaptions()
 {
-    AppState& state = State();
-    state.MenuTexts.fill({});
-    state.LanguageNames.fill({});
+    AppState& state = state_;
+    captions_.Clear();
     setWindowTitle("Motolog");
 
-    const std::string& target = SupplierName(state.TargetSupplier);
+    const std::string& target = SupplierName(state, state.TargetSupplier);
     Label9->setText(ToQString(target + " :"));
     Label5->setText(ToQString(target));
 
     if (const vehicle::VehicleCaptions* captions = vehicle::VehicleCaptionsFor(state.Language)) {
-        state.MenuTexts[10] = captions->fileMenu;
-        state.MenuTexts[11] = captions->importItem;
-        state.MenuTexts[13] = captions->exitItem;
-        state.MenuTexts[20] = captions->supplierMenu;
-        state.MenuTexts[30] = captions->optionsMenu;
-        state.MenuTexts[31] = captions->languageMenu;
+        captions_.MenuTexts[10] = captions->fileMenu;
+        captions_.MenuTexts[11] = captions->importItem;
+        captions_.MenuTexts[13] = captions->exitItem;
+        captions_.MenuTexts[20] = captions->supplierMenu;
+        captions_.MenuTexts[30] = captions->optionsMenu;
+        captions_.MenuTexts[31] = captions->languageMenu;
         for (std::size_t i = 0; i < 5; ++i)
-            state.LanguageNames[i + 1] = captions->languageNames[i];
+            captions_.LanguageNames[i + 1] = captions->languageNames[i];
         Label1->setText(ToQString(captions->label1));
         Label2->setText(ToQString(captions->label2));
         Label3->setText(ToQString(captions->label3));
@@ -387,34 +369,33 @@ void VehicleWindow::ApplyVehicleCaptions()
         Command7->setText(ToQString(captions->command7));
     }
 
-    mm_datei->setTitle(ToQString(state.MenuTexts[10]));
-    mm_datei_import->setText(ToQString(state.MenuTexts[11]));
+    mm_datei->setTitle(ToQString(captions_.MenuTexts[10]));
+    mm_datei_import->setText(ToQString(captions_.MenuTexts[11]));
     mm_datei_drucken->setText(ToQString(chart::ChartTextsFor(state.Language).printItem));
-    mm_datei_ende->setText(ToQString(state.MenuTexts[13]));
-    mm_anbieter->setTitle(ToQString(state.MenuTexts[20]));
-    mm_optionen->setTitle(ToQString(state.MenuTexts[30]));
-    mm_opt_sprache->setTitle(ToQString(state.MenuTexts[31]));
-    for (std::size_t i = 0; i < 5; ++i)
-        languageItems[i]->setText(ToQString(state.LanguageNames[i + 1]));
+    mm_datei_ende->setText(ToQString(captions_.MenuTexts[13]));
+    mm_anbieter->setTitle(ToQString(captions_.MenuTexts[20]));
+    mm_optionen->setTitle(ToQString(captions_.MenuTexts[30]));
+    mm_opt_sprache->setTitle(ToQString(captions_.MenuTexts[31]));
+    SetLanguageCaptions(languageItems, captions_);
 }
 
 void VehicleWindow::ShowLockLabel()
 {
-    const AppState& state = State();
-    if (auto text = vehicle::LockLabelText(state.Language, state.LockPosition, state.VehicleKind))
+    const AppState& state = state_;
+    if (auto text = vehicle::LockLabelText(state.Language, state.LockPosition, vehicleKind_))
         Label8->setText(ToQString(*text));
 }
 
 void VehicleWindow::chooseLanguage(int language)
 {
-    State().Language = static_cast<std::int16_t>(language);
+    state_.Language = static_cast<std::int16_t>(language);
     ShowLockLabel();
     ApplyVehicleCaptions();
 }
 
 void VehicleWindow::chooseTarget(int supplier)
 {
-    State().TargetSupplier = static_cast<std::int16_t>(supplier);
+    state_.TargetSupplier = static_cast<std::int16_t>(supplier);
     ApplyVehicleCaptions();
     FillVehiclePage();
 }
@@ -445,7 +426,7 @@ void VehicleWindow::renderPage()
 
 void VehicleWindow::FillBlankColumn()
 {
-    AppState& state = State();
+    AppState& state = state_;
     List5->clear();
     const int rows = page_.RowCount();
     if (rows == 0)
@@ -464,7 +445,7 @@ void VehicleWindow::FillBlankColumn()
 
 void VehicleWindow::ShowVehicleDetails()
 {
-    AppState& state = State();
+    AppState& state = state_;
     page_.AtSelectedRow([&](store::Table& vehicles) {
         const std::string lock = vehicle::ReadStored(vehicles, vehicle::LockFieldName(state.LockPosition));
         if (vehicle::SeekBlankOfLock(state.KeyBlankTable(), lock))
@@ -472,22 +453,22 @@ void VehicleWindow::ShowVehicleDetails()
         else
             Text3->clear();
 
-        state.VehicleKind = vehicle::ReadVehicleKind(vehicles);
+        vehicleKind_ = vehicle::ReadVehicleKind(vehicles);
         ShowLockLabel();
 
         std::optional<std::string> picture;
         const std::string pictureName = PictureNameOf(lock);
         if (!vehicle::IsEmptyLock(lock) && state.Pictures.isOpen())
             picture = FindStoredPicture(state.PictureTable(), pictureName);
-        ShowProfile(*Picture1, *Picture2, state.ShownPictureName, picture, pictureName);
+        ShowProfile(*Picture1, *Picture2, shownPictureName_, picture, pictureName);
     });
 }
 
 void VehicleWindow::ShowVehicleNote()
 {
     Text3->clear();
-    AppState& state = State();
-    if (auto note = FindBlankNote(NotesOrNull(), state.KeyBlankTable()))
+    AppState& state = state_;
+    if (auto note = FindBlankNote(NotesOrNull(state_), state.KeyBlankTable()))
         Text3->setPlainText(QString::fromStdString(*note));
 }
 
@@ -566,7 +547,7 @@ void VehicleWindow::listPressed(PageList* list, Qt::MouseButton button, QPoint g
 
 void VehicleWindow::stepLockPosition(int step)
 {
-    AppState& state = State();
+    AppState& state = state_;
     int position = state.LockPosition + step;
     if (position < 1)
         position = 5;
@@ -580,14 +561,14 @@ void VehicleWindow::stepLockPosition(int step)
 
 void VehicleWindow::stepTarget(int step)
 {
-    AppState& state = State();
+    AppState& state = state_;
     int target = state.TargetSupplier + step;
     if (target < 1)
         target = SupplierCount - 1;
     if (target >= SupplierCount)
         target = 1;
     state.TargetSupplier = static_cast<std::int16_t>(target);
-    const std::string& name = SupplierName(target);
+    const std::string& name = SupplierName(state, target);
     Label9->setText(ToQString(name + " :"));
     Label5->setText(ToQString(name));
     FillBlankColumn();
@@ -625,7 +606,7 @@ void VehicleWindow::Command1_Click()
     // An empty table is a search that finds nothing.
     std::optional<store::Bookmark> found;
     if (page_.Ensure() != PageState::Empty) {
-        found = vehicle::SearchVehicle(State().VehicleTable(), makeText, typeText);
+        found = vehicle::SearchVehicle(state_.VehicleTable(), makeText, typeText);
         page_.AdoptOrder(); // the search's index stays current, found or not
     }
     if (found) {
@@ -645,10 +626,7 @@ void VehicleWindow::Text1_GotFocus()
 
 void VehicleWindow::Text1_LostFocus()
 {
-    const std::string text = UpperCase1252(TrimBlanks(FromQString(Text1->text())));
-    Text1->setText(ToQString(text));
-    const std::string& code = State().MaintenanceCode;
-    if (!code.empty() && text == code) {
+    if (UnlocksMaintenance(NormaliseSearchBox(*Text1), state_.MaintenanceCode)) {
         mm_datei_loeschen->setVisible(true);
         mm_datei_import->setVisible(true);
     }
@@ -663,7 +641,7 @@ void VehicleWindow::Text2_GotFocus()
 
 void VehicleWindow::Text2_LostFocus()
 {
-    Text2->setText(ToQString(UpperCase1252(TrimBlanks(FromQString(Text2->text())))));
+    NormaliseSearchBox(*Text2);
     keyPreview_ = true;
 }
 
@@ -672,8 +650,8 @@ void VehicleWindow::Text2_LostFocus()
 void VehicleWindow::Text3_GotFocus()
 {
     keyPreview_ = false;
-    AppState& state = State();
-    state.CurrentNoteKey.clear();
+    AppState& state = state_;
+    currentNoteKey_.clear();
     if (page_.Ensure() == PageState::Empty)
         return;
     const int row = page_.Selected();
@@ -683,21 +661,14 @@ void VehicleWindow::Text3_GotFocus()
         store::Table& keyBlanks = state.KeyBlankTable();
         const std::string lock = vehicle::ReadStored(vehicles, vehicle::LockFieldName(state.LockPosition));
         if (vehicle::SeekBlankOfLock(keyBlanks, lock))
-            state.CurrentNoteKey = FirstNoteKey(keyBlanks);
+            currentNoteKey_ = FirstNoteKey(keyBlanks);
     });
 }
 
 void VehicleWindow::Text3_LostFocus()
 {
     keyPreview_ = true;
-    AppState& state = State();
-    store::Table* notes = NotesOrNull();
-    if (state.CurrentNoteKey.empty() || !notes)
-        return;
-    const std::string text = Text3->toPlainText().toStdString();
-    const NoteSave save = SaveBlankNote(*notes, state.CurrentNoteKey, text);
-    if (save.result == NoteSaveResult::Failed)
-        ReportNoteSaveFailure(save);
+    SaveNoteOfBox(NotesOrNull(state_), currentNoteKey_, Text3->toPlainText().toStdString());
 }
 
 // ------------------------------------------------------------- Keyboard

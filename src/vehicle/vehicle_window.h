@@ -4,6 +4,7 @@
 // current lock position in the target supplier's numbering, and the profile
 // and note of the selected vehicle's blank.
 
+#include "catalogue/blank_details.h"
 #include "catalogue/catalogue_window.h"
 #include "catalogue/page_list.h"
 #include "vehicle/vehicle_catalogue.h"
@@ -28,7 +29,7 @@ class PictureArea;
 class VehicleWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit VehicleWindow(QWidget* parent = nullptr);
+    explicit VehicleWindow(AppState& state, QWidget* parent = nullptr);
     ~VehicleWindow() override;
 
     // The window's load: lock position 1, the first page of the make index.
@@ -41,6 +42,14 @@ public:
     void FillBlankColumn();
     void ShowVehicleDetails();
     void ShowVehicleNote();
+
+    // The stored name of the picture the window shows ("LOGO" for the logo),
+    // the key the note box saves under, and the kind of the vehicle whose
+    // locks are shown.
+    const std::string& ShownPictureName() const { return shownPictureName_; }
+    const std::string& CurrentNoteKey() const { return currentNoteKey_; }
+    const std::string& VehicleKind() const { return vehicleKind_; }
+    const MenuCaptions& Captions() const { return captions_; }
 
     // Key preview: the window sees key-downs before the focused control.
     bool keyPreview() const { return keyPreview_; }
@@ -150,6 +159,11 @@ public:
     QFrame* Shape6 = nullptr;
 
 private:
+    AppState& state_;
+    std::string shownPictureName_ = NoPictureShown;
+    std::string currentNoteKey_;
+    std::string vehicleKind_;
+    MenuCaptions captions_;
     std::array<PageList*, 6> lists_{};
     bool loaded_ = false;
     bool keyPreview_ = true;

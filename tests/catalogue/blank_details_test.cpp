@@ -150,7 +150,7 @@ TEST(GeneralSearchTest, FindsExactNumbersSupplierBySupplier)
 
 TEST(CaptionTest, UnknownLanguageEmptiesTheTables)
 {
-    AppState state;
+    MenuCaptions state;
     ASSERT_TRUE(FillKeyBlankMenuTexts(state, 3));
     EXPECT_EQ(state.MenuTexts[menuslot::Suppliers], "&Cle Brute");
     EXPECT_EQ(state.LanguageNames[2], "Alemand");

@@ -6,6 +6,7 @@
 // stores between two actions.
 
 #include "catalogue/blank_details.h"
+#include "catalogue/catalogue_menus.h"
 #include "keyblank/keyblank_window.h"
 #include "maintenance/dbf_writer.h"
 #include "picture/picture_area.h"
@@ -136,7 +137,7 @@ public:
 
     void openKeyBlanks()
     {
-        keyBlanks = std::make_unique<KeyBlankWindow>();
+        keyBlanks = std::make_unique<KeyBlankWindow>(state());
         keyBlanks->Form_Load();
         keyBlanks->show();
         keyBlanks->activateWindow();
@@ -144,7 +145,7 @@ public:
     }
     void openVehicles()
     {
-        vehicles = std::make_unique<VehicleWindow>();
+        vehicles = std::make_unique<VehicleWindow>(state());
         vehicles->Load();
         vehicles->show();
         vehicles->activateWindow();
@@ -163,7 +164,7 @@ public:
     static void click(QWidget* window, const char* button) { QTest::mouseClick(in<QPushButton>(window, button), Qt::LeftButton); }
     static QAction* supplierItem(QWidget* window, int supplier)
     {
-        return window->findChild<QAction*>(ToQString(Suppliers()[static_cast<std::size_t>(supplier)].menuObjectName));
+        return window->findChild<QAction*>(ToQString(SupplierMenuItems()[static_cast<std::size_t>(supplier)].objectName));
     }
 
     // Price list rows through "Daten Import": the file dialog and the question answered.
@@ -419,7 +420,7 @@ TEST_F(CataloguePathsTest, ADeleteAllWhoseRebuildFailsLeavesAWorkingWindow)
         SetState(&child);
         {
             ScriptedDialogs childDialogs;
-            KeyBlankWindow window;
+            KeyBlankWindow window(child);
             window.Form_Load();
             window.show();
             childDialogs.answerNext(MessageAnswer::Yes);

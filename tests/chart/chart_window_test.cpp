@@ -73,7 +73,7 @@ protected:
 
 TEST_F(ChartWindowTest, KeyBlankWindowPrintsItsMasterToTargetChart)
 {
-    KeyBlankWindow window;
+    KeyBlankWindow window(catalogue.state());
     window.Form_Load();
     open(window);
     QAction* item = window.findChild<QAction*>(QStringLiteral("mm_datei_drucken"));
@@ -108,7 +108,7 @@ TEST_F(ChartWindowTest, KeyBlankWindowPrintsItsMasterToTargetChart)
 
 TEST_F(ChartWindowTest, VehicleWindowPrintsItsTargetsVehicleChart)
 {
-    VehicleWindow window;
+    VehicleWindow window(catalogue.state());
     window.Load();
     open(window);
     EXPECT_EQ(caption(window, "mm_datei_drucken"), "&Drucken\x85");

@@ -45,7 +45,7 @@ TEST_F(KeyBlankDetailsTest, ProfileIsDrawnOncePerPictureAndTheLogoStandsInForAMi
     open();
     EXPECT_EQ(DrawnPixels(picture()), 200);
     EXPECT_FALSE(logoShown());
-    EXPECT_EQ(catalogue.state().ShownPictureName, ScrambleText("HU66"));
+    EXPECT_EQ(window->ShownPictureName(), ScrambleText("HU66"));
     const int first = drawings();
     EXPECT_GE(first, 1);
 
@@ -57,7 +57,7 @@ TEST_F(KeyBlankDetailsTest, ProfileIsDrawnOncePerPictureAndTheLogoStandsInForAMi
     clickRow("List1", 2); // no picture: the logo
     EXPECT_TRUE(logoShown());
     EXPECT_EQ(DrawnPixels(picture()), 0);
-    EXPECT_EQ(catalogue.state().ShownPictureName, "LOGO");
+    EXPECT_EQ(window->ShownPictureName(), "LOGO");
     clickRow("List1", 3);
     EXPECT_TRUE(logoShown());
     clickRow("List1", 5); // no Errebi number at all
@@ -74,12 +74,12 @@ TEST_F(KeyBlankDetailsTest, ANewWindowDrawsItsFirstPictureWhateverTheLastWindowS
     catalogue.addKeyBlanks({{{"BOE", "B1"}, {"ERR", "HU66"}}, {{"BOE", "B2"}, {"ERR", "AB1"}}});
     catalogue.addPicture("HU66", CatalogueFixture::SolidPictureFile(20, 10));
 
-    catalogue.state().ShownPictureName = ScrambleText("HU66");
+    // Each window starts with an empty picture area and names no picture,
+    // whatever the last window showed.
     open();
     EXPECT_EQ(DrawnPixels(picture()), 200);
     window->close();
 
-    catalogue.state().ShownPictureName = "LOGO";
     catalogue.state().MasterSupplier = 4; // the page starts at AB1, which has no picture
     open();
     EXPECT_TRUE(logoShown());
@@ -101,7 +101,7 @@ TEST_F(KeyBlankDetailsTest, TheNoteOfTheFirstNotedFieldShowsAndIsSavedUnderTheFi
 
     focusNoteBox();
     EXPECT_FALSE(window->KeyPreview());
-    EXPECT_EQ(catalogue.state().CurrentNoteKey, "\x03" "BOEB1");
+    EXPECT_EQ(window->CurrentNoteKey(), "\x03" "BOEB1");
     leaveNoteBox();
     EXPECT_TRUE(window->KeyPreview());
     EXPECT_EQ(catalogue.note("\x03" "BOEB1"), "cea note");

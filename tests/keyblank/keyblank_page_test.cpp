@@ -173,7 +173,7 @@ TEST_F(KeyBlankWindowTest, TheTargetNeverEqualsTheMaster)
                            {Suppliers()[static_cast<std::size_t>(c.expected)].fieldCode, "T1"}});
         local.state().MasterSupplier = static_cast<std::int16_t>(c.master);
         local.state().TargetSupplier = static_cast<std::int16_t>(c.target);
-        KeyBlankWindow w;
+        KeyBlankWindow w(local.state());
         w.Form_Load();
         EXPECT_EQ(local.state().TargetSupplier, c.expected);
         EXPECT_EQ(FromQString(w.findChild<QLabel*>("Label9")->text()),

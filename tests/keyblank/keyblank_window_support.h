@@ -37,7 +37,7 @@ protected:
 
     void open()
     {
-        window = std::make_unique<KeyBlankWindow>();
+        window = std::make_unique<KeyBlankWindow>(catalogue.state());
         window->Form_Load();
         window->show();
         window->activateWindow();

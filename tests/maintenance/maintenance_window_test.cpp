@@ -101,7 +101,7 @@ protected:
     {
         catalogue.state().MasterSupplier = ErrebiSupplier;
         catalogue.state().TargetSupplier = 9; // Silca
-        keyBlanks = std::make_unique<KeyBlankWindow>();
+        keyBlanks = std::make_unique<KeyBlankWindow>(catalogue.state());
         keyBlanks->Form_Load();
         keyBlanks->show();
         keyBlanks->activateWindow();
@@ -110,7 +110,7 @@ protected:
 
     void openVehicleWindow()
     {
-        vehicles = std::make_unique<VehicleWindow>();
+        vehicles = std::make_unique<VehicleWindow>(catalogue.state());
         vehicles->Load();
         vehicles->show();
         vehicles->activateWindow();

@@ -133,7 +133,7 @@ TEST_F(StartWindowTest, CatalogueButtonsShowTheirWindowModallyAndTheStartWindowC
     window.show();
 
     QWidget* factoryParent = nullptr;
-    window.setVehicleWindowFactory([&](QWidget* parent) {
+    window.setVehicleWindowFactory([&](AppState&, QWidget* parent) {
         factoryParent = parent;
         auto dialog = std::make_unique<QDialog>(parent);
         dialog->setObjectName("VehicleWindow");

@@ -22,26 +22,18 @@ std::string Describe(const TableDef& def)
 
 } // namespace
 
-TEST(CatalogueSchema, SuppliersInMenuOrder)
+TEST(CatalogueSchema, SuppliersInFieldOrder)
 {
-    const char* expected[SupplierCount][4] = {
-        {"ORG", "Original", "mm_original", "&Original"},       {"BOE", "B\xF6rkey", "mm_b\xF6rkey", "&B\xF6rkey"},
-        {"CEA", "Cea", "mm_cea", "&Cea"},                      {"ILC", "Ilco", "mm_ilco", "&Ilco"},
-        {"ERR", "Errebi", "mm_Errebi", "&Errebi"},             {"JMA", "Jma", "mm_jma", "&Jma"},
-        {"KES", "Kessler", "mm_kessler", "&Kessler"},          {"KIS", "Kis", "mm_kiss", "&Kis"},
-        {"ORI", "Orion", "mm_orion", "&Orion"},                {"SIL", "Silca", "mm_silca", "&Silca"},
-        {"LOT", "Lotus", "mm_lotus", "&Lotus"},                {"MIS", "Mister", "mm_mister_minit", "&Mister Minit"},
-        {"KRA", "Kraga", "mm_kraga", "&Kraga"},                {"RR", "RR-KR", "mm_rr", "&RR - KR"},
-        {"DL", "DL", "mm_dl", "&DL"},                          {"BEN", "Benco", "mm_benco", "&Benco"},
-        {"CUR", "Curtis", "mm_curtis", "&Curtis"},             {"RST", "RST", "mm_rst", "&RST"},
-        {"SKS", "SKS", "mm_sks", "&SKS"},                      {"TAY", "Taylor", "mm_taylor", "&Taylor"},
+    const char* expected[SupplierCount][2] = {
+        {"ORG", "Original"}, {"BOE", "B\xF6rkey"}, {"CEA", "Cea"},    {"ILC", "Ilco"},  {"ERR", "Errebi"},
+        {"JMA", "Jma"},      {"KES", "Kessler"},    {"KIS", "Kis"},    {"ORI", "Orion"}, {"SIL", "Silca"},
+        {"LOT", "Lotus"},    {"MIS", "Mister"},     {"KRA", "Kraga"},  {"RR", "RR-KR"},  {"DL", "DL"},
+        {"BEN", "Benco"},    {"CUR", "Curtis"},     {"RST", "RST"},    {"SKS", "SKS"},   {"TAY", "Taylor"},
     };
     for (int i = 0; i < SupplierCount; ++i) {
         const Supplier& s = Suppliers()[i];
         EXPECT_STREQ(s.fieldCode, expected[i][0]);
         EXPECT_STREQ(s.displayName, expected[i][1]);
-        EXPECT_STREQ(s.menuObjectName, expected[i][2]);
-        EXPECT_STREQ(s.menuCaption, expected[i][3]);
     }
     EXPECT_STREQ(Suppliers()[ErrebiSupplier].fieldCode, "ERR");
 }

@@ -128,7 +128,7 @@ class VehicleWindowTest : public ::testing::Test {
 protected:
     void open()
     {
-        window = std::make_unique<VehicleWindow>();
+        window = std::make_unique<VehicleWindow>(catalogue.state);
         window->Load();
         window->show();
         window->activateWindow();
@@ -236,7 +236,7 @@ TEST_F(VehicleWindowTest, AClickInAnyListSelectsTheRowEverywhereAndShowsItsDetai
     VehicleWindow& w = *window;
     clickRow(w.List4, 1); // MAKE02: blank E2 has a picture
     expectSelected(1);
-    EXPECT_EQ(catalogue.state.ShownPictureName, ScrambleText("E2"));
+    EXPECT_EQ(window->ShownPictureName(), ScrambleText("E2"));
     EXPECT_FALSE(w.Picture2->isVisible());
 
     clickRow(w.List6, 16); // MAKE17: E17 is not in the key-blank table, no picture
@@ -245,7 +245,7 @@ TEST_F(VehicleWindowTest, AClickInAnyListSelectsTheRowEverywhereAndShowsItsDetai
         EXPECT_EQ(list->visualItemRect(list->item(16)).top(), w.List1->visualItemRect(w.List1->item(16)).top())
             << "rows side by side in " << list->objectName().toStdString();
     EXPECT_LE(w.List6->visualItemRect(w.List6->item(16)).bottom(), w.List6->viewport()->height());
-    EXPECT_EQ(catalogue.state.ShownPictureName, LogoPictureName);
+    EXPECT_EQ(window->ShownPictureName(), LogoPictureName);
     EXPECT_TRUE(w.Picture2->isVisible());
 
     clickRow(w.List5, 3, Qt::RightButton); // selects the row and offers the suppliers
@@ -264,19 +264,19 @@ TEST_F(VehicleWindowTest, VariantsOfABlankShareTheirPictureWithoutRedrawing)
 {
     std::vector<Vehicle> vehicles{{"AUDI", "A4", "AUTO", "E1", ""}, {"AUDI", "A6", "AUTO", "E1P2", ""}};
     Catalogue variants(vehicles);
-    window = std::make_unique<VehicleWindow>();
+    window = std::make_unique<VehicleWindow>(variants.state);
     window->Load();
     window->show();
     const auto drawn = [&] {
         return std::count(variants.dialogs.pointers.begin(), variants.dialogs.pointers.end(), MousePointer::Hourglass);
     };
-    EXPECT_EQ(variants.state.ShownPictureName, ScrambleText("E1"));
+    EXPECT_EQ(window->ShownPictureName(), ScrambleText("E1"));
     const auto drawings = drawn();
     EXPECT_GE(drawings, 1);
     clickRow(window->List1, 1);
     EXPECT_EQ(window->List1->currentRow(), 1);
     EXPECT_EQ(drawn(), drawings);
-    EXPECT_EQ(variants.state.ShownPictureName, ScrambleText("E1"));
+    EXPECT_EQ(window->ShownPictureName(), ScrambleText("E1"));
     const QImage image = window->Picture1->image();
     EXPECT_TRUE(std::any_of(image.constBits(), image.constBits() + image.sizeInBytes(),
                             [&](uchar b) { return b != image.constBits()[0]; }))
@@ -332,13 +332,13 @@ TEST_F(VehicleWindowTest, ArrowsWrapLockPositionAndTargetSupplier)
 
     // Changing the target keeps the page, the selection, picture and note.
     clickRow(w.List1, 1);
-    const std::string picture = s.ShownPictureName;
+    const std::string picture = w.ShownPictureName();
     click(w.Command5); // Cea
     EXPECT_EQ(w.Label9->text(), "Cea :");
     EXPECT_EQ(w.List5->item(1)->text(), "C2");
     EXPECT_EQ(w.List5->item(2)->text(), "  ") << "E3 has no Cea number";
     expectSelected(1);
-    EXPECT_EQ(s.ShownPictureName, picture);
+    EXPECT_EQ(w.ShownPictureName(), picture);
 }
 
 TEST_F(VehicleWindowTest, TargetErrebiShowsTheLocksThemselves)
@@ -455,7 +455,7 @@ TEST_F(VehicleWindowTest, NotesAreSharedWithTheKeyBlankWindowByTheBlanksFirstNum
     clickRow(w.List1, 3); // MAKE04: blank E4, Börkey B4
     typeNote("fits with shims");
     EXPECT_EQ(catalogue.noteOf("E4"), "fits with shims");
-    EXPECT_EQ(catalogue.state.CurrentNoteKey, std::string("\x03" "BOEB4"));
+    EXPECT_EQ(window->CurrentNoteKey(), std::string("\x03" "BOEB4"));
 
     // A note the key-blank window stored under the blank's Cea key shows here.
     catalogue.fixture.addNote(NoteKey("CEA", "C6"), "from the other window");
@@ -501,7 +501,7 @@ TEST_F(VehicleWindowTest, ANoteBeingTypedIsSavedWhenTheWindowCloses)
 TEST(VehicleWindowEmpty, EmptyVehicleTableOpensAndIgnoresEveryCommand)
 {
     Catalogue empty(std::vector<Vehicle>{});
-    VehicleWindow w;
+    VehicleWindow w(empty.state);
     w.Load();
     w.show();
     // The captions stand also on an empty table, so that rows imported later come under them.
