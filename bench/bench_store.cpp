@@ -9,6 +9,7 @@
 //   build/bench/bench_store --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "store/catalogue_schema.h"
+#include "store/sqlite_handle.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 #include "text/scramble.h"
@@ -62,7 +63,7 @@ Catalogue& CatalogueOf(int rows)
             c->table->Update();
         }
         c->db->CommitTrans();
-        sqlite3_exec(c->db->Handle(), "ANALYZE", nullptr, nullptr, nullptr);
+        sqlite3_exec(SqliteHandle(*c->db), "ANALYZE", nullptr, nullptr, nullptr);
     }
     c->table->SetIndex(Master);
     return *c;
@@ -129,7 +130,7 @@ void BM_SeekFirstNumbered(benchmark::State& state)
         benchmark::DoNotOptimize(c.table->NoMatch());
     }
     const Spent storeTime = SpentSince(w);
-    Raw raw(c.db->Handle(), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master
+    Raw raw(SqliteHandle(*c.db), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master
                                 + ", rowid LIMIT 1");
     CompareWithRaw(state, storeTime, 1, [&] {
         BindBlob(raw.st, 1, Blanks20);
@@ -154,9 +155,9 @@ void BM_StepsAcrossBlankBoundary(benchmark::State& state)
     }
     const Spent storeTime = SpentSince(w);
     state.SetItemsProcessed(state.iterations() * 2 * PageSize);
-    Raw back(c.db->Handle(), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " <= ? ORDER BY " + Master
+    Raw back(SqliteHandle(*c.db), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " <= ? ORDER BY " + Master
                                  + " DESC, rowid DESC LIMIT 17");
-    Raw ahead(c.db->Handle(), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master
+    Raw ahead(SqliteHandle(*c.db), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master
                                   + ", rowid LIMIT 17");
     CompareWithRaw(state, storeTime, 2 * PageSize, [&] {
         for (sqlite3_stmt* st : {back.st, ahead.st}) {
@@ -187,7 +188,7 @@ void BM_PageRead(benchmark::State& state)
         c.table->SetBookmark(start);
     }
     const Spent storeTime = SpentSince(w);
-    Raw raw(c.db->Handle(), std::string("SELECT ") + Master + ", " + Target + " FROM QUINTAR WHERE " + Master
+    Raw raw(SqliteHandle(*c.db), std::string("SELECT ") + Master + ", " + Target + " FROM QUINTAR WHERE " + Master
                                 + " > ? ORDER BY " + Master + ", rowid LIMIT 17");
     CompareWithRaw(state, storeTime, 1, [&] {
         BindBlob(raw.st, 1, Blanks20);
@@ -217,9 +218,9 @@ void BM_SingleStepUnread(benchmark::State& state)
     }
     const Spent storeTime = SpentSince(w);
     state.SetItemsProcessed(state.iterations() * 2);
-    Raw back(c.db->Handle(), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " <= ? ORDER BY " + Master
+    Raw back(SqliteHandle(*c.db), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " <= ? ORDER BY " + Master
                                  + " DESC, rowid DESC LIMIT 1");
-    Raw ahead(c.db->Handle(), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master
+    Raw ahead(SqliteHandle(*c.db), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master
                                   + ", rowid LIMIT 1");
     CompareWithRaw(state, storeTime, 2, [&] {
         for (sqlite3_stmt* st : {back.st, ahead.st}) {

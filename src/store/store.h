@@ -1,9 +1,15 @@
 #pragma once
 
-// The table store: SQLite files with the semantics the catalogue relies on:
-// tables with ordered, sized text fields, named indexes, and cursors that page
-// and seek along an index. Values are Windows-1252 byte strings (stored as
-// BLOBs, so text order is byte order). Every failure throws StoreError.
+// The table store with the semantics the catalogue relies on: tables with
+// ordered, sized text fields, named indexes, and cursors that page and seek
+// along an index. Values are Windows-1252 byte strings compared as bytes.
+// Every failure throws StoreError.
+//
+// Database and Table are the same for every engine: they hand the work to a
+// StoreBackend and its RowSources (backend.h, where the seam is described).
+// OpenDatabase, CreateDatabase and CompactDatabase are the SQLite files
+// (sqlite_connection.h), the embedded default; another engine builds a
+// Database from its own StoreBackend.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +18,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 // The cursor has a member EOF; <cstdio> is included above so its macro of
 // that name is defined once and can be removed for good here.
@@ -71,6 +75,8 @@ struct TableDef {
 using Bookmark = std::int64_t;
 
 class Database;
+class Cursor;
+class StoreBackend;
 
 // A cursor over the rows of one table. The current row is a row identity;
 // paging and Seek follow the current index, which orders rows by its fields
@@ -133,13 +139,13 @@ public:
 
 private:
     friend class Database;
-    struct Impl;
-    explicit Table(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> d;
+    explicit Table(std::unique_ptr<Cursor> cursor);
+    std::unique_ptr<Cursor> cursor_;
 };
 
 class Database {
 public:
+    explicit Database(std::shared_ptr<StoreBackend> backend);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -183,13 +189,11 @@ public:
     void Close();
     bool IsOpen() const;
 
-    // The SQLite handle, for benchmarks and integrity checks only.
-    sqlite3* Handle() const;
+    // The engine behind this store.
+    StoreBackend& Backend() const;
 
 private:
-    struct Impl;
-    explicit Database(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> d;
+    std::shared_ptr<StoreBackend> backend_;
 };
 
 // "QUINTAR.MDB" → "QUINTAR.LDB": the lock file kept beside an open store.

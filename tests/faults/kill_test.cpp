@@ -6,6 +6,7 @@
 
 #include "maintenance/dbf_writer.h"
 #include "store/catalogue_schema.h"
+#include "store/sqlite_handle.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 #include "text/scramble.h"
@@ -93,7 +94,7 @@ std::string IntegrityCheck(store::Database& db)
 {
     std::string result;
     sqlite3_exec(
-        db.Handle(), "PRAGMA integrity_check",
+        store::SqliteHandle(db), "PRAGMA integrity_check",
         [](void* out, int, char** values, char**) {
             *static_cast<std::string*>(out) += values[0] ? values[0] : "NULL";
             return 0;

@@ -2,6 +2,7 @@
 // the write lock, compaction, table definitions, closing.
 
 #include "store/store.h"
+#include "store_factory.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,16 @@ std::string ErrorOf(const std::function<void()>& f)
         return e.what();
     }
     return "(no error)";
+}
+
+StoreErrorKind KindOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const StoreError& e) {
+        return e.Kind();
+    }
+    return StoreErrorKind::Other;
 }
 
 std::string ReadFile(const std::string& path)
@@ -57,6 +68,7 @@ TEST(StoreFile, OpenFailuresNameTheFileAndLeaveItAlone)
     TempDir dir;
     const std::string missing = dir.file("MISSING.MDB");
     EXPECT_EQ(ErrorOf([&] { Database::OpenDatabase(missing); }), "Datei nicht gefunden: " + missing);
+    EXPECT_EQ(KindOf([&] { Database::OpenDatabase(missing); }), StoreErrorKind::NotFound);
     EXPECT_FALSE(std::filesystem::exists(missing));
 
     std::string noise;
@@ -72,6 +84,7 @@ TEST(StoreFile, OpenFailuresNameTheFileAndLeaveItAlone)
         const std::string path = dir.file(name);
         WriteFile(path, bytes);
         EXPECT_EQ(ErrorOf([&] { Database::OpenDatabase(path); }), "Keine g\xFCltige Datenbank: " + path);
+        EXPECT_EQ(KindOf([&] { Database::OpenDatabase(path); }), StoreErrorKind::NotAStore) << name;
         EXPECT_EQ(ReadFile(path), bytes) << name;
         EXPECT_FALSE(std::filesystem::exists(LockFilePath(path))) << name;
     }
@@ -147,6 +160,7 @@ TEST(StoreFile, WriteFailsWhileAnotherProcessHoldsTheWriteLock)
     t->AddNew();
     t->SetValue("K", std::string("B"));
     EXPECT_EQ(ErrorOf([&] { t->Update(); }), "Datenbank gesperrt: " + path);
+    EXPECT_EQ(KindOf([&] { t->Update(); }), StoreErrorKind::Locked);
     EXPECT_EQ(ErrorOf([&] { db->BeginTrans(); }), "Datenbank gesperrt: " + path);
     EXPECT_EQ(t->RecordCount(), 0); // reading goes on
 
@@ -196,11 +210,16 @@ TEST(StoreFile, CompactCopiesEveryTableAndRefusesAnExistingTarget)
     EXPECT_FALSE(std::filesystem::exists(dir.file("NONE.$$$")));
 }
 
-TEST(StoreFile, TableDefinitionsKeepNamesTypesSizesAndOrder)
+class StoreDefinitions : public testing::TestWithParam<quintar::test::StoreFactory> {};
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreDefinitions, testing::ValuesIn(quintar::test::StoreFactories()),
+                         quintar::test::EngineName);
+
+TEST_P(StoreDefinitions, TableDefinitionsKeepNamesTypesSizesAndOrder)
 {
-    TempDir dir;
+    auto stores = GetParam().make();
     {
-        auto db = Database::CreateDatabase(dir.file("D.MDB"));
+        auto db = stores->Create("D");
         db->AppendTableDef(TableDef{"N", {{"Z", TypeText, 7}, {"A", TypeMemo, 0}, {"M", TypeText, 255}}, {}});
         db->AppendIndex("N", Index{"ZM", " z ; +m "});
         db->AppendIndex("N", Index{"A", "A"});
@@ -216,7 +235,7 @@ TEST(StoreFile, TableDefinitionsKeepNamesTypesSizesAndOrder)
         EXPECT_THROW(db->DeleteIndex("N", "NONE"), StoreError);
         EXPECT_THROW(db->DeleteTableDef("NONE"), StoreError);
     }
-    auto db = Database::OpenDatabase(dir.file("D.MDB"));
+    auto db = stores->Open("D");
     const TableDef def = *db->FindTableDef("n");
     ASSERT_EQ(def.Fields.size(), 3u);
     EXPECT_EQ(def.Fields[0].Name, "Z");

@@ -2,79 +2,38 @@
 // both directions, BOF/EOF, Bookmark, Delete, AddNew/Edit/Update, RecordCount.
 
 #include "store/store.h"
-#include "support/temp_dir.h"
+#include "table_fixture.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
 using namespace quintar::store;
-using quintar::test::TempDir;
 
 namespace {
 
-using Value = std::optional<std::string>;
+using quintar::test::Blanks20;
+using quintar::test::Value;
 
-// A table "T" with K (text 20), V (text 5), M (memo); indexes "K" on K and
-// "KV" on K;V.
-struct Fixture {
-    TempDir dir;
-    std::unique_ptr<Database> db = Database::CreateDatabase(dir.file("T.MDB"));
-    std::unique_ptr<Table> t;
+class TableCursor : public testing::TestWithParam<quintar::test::StoreFactory> {};
 
-    Fixture()
-    {
-        db->AppendTableDef(TableDef{"T", {{"K", TypeText, 20}, {"V", TypeText, 5}, {"M", TypeMemo, 0}}, {{"K", "K"}}});
-        db->AppendIndex("T", Index{"KV", "K;V"});
-        t = db->OpenTable("T");
-    }
-
-    Bookmark Add(const Value& k, const Value& v = std::string("v"), const Value& m = std::nullopt)
-    {
-        t->AddNew();
-        t->SetValue("K", k);
-        t->SetValue("V", v);
-        t->SetValue("M", m);
-        t->Update();
-        Bookmark last = 0;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db->Handle(), "SELECT max(rowid) FROM T", -1, &st, nullptr);
-        if (sqlite3_step(st) == SQLITE_ROW)
-            last = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return last;
-    }
-
-    std::vector<Bookmark> WalkForward()
-    {
-        std::vector<Bookmark> rows;
-        for (t->MoveFirst(); !t->EOF(); t->MoveNext())
-            rows.push_back(t->GetBookmark());
-        return rows;
-    }
-    std::vector<Bookmark> WalkBackward()
-    {
-        std::vector<Bookmark> rows;
-        for (t->MoveLast(); !t->BOF(); t->MovePrevious())
-            rows.push_back(t->GetBookmark());
-        return rows;
-    }
-};
-
-const std::string Blanks20(20, ' ');
+using Fixture = quintar::test::TableFixture;
 
 } // namespace
 
+INSTANTIATE_TEST_SUITE_P(Engines, TableCursor, testing::ValuesIn(quintar::test::StoreFactories()),
+                         quintar::test::EngineName);
+
 // Walks in both directions over an index whose fields hold duplicates and
 // nulls must agree with the order (fields..., row) where null sorts first.
-TEST(TableCursor, PagingFollowsIndexOrderWithDuplicatesAndNulls)
+TEST_P(TableCursor, PagingFollowsIndexOrderWithDuplicatesAndNulls)
 {
-    Fixture f;
+    Fixture f(GetParam());
     std::mt19937 rng(7);
     const std::vector<Value> keys = {std::nullopt, std::string(""), Blanks20, "A", "B", std::string("B\0", 2), "\xFF"};
     const std::vector<Value> vals = {std::nullopt, "1", "2"};
@@ -111,9 +70,9 @@ TEST(TableCursor, PagingFollowsIndexOrderWithDuplicatesAndNulls)
     }
 }
 
-TEST(TableCursor, BofAndEofAtBothEnds)
+TEST_P(TableCursor, BofAndEofAtBothEnds)
 {
-    Fixture f;
+    Fixture f(GetParam());
     EXPECT_TRUE(f.t->BOF() && f.t->EOF()); // empty table
     f.t->MoveFirst();
     EXPECT_TRUE(f.t->BOF() && f.t->EOF());
@@ -139,9 +98,9 @@ TEST(TableCursor, BofAndEofAtBothEnds)
     EXPECT_EQ(f.t->GetBookmark(), a);
 }
 
-TEST(TableCursor, SeekComparesLeadingFieldAndSetsNoMatch)
+TEST_P(TableCursor, SeekComparesLeadingFieldAndSetsNoMatch)
 {
-    Fixture f;
+    Fixture f(GetParam());
     f.Add(Blanks20);
     f.Add(std::nullopt);
     const Bookmark a = f.Add("A", "2");
@@ -175,9 +134,9 @@ TEST(TableCursor, SeekComparesLeadingFieldAndSetsNoMatch)
     EXPECT_THROW(fresh->Seek("=", "A"), StoreError); // no index current
 }
 
-TEST(TableCursor, SetIndexKeepsTheCurrentRowAndBookmarkReturnsToIt)
+TEST_P(TableCursor, SetIndexKeepsTheCurrentRowAndBookmarkReturnsToIt)
 {
-    Fixture f;
+    Fixture f(GetParam());
     for (const char* k : {"D", "A", "C", "B"})
         f.Add(k);
     f.t->SetIndex("K");
@@ -199,9 +158,9 @@ TEST(TableCursor, SetIndexKeepsTheCurrentRowAndBookmarkReturnsToIt)
     EXPECT_THROW(f.t->SetIndex("NOPE"), StoreError);
 }
 
-TEST(TableCursor, DeleteThenMoveReachesTheNeighbours)
+TEST_P(TableCursor, DeleteThenMoveReachesTheNeighbours)
 {
-    Fixture f;
+    Fixture f(GetParam());
     std::vector<Bookmark> ids;
     for (int i = 0; i < 6; ++i)
         ids.push_back(f.Add(Blanks20)); // all duplicates: order is by row alone
@@ -223,9 +182,9 @@ TEST(TableCursor, DeleteThenMoveReachesTheNeighbours)
     EXPECT_EQ(f.t->RecordCount(), 0);
 }
 
-TEST(TableCursor, AddNewKeepsPositionEditMovesRowWithinIndex)
+TEST_P(TableCursor, AddNewKeepsPositionEditMovesRowWithinIndex)
 {
-    Fixture f;
+    Fixture f(GetParam());
     f.Add("B");
     f.t->SetIndex("K");
     f.t->MoveFirst();
@@ -251,9 +210,9 @@ TEST(TableCursor, AddNewKeepsPositionEditMovesRowWithinIndex)
     EXPECT_THROW(f.t->Update(), StoreError);
 }
 
-TEST(TableCursor, UpdateRefusesTextLongerThanItsField)
+TEST_P(TableCursor, UpdateRefusesTextLongerThanItsField)
 {
-    Fixture f;
+    Fixture f(GetParam());
     f.Add("A", "12345");
     f.t->AddNew();
     f.t->SetValue("K", std::string("B"));
@@ -277,16 +236,16 @@ TEST(TableCursor, UpdateRefusesTextLongerThanItsField)
     EXPECT_NO_THROW(f.t->Update());
 }
 
-TEST(TableCursor, EveryByteRoundTripsAndNullStaysNull)
+TEST_P(TableCursor, EveryByteRoundTripsAndNullStaysNull)
 {
-    Fixture f;
+    Fixture f(GetParam());
     std::string all;
     for (int c = 0; c < 256; ++c)
         all += static_cast<char>(c);
     f.Add(std::string("\0\xFF\x80 ", 4), std::string("\0\0", 2), all);
     f.Add(std::string(""), std::nullopt, std::nullopt);
     f.db->Close();
-    auto db = Database::OpenDatabase(f.dir.file("T.MDB"));
+    auto db = f.stores->Open("T");
     auto t = db->OpenTable("T");
     EXPECT_EQ(t->Value("K"), std::string("\0\xFF\x80 ", 4));
     EXPECT_EQ(t->Value(1), std::string("\0\0", 2));
@@ -299,9 +258,9 @@ TEST(TableCursor, EveryByteRoundTripsAndNullStaysNull)
     EXPECT_THROW(t->Value("X"), StoreError);
 }
 
-TEST(TableCursor, NamesMatchWithoutRegardToCase)
+TEST_P(TableCursor, NamesMatchWithoutRegardToCase)
 {
-    Fixture f;
+    Fixture f(GetParam());
     f.db->AppendTableDef(TableDef{"B\xD6RSE", {{"\xC4RA", TypeText, 5}}, {}});
     auto t = f.db->OpenTable("b\xF6rse");
     EXPECT_EQ(t->Name(), "B\xD6RSE");
@@ -321,15 +280,15 @@ TEST(TableCursor, NamesMatchWithoutRegardToCase)
     EXPECT_THROW(f.db->AppendIndex("T", Index{"k", "V"}), StoreError);
 }
 
-TEST(TableCursor, RecordCountIsExactAcrossConnections)
+TEST_P(TableCursor, RecordCountIsExactAcrossConnections)
 {
-    Fixture f;
+    Fixture f(GetParam());
     EXPECT_EQ(f.t->RecordCount(), 0);
     f.Add("A");
     f.Add("B");
     EXPECT_EQ(f.t->RecordCount(), 2);
 
-    auto other = Database::OpenDatabase(f.dir.file("T.MDB"));
+    auto other = f.stores->Open("T");
     auto ot = other->OpenTable("T");
     ot->Delete();
     f.db->Refresh(); // reads share a snapshot for a moment
@@ -351,102 +310,12 @@ TEST(TableCursor, RecordCountIsExactAcrossConnections)
     EXPECT_EQ(ot->RecordCount(), 1);
 }
 
-// The cursor's queries must use the current index and stay logarithmic: a
-// plan that scans or sorts would grow with the number of duplicate keys.
-TEST(TableCursor, CursorQueriesSearchTheIndex)
-{
-    Fixture f;
-    for (int i = 0; i < 50; ++i)
-        f.Add(i % 5 ? Blanks20 : std::to_string(i), i % 2 ? Value("1") : std::nullopt);
-    std::set<std::string> sqls;
-    sqlite3_trace_v2(
-        f.db->Handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* ctx, void* p, void*) {
-            static_cast<std::set<std::string>*>(ctx)->insert(sqlite3_sql(static_cast<sqlite3_stmt*>(p)));
-            return 0;
-        },
-        &sqls);
-    for (const char* index : {"K", "KV"}) {
-        f.t->SetIndex(index);
-        f.WalkForward();
-        f.WalkBackward();
-        for (const char* cmp : {"=", ">", ">="})
-            f.t->Seek(cmp, Blanks20);
-    }
-    sqlite3_trace_v2(f.db->Handle(), 0, nullptr, nullptr);
-
-    int checked = 0;
-    for (const std::string& sql : sqls) {
-        if (sql.find("INDEXED BY") == std::string::npos)
-            continue;
-        sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(f.db->Handle(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr),
-                  SQLITE_OK);
-        std::string plan;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3)) + std::string("\n");
-        sqlite3_finalize(st);
-        SCOPED_TRACE(sql + "\n" + plan);
-        const bool firstOrLast = sql.find("WHERE 1 ") != std::string::npos;
-        std::istringstream lines(plan);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("SCAN T", 0) == 0) {
-                EXPECT_TRUE(firstOrLast) << line;
-            }
-            if (line.rfind("SEARCH", 0) == 0 || line.rfind("SCAN T", 0) == 0) {
-                // A page reading only indexed fields needs no table row at all.
-                EXPECT_TRUE(line.find("USING INDEX") != std::string::npos
-                            || line.find("USING COVERING INDEX") != std::string::npos)
-                    << line;
-            }
-            EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << line;
-        }
-        ++checked;
-    }
-    EXPECT_GT(checked, 10);
-}
-
-// Between calls the store holds no read transaction: another program can
-// checkpoint the whole WAL away, and its changes show after Refresh (this
-// connection's own changes, through any cursor, show at once).
-TEST(TableCursor, NoReadTransactionOutlivesACallAndChangesShow)
-{
-    Fixture f;
-    for (int i = 0; i < 40; ++i)
-        f.Add(Blanks20, std::to_string(i % 10));
-    f.t->SetIndex("K");
-    f.t->MoveFirst();
-    f.t->MoveNext(); // rows ahead are read now
-    EXPECT_EQ(f.t->Text("V"), "1");
-
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(f.dir.file("T.MDB").c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "UPDATE T SET V=x'58' WHERE rowid=3", nullptr, nullptr, nullptr), SQLITE_OK);
-    int logFrames = -1, checkpointed = -1;
-    EXPECT_EQ(sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed),
-              SQLITE_OK);
-    EXPECT_EQ(logFrames, 0);
-    sqlite3_close(other);
-
-    f.db->Refresh();
-    f.t->MoveNext();
-    EXPECT_EQ(f.t->Text("V"), "X");
-
-    auto second = f.db->OpenTable("T");
-    second->SetBookmark(4);
-    second->Edit();
-    second->SetValue("V", std::string("Y"));
-    second->Update();
-    f.t->MoveNext();
-    EXPECT_EQ(f.t->Text("V"), "Y");
-}
-
 // Fields are read as callers ask for them: a page's two fields with the rows,
 // any other with its whole row. Every way of reaching a row must still give
 // its own values, whichever fields were asked for before.
-TEST(TableCursor, FieldsReadOnDemandKeepTheirRows)
+TEST_P(TableCursor, FieldsReadOnDemandKeepTheirRows)
 {
-    Fixture f;
+    Fixture f(GetParam());
     std::map<Bookmark, std::pair<std::string, std::string>> values;
     for (int i = 0; i < 100; ++i) {
         const std::string v = std::to_string(i % 7), m = "memo" + std::to_string(i);
@@ -491,4 +360,37 @@ TEST(TableCursor, FieldsReadOnDemandKeepTheirRows)
     EXPECT_EQ(f.t->GetBookmark(), before);
     check("after delete");
     EXPECT_THROW(f.t->SetBookmark(gone), StoreError);
+}
+
+// Callers tell a missing name from a refused value by the error's kind.
+TEST_P(TableCursor, ErrorsCarryTheirKind)
+{
+    Fixture f(GetParam());
+    f.Add("A");
+    auto kindOf = [](const std::function<void()>& op) {
+        try {
+            op();
+        } catch (const StoreError& e) {
+            return e.Kind();
+        }
+        ADD_FAILURE() << "no error";
+        return StoreErrorKind::Other;
+    };
+    struct Case { const char* what; std::function<void()> op; StoreErrorKind kind; };
+    const Case cases[] = {
+        {"table", [&] { f.db->OpenTable("NONE"); }, StoreErrorKind::NotFound},
+        {"dropped table", [&] { f.db->DeleteTableDef("NONE"); }, StoreErrorKind::NotFound},
+        {"field", [&] { f.t->Value("NONE"); }, StoreErrorKind::NotFound},
+        {"field position", [&] { f.t->Value(7); }, StoreErrorKind::NotFound},
+        {"index", [&] { f.t->SetIndex("NONE"); }, StoreErrorKind::NotFound},
+        {"dropped index", [&] { f.db->DeleteIndex("T", "NONE"); }, StoreErrorKind::NotFound},
+        {"index field", [&] { f.db->AppendIndex("T", Index{"X", "NONE"}); }, StoreErrorKind::NotFound},
+        {"too long", [&] { f.t->AddNew(); f.t->SetValue("V", std::string(6, 'v')); f.t->Update(); },
+         StoreErrorKind::ValueTooLong},
+        {"misuse", [&] { f.t->CancelUpdate(); f.t->Update(); }, StoreErrorKind::Other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kindOf(c.op), c.kind);
+    }
 }

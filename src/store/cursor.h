@@ -1,0 +1,127 @@
+#pragma once
+
+// What a `Table` is: a cursor's position on one table, stepping and seeking
+// along the current index through the engine's RowSource. It keeps the rows
+// read with the current one (a run) to serve the next steps and bookmarks
+// for a moment, the edit buffer of AddNew/Edit, and which fields the queries
+// read with each row.
+
+#include "store/backend.h"
+#include "store/row_run.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quintar::store {
+
+class Cursor {
+public:
+    Cursor(std::shared_ptr<StoreBackend> store, const TableDef& def);
+    ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    const TableDef& Definition() const { return def_; }
+
+    void SetIndex(const std::string& name);
+    const std::string& IndexName() const { return indexName_; }
+
+    void Seek(SeekOp op, const std::string& key);
+    bool NoMatch() const { return noMatch_; }
+
+    enum class Move { First, Last, Next, Previous };
+    void Step(Move move);
+    bool BOF() const { return bof_; }
+    bool EOF() const { return eof_; }
+
+    std::int64_t RecordCount() const;
+
+    Bookmark GetBookmark() const;
+    void SetBookmark(Bookmark bookmark);
+
+    int FieldPosition(const std::string& name) const;
+    std::optional<std::string> Read(int field) const;
+    void SetValue(int field, const std::optional<std::string>& value);
+
+    void AddNew();
+    void Edit();
+    void Update();
+    void CancelEdit();
+    void Delete();
+
+    // Lets go of the engine's statements; the cursor is closed after.
+    void Release();
+    void Close();
+    bool IsOpen() const { return open_ && store_->IsOpen(); }
+
+private:
+    enum class Where { BeforeFirst, OnRow, AfterLast };
+    enum class EditMode { None, Adding, Editing };
+
+    void CheckOpen() const;
+    void LoadDefinition(const TableDef& def) const;
+    void ReloadDefinition() const;
+    void BuildProjection() const;
+    bool FindIndex(const std::string& name) const;
+    void CheckPosition(int field) const;
+
+    std::int64_t CurrentId() const { return rows_.Id(static_cast<std::size_t>(pos_)); }
+    void OnRowAt(int slot) const;
+    void StampRun() const;
+    bool RunFresh() const;
+    // The row `rows_` holds alone, or none.
+    bool TakeSingleRow(bool found) const;
+    bool ReadEnd(bool first);
+    bool StepFrom(bool forward);
+    std::optional<std::string> KeyValue(std::size_t i) const;
+    bool HasWhole() const;
+    void ReadWhole() const;
+    std::optional<std::string> FieldValue(int field) const;
+    void RequireCurrentRow() const;
+    void NewRun() const;
+
+    std::shared_ptr<StoreBackend> store_;
+    std::unique_ptr<RowSource> source_;
+    mutable bool open_ = true;
+
+    // The definition as last read; a change of it through the connection is
+    // seen at the next call.
+    mutable TableDef def_;
+    mutable std::uint64_t schemaGeneration_ = 0;
+    mutable std::string indexName_; // as the definition spells it; "" for none
+    mutable CursorShape shape_;
+
+    // The fields queries read with each row: the keys of the current index
+    // and the fields callers read on more than one row of a run (a page's two
+    // numbers); any other field is read with the whole row when asked for.
+    mutable std::vector<std::vector<int>> projections_; // each one's position is its id
+    mutable std::vector<char> wantedFields_;
+    mutable std::vector<std::int64_t> lastUnread_; // per field, the last row it was missing on
+    mutable std::vector<std::uint8_t> unreadRows_; // per field, rows of this run it was missing on
+    mutable RowRun whole_;                         // every field of one row, when asked for
+    mutable std::uint64_t wholeChanges_ = 0;
+
+    // The position. The current row (also a just deleted one, whose keys lead
+    // to its neighbours) is rows_[pos_]; the rows beside it were read with it
+    // in the current index order and serve steps and bookmarks while fresh.
+    mutable Where where_ = Where::BeforeFirst;
+    mutable bool bof_ = true;
+    mutable bool eof_ = true;
+    mutable bool deleted_ = false;
+    bool noMatch_ = false;
+    mutable RowRun rows_;
+    mutable int pos_ = 0;
+    mutable bool runUsable_ = false;                   // a gap-free stretch of the current order
+    mutable bool firstKnown_ = false, lastKnown_ = false; // nothing before / after the run
+    int batch_ = 0;                                    // rows asked for by the last step query
+    mutable std::uint64_t runChanges_ = 0, runGeneration_ = 0;
+    mutable std::chrono::steady_clock::time_point runReadAt_;
+
+    EditMode mode_ = EditMode::None;
+    Values buffer_;
+};
+
+} // namespace quintar::store
