@@ -182,9 +182,13 @@ void Cursor::OnRowAt(int slot) const
     deleted_ = false;
 }
 
-void Cursor::NewRun() const
+void Cursor::NewRun(bool byStep) const
 {
     std::fill(unreadRows_.begin(), unreadRows_.end(), 0);
+    if (runByStep_)
+        stepRunSteps_ = runSteps_;
+    runByStep_ = byStep;
+    runSteps_ = 0;
 }
 
 void Cursor::StampRun() const
@@ -205,7 +209,7 @@ bool Cursor::TakeSingleRow(bool found) const
 {
     if (!found)
         return false;
-    NewRun();
+    NewRun(false);
     runUsable_ = false;
     StampRun();
     OnRowAt(0);
@@ -217,7 +221,7 @@ bool Cursor::ReadEnd(bool first)
 {
     rows_.Reset(def_.Fields.size());
     source_->ReadEnd(shape_, first, FirstBatch, rows_);
-    NewRun();
+    NewRun(false);
     if (rows_.Size() == 0)
         return false;
     const bool all = static_cast<int>(rows_.Size()) < FirstBatch;
@@ -238,33 +242,36 @@ bool Cursor::StepFrom(bool forward)
     if (fresh) {
         const int next = pos_ + (forward ? 1 : -1);
         if (next >= 0 && next < static_cast<int>(rows_.Size())) {
+            ++runSteps_;
             OnRowAt(next);
             return true;
         }
         if (forward ? lastKnown_ : firstKnown_)
             return false;
     }
-    // A cursor walking on reads further ahead each time.
-    const int want = fresh ? std::min(batch_ * 2, MaxBatch) : FirstBatch;
-    Values keys(shape_.indexFields.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        keys[i] = KeyValue(i);
+    // A cursor walking on reads further ahead each time. After a pause it
+    // reads a page ahead again, unless it took single steps only: then one
+    // row is all the next action needs.
+    const int want = fresh ? std::min(batch_ * 2, MaxBatch) : stepRunSteps_ > 0 ? FirstBatch : 1;
+    keys_.resize(shape_.indexFields.size());
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+        KeyInto(i, keys_[i]);
 
     // The new run starts with the current row (unless it was deleted), so
     // the way back needs no query.
-    RowRun run;
+    RowRun& run = spare_;
     run.Reset(def_.Fields.size());
     if (!deleted_)
         run.AppendFrom(rows_, static_cast<std::size_t>(pos_));
     const std::size_t kept = run.Size();
-    source_->ReadStep(shape_, forward, keys, CurrentId(), want, run);
+    source_->ReadStep(shape_, forward, keys_, CurrentId(), want, run);
     const int got = static_cast<int>(run.Size() - kept);
     if (got == 0)
         return false;
     if (!forward)
         run.Reverse();
-    rows_ = std::move(run);
-    NewRun();
+    std::swap(rows_, spare_);
+    NewRun(true);
     batch_ = want;
     firstKnown_ = !forward && got < want;
     lastKnown_ = forward && got < want;
@@ -302,14 +309,16 @@ void Cursor::Step(Move move)
 }
 
 // A key of the current row; a row read before the index was set may lack it.
-std::optional<std::string> Cursor::KeyValue(std::size_t i) const
+void Cursor::KeyInto(std::size_t i, std::optional<std::string>& out) const
 {
     const auto f = static_cast<std::size_t>(shape_.indexFields[i]);
-    if (rows_.Has(static_cast<std::size_t>(pos_), f))
-        return rows_.Value(static_cast<std::size_t>(pos_), f);
+    if (rows_.Has(static_cast<std::size_t>(pos_), f)) {
+        rows_.ValueInto(static_cast<std::size_t>(pos_), f, out);
+        return;
+    }
     if (!HasWhole())
         ReadWhole();
-    return whole_.Value(0, f);
+    whole_.ValueInto(0, f, out);
 }
 
 bool Cursor::HasWhole() const

@@ -76,12 +76,13 @@ private:
     bool TakeSingleRow(bool found) const;
     bool ReadEnd(bool first);
     bool StepFrom(bool forward);
-    std::optional<std::string> KeyValue(std::size_t i) const;
+    void KeyInto(std::size_t i, std::optional<std::string>& out) const;
     bool HasWhole() const;
     void ReadWhole() const;
     std::optional<std::string> FieldValue(int field) const;
     void RequireCurrentRow() const;
-    void NewRun() const;
+    // Starts the count of steps a new run serves; `byStep`: read by a step query.
+    void NewRun(bool byStep) const;
 
     std::shared_ptr<StoreBackend> store_;
     std::unique_ptr<RowSource> source_;
@@ -117,6 +118,11 @@ private:
     mutable bool runUsable_ = false;                   // a gap-free stretch of the current order
     mutable bool firstKnown_ = false, lastKnown_ = false; // nothing before / after the run
     int batch_ = 0;                                    // rows asked for by the last step query
+    mutable bool runByStep_ = false;                   // the run was read by a step query
+    mutable int runSteps_ = 0;                         // steps the run served without a query
+    mutable int stepRunSteps_ = 1;                     // the same for the last run read by a step query
+    RowRun spare_;                                     // the next run, read into reused buffers
+    Values keys_;                                      // the current row's keys, for the step query
     mutable std::uint64_t runChanges_ = 0, runGeneration_ = 0;
     mutable std::chrono::steady_clock::time_point runReadAt_;
 

@@ -66,6 +66,17 @@ std::optional<std::string> RowRun::Value(std::size_t slot, std::size_t field) co
     return bytes_.substr(v.offset, v.length);
 }
 
+void RowRun::ValueInto(std::size_t slot, std::size_t field, std::optional<std::string>& out) const
+{
+    const Span v = values_[slot * nf_ + field];
+    if (v.length == NullLength)
+        out.reset();
+    else if (out)
+        out->assign(bytes_, v.offset, v.length);
+    else
+        out.emplace(bytes_, v.offset, v.length);
+}
+
 int RowRun::Find(std::int64_t id) const
 {
     const auto it = std::find(ids_.begin(), ids_.end(), id);

@@ -33,6 +33,8 @@ public:
 
     bool Has(std::size_t slot, std::size_t field) const { return values_[slot * nf_ + field].length != Unread; }
     std::optional<std::string> Value(std::size_t slot, std::size_t field) const;
+    // The same into `out`, reusing its buffer.
+    void ValueInto(std::size_t slot, std::size_t field, std::optional<std::string>& out) const;
     // The slot of the row `id`, or -1.
     int Find(std::int64_t id) const;
 

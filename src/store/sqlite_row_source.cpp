@@ -110,7 +110,7 @@ void SqliteRowSource::ReadStep(const CursorShape& shape, bool forward, const Val
             nullKeys |= 1u << i;
     Statement& st = Get(&shape, forward ? Query::Next : Query::Prev, nullKeys);
     for (int i = 0; i < n; ++i)
-        st.BindValue(i + 1, keys[static_cast<std::size_t>(i)]);
+        st.BindBorrowed(i + 1, keys[static_cast<std::size_t>(i)]);
     st.BindInt64(n + 1, id);
     st.BindInt64(n + 2, limit);
     while (st.Step())

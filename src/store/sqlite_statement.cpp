@@ -114,6 +114,14 @@ void Statement::BindValue(int param, const std::optional<std::string>& value)
         Fail(rc);
 }
 
+void Statement::BindBorrowed(int param, const std::optional<std::string>& value)
+{
+    const int rc = value ? sqlite3_bind_blob64(st_, param, value->data(), value->size(), SQLITE_STATIC)
+                         : sqlite3_bind_null(st_, param);
+    if (rc != SQLITE_OK)
+        Fail(rc);
+}
+
 void Statement::BindText(int param, const std::string& value)
 {
     const int rc = sqlite3_bind_text64(st_, param, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);

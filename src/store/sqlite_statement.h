@@ -42,6 +42,8 @@ public:
     bool Bytes(int col, const char*& data, std::size_t& size) const;
 
     void BindValue(int param, const std::optional<std::string>& value);
+    // Without a copy: `value` must stay as it is until the statement is reset.
+    void BindBorrowed(int param, const std::optional<std::string>& value);
     void BindText(int param, const std::string& value);
     void BindInt64(int param, std::int64_t value);
 

@@ -70,6 +70,39 @@ TEST_P(TableCursor, PagingFollowsIndexOrderWithDuplicatesAndNulls)
     }
 }
 
+// A new user action drops the rows read ahead (Refresh): single steps, each
+// after one, and a walk after them must still follow the index exactly.
+TEST_P(TableCursor, StepsAfterEachRefreshFollowTheIndex)
+{
+    Fixture f(GetParam());
+    for (int i = 0; i < 60; ++i)
+        f.Add(i % 3 ? Blanks20 : std::to_string(i % 7), std::to_string(i % 4));
+    for (const char* index : {"K", "KV"}) {
+        SCOPED_TRACE(index);
+        f.t->SetIndex(index);
+        const std::vector<Bookmark> forward = f.WalkForward();
+        std::vector<Bookmark> stepped;
+        for (f.t->MoveFirst(); !f.t->EOF(); f.t->MoveNext()) {
+            stepped.push_back(f.t->GetBookmark());
+            f.db->Refresh();
+        }
+        EXPECT_EQ(stepped, forward);
+        stepped.clear();
+        for (f.t->MoveLast(); !f.t->BOF(); f.t->MovePrevious()) {
+            stepped.push_back(f.t->GetBookmark());
+            f.db->Refresh();
+        }
+        std::reverse(stepped.begin(), stepped.end());
+        EXPECT_EQ(stepped, forward);
+        // A walk again after single steps: forward from the 10th row to the end.
+        f.t->SetBookmark(forward[10]);
+        stepped.clear();
+        for (; !f.t->EOF(); f.t->MoveNext())
+            stepped.push_back(f.t->GetBookmark());
+        EXPECT_EQ(stepped, std::vector<Bookmark>(forward.begin() + 10, forward.end()));
+    }
+}
+
 TEST_P(TableCursor, BofAndEofAtBothEnds)
 {
     Fixture f(GetParam());
