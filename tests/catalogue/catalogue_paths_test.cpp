@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -346,40 +347,83 @@ TEST_F(CataloguePathsTest, AfterDeleteAllAndImportBothWindowsBrowseAndSearch)
 constexpr uid_t Nobody = 65534;
 
 // Runs `work` in a child without root's rights; what it reports comes back.
-std::string RunWithoutRoot(const std::function<std::string()>& work)
+// The child may ask the parent, once, to act for it as root (`asRoot`) and
+// goes on when that is done.
+std::string RunWithoutRoot(const std::function<std::string(const std::function<void()>& askRoot)>& work,
+                           const std::function<void()>& asRoot = {})
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
+    int report[2], ask[2], done[2];
+    if (::pipe(report) != 0 || ::pipe(ask) != 0 || ::pipe(done) != 0)
         return "no pipe";
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::close(fds[0]);
-        std::string report;
+        ::close(report[0]);
+        ::close(ask[0]);
+        ::close(done[1]);
+        std::string text;
         if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
-            report = "cannot give up root";
+            text = "cannot give up root";
         } else {
             ::alarm(60);
+            const auto askRoot = [&] {
+                char c = 'a';
+                (void)!::write(ask[1], &c, 1);
+                (void)!::read(done[0], &c, 1);
+            };
             try {
-                report = work();
+                text = work(askRoot);
             } catch (const std::exception& error) {
-                report = std::string("unexpected exception: ") + error.what();
+                text = std::string("unexpected exception: ") + error.what();
             }
         }
-        (void)!::write(fds[1], report.data(), report.size());
+        (void)!::write(report[1], text.data(), text.size());
         ::_exit(0);
     }
-    ::close(fds[1]);
-    std::string report;
+    ::close(report[1]);
+    ::close(ask[1]);
+    ::close(done[0]);
+    char c;
+    if (::read(ask[0], &c, 1) == 1) { // asked, or 0 when the child ended without asking
+        if (asRoot)
+            asRoot();
+        (void)!::write(done[1], &c, 1);
+    }
+    std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    for (int fd : {report[0], ask[0], done[1]})
+        ::close(fd);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (WIFSIGNALED(status))
-        report += "child ended by signal " + std::to_string(WTERMSIG(status));
-    return report;
+        text += "child ended by signal " + std::to_string(WTERMSIG(status));
+    return text;
 }
+
+// The scripted dialogs, and a hook run when the hourglass first shows.
+class HookedDialogs final : public DialogService {
+public:
+    HookedDialogs(ScriptedDialogs& script, std::function<void()> onHourglass)
+        : script_(script), onHourglass_(std::move(onHourglass)), previous_(SetDialogs(this))
+    {
+    }
+    ~HookedDialogs() override { SetDialogs(previous_); }
+    MessageAnswer messageBox(const MessageBoxRequest& request) override { return script_.messageBox(request); }
+    std::optional<std::string> openFile(const OpenFileRequest& request) override { return script_.openFile(request); }
+    void beep() override { script_.beep(); }
+    void setMousePointer(MousePointer pointer) override
+    {
+        if (pointer == MousePointer::Hourglass && onHourglass_)
+            std::exchange(onHourglass_, {})();
+        script_.setMousePointer(pointer);
+    }
+
+private:
+    ScriptedDialogs& script_;
+    std::function<void()> onHourglass_;
+    DialogService* previous_;
+};
 
 // The four stores of `folder` opened into `state`.
 void OpenStores(AppState& state, const std::string& folder)
@@ -409,7 +453,7 @@ TEST_F(CataloguePathsTest, ADeleteAllWhoseRebuildFailsLeavesAWorkingWindow)
     for (const auto& entry : fs::directory_iterator(folder))
         ::chmod(entry.path().c_str(), 0666);
 
-    const std::string report = RunWithoutRoot([&] {
+    const std::string report = RunWithoutRoot([&](const std::function<void()>&) {
         std::string found;
         AppState child;
         child.DataDirectory = folder;
@@ -454,6 +498,67 @@ TEST_F(CataloguePathsTest, ADeleteAllWhoseRebuildFailsLeavesAWorkingWindow)
         return found;
     });
     ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(report, "");
+}
+
+// (d) ... and when even the old store cannot be opened again: the parent
+// (root) takes it from the child while the rebuild runs. One message, then
+// the window closes.
+TEST_F(CataloguePathsTest, ADeleteAllThatCannotReopenTheStoreClosesTheWindowAfterOneMessage)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "this test gives up root in a child process";
+    catalogue->addKeyBlanks({{{"ERR", "E01"}, {"SIL", "S01"}}});
+    const std::string folder = catalogue->dir().dir();
+    const auto supplierNames = state().SupplierNames;
+    for (OpenStore* s : {&state().KeyBlanks, &state().Vehicles, &state().Pictures, &state().Notes}) {
+        s->table->Close();
+        s->database->Close();
+    }
+    ::chmod(folder.c_str(), 01777);
+    for (const auto& entry : fs::directory_iterator(folder))
+        ::chmod(entry.path().c_str(), 0666);
+    const std::string store = folder + schema::KeyBlankStore;
+
+    const std::string report = RunWithoutRoot(
+        [&](const std::function<void()>& askRoot) {
+            std::string found;
+            AppState child;
+            child.DataDirectory = folder;
+            child.SupplierNames = supplierNames;
+            child.MasterSupplier = ErrebiSupplier;
+            child.TargetSupplier = 9;
+            OpenStores(child, folder);
+            SetState(&child);
+            {
+                ScriptedDialogs script;
+                HookedDialogs childDialogs(script, askRoot);
+                KeyBlankWindow window(child);
+                window.Form_Load();
+                window.show();
+                script.answerNext(MessageAnswer::Yes);
+                try {
+                    window.findChild<QAction*>(QString::fromUtf8("mm_datei_löschen"))->trigger();
+                } catch (const std::exception& e) {
+                    found += std::string("delete-all threw: ") + e.what() + "\n";
+                }
+                if (script.boxTexts().size() != 2)
+                    found += "boxes: " + std::to_string(script.boxTexts().size()) + "\n";
+                if (window.isVisible())
+                    found += "the window stayed open\n";
+                if (window.result() != QDialog::Rejected)
+                    found += "the window did not close\n";
+            }
+            SetState(nullptr);
+            for (OpenStore* s : {&child.KeyBlanks, &child.Vehicles, &child.Pictures, &child.Notes}) {
+                s->table.reset();
+                if (s->database)
+                    s->database->Close();
+            }
+            return found;
+        },
+        [&] { ::chmod(store.c_str(), 0); });
+    ::chmod(folder.c_str(), 0700);
+    ::chmod(store.c_str(), 0600);
     EXPECT_EQ(report, "");
 }
 
