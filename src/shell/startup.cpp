@@ -9,6 +9,9 @@
 
 #include <QLocale>
 
+#include <filesystem>
+#include <system_error>
+
 namespace quintar {
 
 namespace {
@@ -21,8 +24,9 @@ void openStore(OpenStore& target, const std::string& path, const char* tableName
         target.definition = std::move(*definition);
 }
 
-// A missing NOTIZ.MDB is made with its empty table. When the file cannot be
-// made, notes are off for the whole run.
+// A missing NOTIZ.MDB is made with its empty table. When either cannot be
+// made, a half-made file is removed again (so the next start tries anew) and
+// notes are off for the whole run.
 void createNotesStoreIfMissing(AppState& state)
 {
     const std::string path = state.DataDirectory + schema::NotesStore;
@@ -31,20 +35,25 @@ void createNotesStoreIfMissing(AppState& state)
     std::unique_ptr<store::Database> notes;
     try {
         notes = store::Database::CreateDatabase(path);
-    } catch (const std::exception&) {
-        state.NotesUnavailable = true;
-        Dialogs().message("Konnte Datei *NOTIZ.MDB* nicht anlegen!", MessageIcon::Information);
-        return;
-    }
-    try {
         CreateNotesTable(*notes);
-    } catch (const std::exception&) {
-        // Left to the open below, which reports the missing table.
-    }
-    try {
         notes->Close();
+        return;
     } catch (const std::exception&) {
     }
+    if (notes) {
+        try {
+            notes->Close();
+        } catch (const std::exception&) {
+        }
+        notes.reset();
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            std::error_code ignored;
+            if (std::filesystem::is_regular_file(path + suffix, ignored))
+                std::filesystem::remove(path + suffix, ignored);
+        }
+    }
+    state.NotesUnavailable = true;
+    Dialogs().message("Konnte Datei *NOTIZ.MDB* nicht anlegen!", MessageIcon::Information);
 }
 
 template <typename Step>

@@ -182,6 +182,31 @@ TEST_F(StartupTest, NotesStoreThatCannotBeCreatedTurnsNotesOffForTheRun)
     EXPECT_FALSE(std::filesystem::exists(dataFile("QUINTAR.LDB")));
 }
 
+TEST_F(StartupTest, ANotesStoreWhoseTableCannotBeMadeIsRemovedAndTriedAgainAtTheNextStart)
+{
+    // The store file can be made, but its first write cannot: its write-ahead
+    // log's name is taken by a folder.
+    createCatalogueStores();
+    std::filesystem::create_directory(dataFile("NOTIZ.MDB-wal"));
+    {
+        AppState state;
+        Startup(state, programDirectory());
+        EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string>{"Konnte Datei *NOTIZ.MDB* nicht anlegen!"});
+        EXPECT_TRUE(state.NotesUnavailable);
+        EXPECT_TRUE(state.KeyBlanks.isOpen() && state.Vehicles.isOpen() && state.Pictures.isOpen());
+        Shutdown(state);
+        EXPECT_FALSE(std::filesystem::exists(dataFile("NOTIZ.MDB"))) << "the half-made file is gone";
+    }
+    std::filesystem::remove(dataFile("NOTIZ.MDB-wal"));
+    dialogs.clear();
+    AppState state;
+    Startup(state, programDirectory());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_FALSE(state.NotesUnavailable);
+    EXPECT_TRUE(state.Notes.isOpen());
+    Shutdown(state);
+}
+
 TEST_F(StartupTest, ExistingNotesStoreIsOpenedAsItIs)
 {
     createCatalogueStores();
