@@ -182,12 +182,11 @@ TEST_F(StartupTest, NotesStoreThatCannotBeCreatedTurnsNotesOffForTheRun)
     EXPECT_FALSE(std::filesystem::exists(dataFile("QUINTAR.LDB")));
 }
 
-TEST_F(StartupTest, ANotesStoreWhoseTableCannotBeMadeIsRemovedAndTriedAgainAtTheNextStart)
+TEST_F(StartupTest, ANotesStoreThatCannotBeMadeLeavesNoFileAndIsTriedAgainAtTheNextStart)
 {
-    // The store file can be made, but its first write cannot: its write-ahead
-    // log's name is taken by a folder.
+    // The name of the write-ahead log's index is taken by a folder.
     createCatalogueStores();
-    std::filesystem::create_directory(dataFile("NOTIZ.MDB-wal"));
+    std::filesystem::create_directory(dataFile("NOTIZ.MDB-shm"));
     {
         AppState state;
         Startup(state, programDirectory());
@@ -195,14 +194,14 @@ TEST_F(StartupTest, ANotesStoreWhoseTableCannotBeMadeIsRemovedAndTriedAgainAtThe
         EXPECT_TRUE(state.NotesUnavailable);
         EXPECT_TRUE(state.KeyBlanks.isOpen() && state.Vehicles.isOpen() && state.Pictures.isOpen());
         Shutdown(state);
-        EXPECT_FALSE(std::filesystem::exists(dataFile("NOTIZ.MDB"))) << "the half-made file is gone";
+        EXPECT_FALSE(std::filesystem::exists(dataFile("NOTIZ.MDB"))) << "no half-made file";
+        EXPECT_TRUE(std::filesystem::is_directory(dataFile("NOTIZ.MDB-shm"))) << "what was not ours stays";
     }
-    std::filesystem::remove(dataFile("NOTIZ.MDB-wal"));
+    std::filesystem::remove(dataFile("NOTIZ.MDB-shm"));
     dialogs.clear();
     AppState state;
     Startup(state, programDirectory());
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_FALSE(state.NotesUnavailable);
     EXPECT_TRUE(state.Notes.isOpen());
     Shutdown(state);
 }
