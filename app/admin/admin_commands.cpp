@@ -14,8 +14,8 @@ const std::vector<AdminCommand>& AdminCommands()
 {
     static const std::vector<AdminCommand> commands{
         {"create", "", "creates the catalogue stores that are missing, with empty tables", CreateStores},
-        {"import-keyblanks", "FILE.DBF", "appends the key blanks of a dBASE price list", ImportKeyBlanksCommand},
-        {"import-vehicles", "FILE.DBF", "appends the vehicles of a dBASE file", ImportVehiclesCommand},
+        {"import-keyblanks", "FILE.DBF [--commit-per-row]", "appends the key blanks of a dBASE price list, committed in batches", ImportKeyBlanksCommand},
+        {"import-vehicles", "FILE.DBF [--commit-per-row]", "appends the vehicles of a dBASE file, committed in batches", ImportVehiclesCommand},
         {"import-pictures", "FOLDER", "appends every file of the folder as a profile picture", ImportPicturesCommand},
         {"export", "keyblanks|vehicles", "writes the table as CSV (UTF-8) to stdout", ExportCommand},
         {"lookup", "NUMBER [--supplier CODE]", "prints the key blanks with that number as CSV", LookupCommand},

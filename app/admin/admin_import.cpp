@@ -2,10 +2,14 @@
 #include "admin/admin_support.h"
 
 #include "maintenance/import_engine.h"
+#include "platform/stop_request.h"
 #include "store/catalogue_schema.h"
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
+
+#include <csignal>
 
 namespace quintar::admin {
 
@@ -16,23 +20,49 @@ std::string Stored(std::int64_t rows, const char* storeFile)
     return "stored " + std::to_string(rows) + (rows == 1 ? " row in " : " rows in ") + storeFile + "\n";
 }
 
-using Importer = maintenance::ImportResult (*)(const std::string&, store::Table&, const maintenance::ProgressCallback&);
+// What an import runs: the file, the target, the progress, and the store to
+// commit batches on (null: every row commits itself).
+using Importer = std::function<maintenance::ImportResult(const std::string&, store::Table&,
+                                                         const maintenance::ProgressCallback&, store::Database*)>;
 
-int RunImport(const AdminContext& context, const std::vector<std::string>& arguments, const char* command,
-              const char* storeFile, const char* tableName, Importer importer)
+// SIGTERM, SIGINT and SIGHUP end an import after the row in hand, with what
+// it stored committed.
+void StopOnTerminationSignals()
 {
+    struct sigaction action {};
+    action.sa_handler = [](int) { RequestStop(1); };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+int RunImport(const AdminContext& context, std::vector<std::string> arguments, const char* command,
+              const char* storeFile, const char* tableName, const Importer& importer)
+{
+    // Batches unless told otherwise: one commit per row is slow on a large file.
+    const auto perRowOption = std::find(arguments.begin(), arguments.end(), "--commit-per-row");
+    const bool commitPerRow = perRowOption != arguments.end();
+    if (commitPerRow)
+        arguments.erase(perRowOption);
     if (arguments.size() != 1)
         return Fail(std::string(command) + " takes one argument");
     std::int64_t before = 0;
     try {
         OpenCatalogue target = OpenCatalogueTable(context.dataDirectory, storeFile, tableName);
         before = target.table->RecordCount();
+        StopOnTerminationSignals();
         ProgressBar bar;
         try {
             const maintenance::ImportResult result =
-                importer(arguments[0], *target.table, [&](std::int64_t done, std::int64_t total) { bar(done, total); });
+                importer(arguments[0], *target.table, [&](std::int64_t done, std::int64_t total) { bar(done, total); },
+                         commitPerRow ? nullptr : target.database.get());
             bar.finish();
             std::cout << Stored(result.rowsStored, storeFile);
+            if (result.stopped) {
+                std::cerr << maintenance::StoppedImportNote(result) << std::endl;
+                return 1;
+            }
             return 0;
         } catch (const maintenance::ImportError& e) {
             bar.finish();
@@ -45,24 +75,36 @@ int RunImport(const AdminContext& context, const std::vector<std::string>& argum
     }
 }
 
+template <auto Import>
+maintenance::ImportResult Batched(const std::string& path, store::Table& target,
+                                  const maintenance::ProgressCallback& progress, store::Database* database)
+{
+    if (!database)
+        return Import(path, target, progress, nullptr);
+    const maintenance::BatchCommits batches{*database};
+    return Import(path, target, progress, &batches);
+}
+
 } // namespace
 
 int ImportKeyBlanksCommand(const AdminContext& context, const std::vector<std::string>& arguments)
 {
     return RunImport(context, arguments, "import-keyblanks", schema::KeyBlankStore, schema::KeyBlankTableName,
-                     maintenance::ImportKeyBlanks);
+                     Batched<maintenance::ImportKeyBlanks>);
 }
 
 int ImportVehiclesCommand(const AdminContext& context, const std::vector<std::string>& arguments)
 {
     return RunImport(context, arguments, "import-vehicles", schema::VehicleStore, schema::VehicleTableName,
-                     maintenance::ImportVehicles);
+                     Batched<maintenance::ImportVehicles>);
 }
 
 int ImportPicturesCommand(const AdminContext& context, const std::vector<std::string>& arguments)
 {
+    // Pictures are few and large: each commits by itself.
     return RunImport(context, arguments, "import-pictures", schema::PictureStore, schema::PictureTableName,
-                     maintenance::ImportPictures);
+                     [](const std::string& folder, store::Table& target, const maintenance::ProgressCallback& progress,
+                        store::Database*) { return maintenance::ImportPictures(folder, target, progress); });
 }
 
 } // namespace quintar::admin

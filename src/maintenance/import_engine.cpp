@@ -6,6 +6,7 @@
 #include "platform/stop_request.h"
 #include "store/catalogue_schema.h"
 #include "store/store.h"
+#include "store/transaction.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
 
@@ -72,8 +73,55 @@ struct BoundColumn {
     int target = -1;
 };
 
+// The open batch of a batched import; without batches every row commits itself.
+class Batch {
+public:
+    explicit Batch(const BatchCommits* commits) : commits_(commits) {}
+
+    void beforeRow()
+    {
+        if (commits_ && !open_) {
+            open_.emplace(commits_->database);
+            rows_ = 0;
+            started_ = std::chrono::steady_clock::now();
+        }
+    }
+    void afterRow()
+    {
+        if (open_ && (++rows_ >= commits_->rows || std::chrono::steady_clock::now() - started_ >= commits_->interval))
+            commit();
+    }
+    // Throws when the commit fails; the batch is rolled back then.
+    void commit()
+    {
+        if (!open_)
+            return;
+        try {
+            open_->Commit();
+        } catch (...) {
+            open_.reset();
+            throw;
+        }
+        open_.reset();
+    }
+    // After a failure: keeps the good rows of the batch when it can.
+    void commitWhatIsGood() noexcept
+    {
+        try {
+            commit();
+        } catch (...) {
+        }
+    }
+
+private:
+    const BatchCommits* commits_;
+    std::optional<store::Transaction> open_;
+    std::int64_t rows_ = 0;
+    std::chrono::steady_clock::time_point started_;
+};
+
 ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const std::vector<ColumnRule>& rules,
-                         const ProgressCallback& progress)
+                         const ProgressCallback& progress, const BatchCommits* commits)
 {
     const std::string title = FileTitle1252(dbfPath);
     std::optional<DbaseReader> reader;
@@ -92,14 +140,17 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
 
     ImportResult result;
     result.sourceRows = reader->rowCount();
+    Batch batch(commits);
     for (;;) {
         try {
             if (!reader->next())
                 break;
         } catch (const DbaseError& e) {
+            batch.commitWhatIsGood();
             throw ImportError(title, reader->rowsRead() + 1, e.problem());
         }
         try {
+            batch.beforeRow();
             target.AddNew();
             for (const BoundColumn& column : columns) {
                 const std::optional<std::string> cell = reader->value(column.source);
@@ -109,8 +160,10 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
                 target.SetValue(column.target, ScrambleForStore(text));
             }
             target.Update();
+            batch.afterRow();
         } catch (const std::exception& e) {
             CancelRow(target);
+            batch.commitWhatIsGood();
             throw ImportError(title, reader->rowsRead(), e.what());
         }
         ++result.rowsStored;
@@ -120,6 +173,11 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
             result.stopped = reader->rowsRead() < reader->rowCount();
             break;
         }
+    }
+    try {
+        batch.commit();
+    } catch (const std::exception& e) {
+        throw ImportError(title, reader->rowsRead(), e.what());
     }
     return result;
 }
@@ -200,14 +258,16 @@ std::string ScrambleForStore(const std::string& text)
     return stored;
 }
 
-ImportResult ImportKeyBlanks(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress)
+ImportResult ImportKeyBlanks(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress,
+                             const BatchCommits* batches)
 {
-    return ImportTable(dbfPath, target, KeyBlankColumns(), progress);
+    return ImportTable(dbfPath, target, KeyBlankColumns(), progress, batches);
 }
 
-ImportResult ImportVehicles(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress)
+ImportResult ImportVehicles(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress,
+                            const BatchCommits* batches)
 {
-    return ImportTable(dbfPath, target, VehicleColumns(), progress);
+    return ImportTable(dbfPath, target, VehicleColumns(), progress, batches);
 }
 
 ImportResult ImportPictures(const std::string& folder, store::Table& target, const ProgressCallback& progress)

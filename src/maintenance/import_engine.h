@@ -2,17 +2,20 @@
 
 // The imports of the maintenance mode: key blanks and vehicles from dBASE
 // files, profile pictures from a folder. Each source row or file becomes one
-// new row of the target, committed by itself, so a failure keeps every row
-// stored before it. The target cursor's current row is never moved.
+// new row of the target, committed by itself (or in batches, see
+// BatchCommits), so a failure keeps every row of the last commit before it.
+// The target cursor's current row is never moved.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 namespace quintar::store {
+class Database;
 class Table;
-}
+} // namespace quintar::store
 
 namespace quintar::maintenance {
 
@@ -59,12 +62,24 @@ using ProgressCallback = std::function<void(std::int64_t done, std::int64_t tota
 // signed 16-bit words.
 inline constexpr std::int64_t MaxPictureFileSize = 32767;
 
+// Rows committed together on the target's store: a batch ends after `rows`
+// rows or once `interval` has passed, whichever comes first. A failing row
+// ends its batch with the rows before it committed; a kill loses at most the
+// open batch, so the target keeps a prefix of the source.
+struct BatchCommits {
+    store::Database& database; // the target table's store
+    std::int64_t rows = 1000;
+    std::chrono::milliseconds interval{100};
+};
+
 // The twenty supplier columns, each cut to 20 characters; Null as two blanks.
-ImportResult ImportKeyBlanks(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress = {});
+ImportResult ImportKeyBlanks(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress = {},
+                             const BatchCommits* batches = nullptr);
 
 // The ten vehicle columns, each cut to its width. A year of three or four
 // characters keeps its last two (1998 → 98); shorter years stay as they are.
-ImportResult ImportVehicles(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress = {});
+ImportResult ImportVehicles(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress = {},
+                            const BatchCommits* batches = nullptr);
 
 // Every file of the folder in name order (hidden files aside): NAME is the
 // file name up to its first dot, PICTURE its bytes with the first four set

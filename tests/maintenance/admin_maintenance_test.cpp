@@ -8,9 +8,16 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <csignal>
 
 using quintar::test::DbfTable;
 using quintar::test::Encode;
@@ -143,6 +150,92 @@ TEST_F(AdminProgram, WritesTheMaintenanceCodeIntoTheSettingsFile)
               "12.34");
     for (const char* wrong : {"1234", "12.345", "ab.cd", ""})
         EXPECT_EQ(admin({"set-maintenance-code", wrong}).status, 2) << wrong;
+}
+
+
+// A price list of `rows` blanks numbered E1, E2, ... in the Errebi column.
+DbfTable NumberedKeyBlanks(int rows)
+{
+    std::vector<std::vector<std::pair<std::string, std::string>>> blanks;
+    for (int i = 1; i <= rows; ++i)
+        blanks.push_back({{"ERR", "E" + std::to_string(i)}});
+    return KeyBlankDbf(blanks);
+}
+
+// The Errebi numbers in the order the rows were stored.
+std::vector<std::string> ExportedErrebiNumbers(const std::string& csv)
+{
+    std::vector<std::string> numbers;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    const auto column = std::count(line.begin(), line.begin() + static_cast<long>(line.find("ERR")), ',');
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        for (long i = 0; i <= column && std::getline(fields, field, ','); ++i) {
+        }
+        numbers.push_back(field);
+    }
+    return numbers;
+}
+
+TEST_F(AdminProgram, AnImportThatFailsHalfWayKeepsEveryCommittedRowAndSaysHowMany)
+{
+    WriteDbf(sources.file("BIG.DBF"), NumberedKeyBlanks(2500));
+    for (const QStringList& options : {QStringList{}, QStringList{"--commit-per-row"}}) {
+        SCOPED_TRACE(options.join(" ").toStdString());
+        ASSERT_EQ(admin({"delete-keyblanks", "--yes"}).status, 0);
+        // As on a full disk: no file of the run may grow past 500 KiB.
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
+        process.setProcessEnvironment(env);
+        process.start("bash", QStringList{"-c", "trap '' XFSZ; ulimit -f 500; exec \"$0\" \"$@\"", QUINTAR_ADMIN_PROGRAM,
+                                          "--data", QString::fromStdString(data.dir()), "import-keyblanks",
+                                          source("BIG.DBF")} + options);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 2);
+        const std::string out = process.readAllStandardOutput().toStdString();
+        const std::string err = process.readAllStandardError().toStdString();
+        std::smatch said;
+        ASSERT_TRUE(std::regex_match(out, said, std::regex("stored (\\d+) rows in QUINTAR.MDB\n"))) << out << err;
+        const std::size_t stored = std::stoul(said[1]);
+        EXPECT_GT(stored, 0u) << err;
+        EXPECT_LT(stored, 2500u) << "the limit stops the import half-way";
+        const std::vector<std::string> numbers = ExportedErrebiNumbers(admin({"export", "keyblanks"}).out);
+        ASSERT_EQ(numbers.size(), stored);
+        EXPECT_EQ(numbers.back(), "E" + std::to_string(stored)) << "a prefix of the source";
+    }
+}
+
+TEST_F(AdminProgram, ATerminatedImportCommitsThePrefixItStoredAndSaysHowMuch)
+{
+    const int rows = 20000;
+    WriteDbf(sources.file("BIG.DBF"), NumberedKeyBlanks(rows));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
+    process.setProcessEnvironment(env);
+    // One commit a row: slow enough that the signal lands inside the import.
+    process.start(QUINTAR_ADMIN_PROGRAM, {"--data", QString::fromStdString(data.dir()), "import-keyblanks",
+                                          source("BIG.DBF"), "--commit-per-row"});
+    ASSERT_TRUE(process.waitForStarted());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const std::string err = process.readAllStandardError().toStdString();
+    std::smatch note;
+    ASSERT_TRUE(std::regex_search(err, note, std::regex("(\\d+) von (\\d+) Zeilen gespeichert"))) << err;
+    const int stored = std::stoi(note[1]);
+    EXPECT_EQ(note[2], std::to_string(rows));
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, rows);
+    const std::vector<std::string> numbers = ExportedErrebiNumbers(admin({"export", "keyblanks"}).out);
+    ASSERT_EQ(numbers.size(), static_cast<std::size_t>(stored));
+    EXPECT_EQ(numbers.back(), "E" + std::to_string(stored));
 }
 
 } // namespace
