@@ -4,7 +4,12 @@
 // in one transaction. Memory: the growth of the resident set while a file is
 // read, for a small and a ten times larger file.
 //
-//   build/bench/bench_import
+// quintar-admin import-keyblanks and import-vehicles as whole processes
+// (batched commits) beside the SQLite C API inserting the rows they store,
+// with the same indexes, in one transaction: BM_AdminImport/N against
+// BM_RawInsertStoredRows/N (0 key blanks, 1 vehicles).
+//
+//   build/bench/bench_import --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "maintenance/dbase_reader.h"
 #include "maintenance/dbf_writer.h"
@@ -21,7 +26,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace quintar;
+
+extern char** environ;
 
 namespace {
 
@@ -168,6 +180,153 @@ BENCHMARK(BM_RawInsertOneCommitPerRow)->Unit(benchmark::kMillisecond)->Iteration
 
 static void BM_RawInsertOneTransaction(benchmark::State& state) { RawInserts(state, true); }
 BENCHMARK(BM_RawInsertOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+namespace {
+
+// A vehicle file of `rows` rows: a few makes, many types, locks on most rows.
+const std::string& VehicleFile(int rows)
+{
+    static test::TempDir dir;
+    static const std::string path = dir.file("FAHRZEUG.DBF");
+    static bool written = false;
+    if (!written) {
+        test::DbfTable table;
+        table.columns = {"MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM", "FZ_TYP"};
+        table.widths = {30, 4, 4, 30, 20, 20, 20, 20, 20, 10};
+        const char* makes[] = {"AUDI", "BMW", "FIAT", "FORD", "OPEL", "VW", "HONDA", "SUZUKI"};
+        for (int i = 0; i < rows; ++i)
+            table.rows.push_back({std::string(makes[i % 8]), std::to_string(1980 + i % 30), std::to_string(1990 + i % 30),
+                                  "TYP " + std::to_string(i), "QX" + std::to_string(1000 + i % 5000),
+                                  "QX" + std::to_string(1000 + (i + 7) % 5000), std::nullopt, std::nullopt,
+                                  i % 4 ? std::optional<std::string>() : "QX" + std::to_string(i % 900),
+                                  std::string(i % 5 ? "AUTO" : "MOTORRAD")});
+        test::WriteDbf(path, table);
+        written = true;
+    }
+    return path;
+}
+
+struct AdminImport {
+    const char* command;
+    const char* storeFile;
+    const char* tableName;
+    const std::string& (*source)(int);
+};
+
+const AdminImport& AdminImportOf(std::int64_t which)
+{
+    static const AdminImport imports[] = {
+        {"import-keyblanks", "QUINTAR.MDB", schema::KeyBlankTableName, PriceList},
+        {"import-vehicles", "MOBILARO.MDB", schema::VehicleTableName, VehicleFile},
+    };
+    return imports[which];
+}
+
+int RunProgram(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int status = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+        ::waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Empty catalogue stores, made by the program itself.
+void CreateStores(const test::TempDir& dir)
+{
+    if (RunProgram({QUINTAR_ADMIN_PROGRAM, "--data", dir.dir(), "create"}) != 0)
+        throw std::runtime_error("quintar-admin create failed");
+}
+
+// The rows the import stored, field by field in table order.
+std::vector<std::vector<std::string>> StoredRows(const std::string& storePath, const char* tableName)
+{
+    auto db = store::Database::OpenDatabase(storePath);
+    auto table = db->OpenTable(tableName);
+    std::vector<std::vector<std::string>> rows;
+    const int fields = int(table->Definition().Fields.size());
+    for (table->MoveFirst(); !table->EOF(); table->MoveNext()) {
+        std::vector<std::string> row;
+        for (int f = 0; f < fields; ++f)
+            row.push_back(table->Text(f));
+        rows.push_back(std::move(row));
+    }
+    table->Close();
+    db->Close();
+    return rows;
+}
+
+} // namespace
+
+static void BM_AdminImport(benchmark::State& state)
+{
+    const AdminImport& import = AdminImportOf(state.range(0));
+    const std::string& file = import.source(ImportRows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::TempDir dir;
+        CreateStores(dir);
+        state.ResumeTiming();
+        if (RunProgram({QUINTAR_ADMIN_PROGRAM, "--data", dir.dir(), import.command, file}) != 0)
+            state.SkipWithError("the import failed");
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(ImportRows) * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AdminImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same rows, stored by the program once beforehand, inserted through the
+// C API into a fresh table of the program's making in one transaction.
+static void BM_RawInsertStoredRows(benchmark::State& state)
+{
+    const AdminImport& import = AdminImportOf(state.range(0));
+    test::TempDir source;
+    CreateStores(source);
+    if (RunProgram({QUINTAR_ADMIN_PROGRAM, "--data", source.dir(), import.command, import.source(ImportRows)}) != 0)
+        throw std::runtime_error("the import failed");
+    const auto rows = StoredRows(source.file(import.storeFile), import.tableName);
+    const auto fields = store::Database::OpenDatabase(source.file(import.storeFile))->FindTableDef(import.tableName)->Fields;
+    std::string sql = std::string("INSERT INTO \"") + import.tableName + "\"(";
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        sql += std::string(f ? "," : "") + "\"" + fields[f].Name + "\"";
+    sql += ") VALUES(?";
+    for (std::size_t f = 1; f < fields.size(); ++f)
+        sql += ",?";
+    sql += ")";
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::TempDir dir;
+        CreateStores(dir);
+        sqlite3* db = nullptr;
+        const std::string path = dir.file(import.storeFile);
+        state.ResumeTiming();
+        Check(sqlite3_open(path.c_str(), &db), db);
+        Check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db);
+        sqlite3_stmt* insert = nullptr;
+        Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr), db);
+        Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+        for (const auto& row : rows) {
+            for (std::size_t f = 0; f < row.size(); ++f)
+                sqlite3_bind_blob(insert, int(f) + 1, row[f].data(), int(row[f].size()), SQLITE_STATIC);
+            Check(sqlite3_step(insert), db);
+            sqlite3_reset(insert);
+        }
+        Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(rows.size()) * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RawInsertStoredRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Reading alone, for a file and one ten times its size: the resident set
 // must not grow with the file.
