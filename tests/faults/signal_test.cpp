@@ -1,0 +1,105 @@
+// The catalogue program signalled (SIGTERM) in the middle of a window's
+// import and while the import's file dialog is open: it ends cleanly, from
+// its outermost event loop, with the import stopped at a row boundary. Run
+// under the sanitizers in CI, where freeing the state under a nested loop
+// shows as a use after free.
+
+#include "maintenance/dbf_writer.h"
+#include "store/catalogue_schema.h"
+#include "store/store.h"
+#include "support/temp_dir.h"
+#include "text/scramble.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include <csignal>
+
+namespace quintar::test {
+namespace {
+
+class SignalTest : public ::testing::Test {
+protected:
+    TempDir data, config, sources;
+
+    void SetUp() override
+    {
+        QProcess create;
+        create.start(QUINTAR_ADMIN, {"--data", QString::fromStdString(data.dir()), "create"});
+        ASSERT_TRUE(create.waitForFinished(60000));
+        ASSERT_EQ(create.exitCode(), 0);
+    }
+
+    // Starts the program, waits for its line, signals it and waits for its end.
+    void signalWhenItSays(QProcess& program, const QStringList& arguments, const std::string& line)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
+        program.setProcessEnvironment(env);
+        program.start(SIGNALLED_CATALOGUE, QStringList{QString::fromStdString(data.dir())} + arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        std::string said;
+        while (said.find(line) == std::string::npos) {
+            ASSERT_TRUE(program.waitForReadyRead(60000)) << "no \"" << line << "\"; stderr: "
+                                                        << program.readAllStandardError().toStdString();
+            said += program.readAllStandardOutput().toStdString();
+        }
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(60000));
+    }
+
+    void expectCleanEnd(QProcess& program, const std::string& err)
+    {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+        EXPECT_EQ(program.exitCode(), 0) << err;
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+        for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB"})
+            EXPECT_FALSE(std::filesystem::exists(data.file(lockFile))) << lockFile << " left: the stores were not closed";
+        EXPECT_TRUE(std::filesystem::exists(config.path() / "quintar" / "MOBILARO.INI")) << "settings not written";
+    }
+};
+
+TEST_F(SignalTest, DuringAWindowImportTheImportStopsAtARowAndTheProgramEndsCleanly)
+{
+    const int rows = 20000;
+    std::vector<std::vector<std::pair<std::string, std::string>>> blanks;
+    for (int i = 1; i <= rows; ++i)
+        blanks.push_back({{"ERR", "E" + std::to_string(i)}});
+    WriteDbf(sources.file("PREISE.DBF"), KeyBlankDbf(blanks));
+
+    QProcess program;
+    signalWhenItSays(program, {"import", QString::fromStdString(sources.file("PREISE.DBF"))}, "importing");
+    const std::string err = program.readAllStandardError().toStdString();
+    expectCleanEnd(program, err);
+
+    std::smatch note;
+    ASSERT_TRUE(std::regex_search(err, note, std::regex("(\\d+) von (\\d+) Zeilen gespeichert"))) << err;
+    const int stored = std::stoi(note[1]);
+    EXPECT_EQ(note[2], std::to_string(rows));
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, rows);
+    auto db = store::Database::OpenDatabase(data.file("QUINTAR.MDB"));
+    auto table = db->OpenTable(schema::KeyBlankTableName);
+    EXPECT_EQ(table->RecordCount(), stored);
+    table->MoveLast();
+    EXPECT_EQ(UnscrambleText(table->Text("ERR")), "E" + std::to_string(stored)) << "a prefix of the file";
+    table->Close();
+    db->Close();
+}
+
+TEST_F(SignalTest, WithTheImportFileDialogOpenTheProgramEndsCleanly)
+{
+    QProcess program;
+    signalWhenItSays(program, {"dialog"}, "dialog");
+    expectCleanEnd(program, program.readAllStandardError().toStdString());
+}
+
+} // namespace
+} // namespace quintar::test
