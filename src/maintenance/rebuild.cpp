@@ -2,6 +2,7 @@
 
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
+#include "store/exclusive_lock.h"
 #include "store/transaction.h"
 #include "text/win1252.h"
 
@@ -144,11 +145,13 @@ void DropTableAndCompact(OpenStore& store, Catalogue catalogue)
     store.table->Close();
     store.database->Close();
     try {
-        // Our connection was the last one when closing wrote the WAL back
-        // and removed it; a WAL with frames means another program has the
-        // store open, and the file must not be swapped under it.
+        // With our connections closed, sole access to the file, held across
+        // the swap: another program that has the store open, even idle,
+        // keeps it from us, and no one opens the old file meanwhile.
+        const store::ExclusiveStoreLock sole(path);
         if (HoldsData(path + "-wal"))
-            throw StoreError("Die Datenbank " + NameOf(path) + " wird von einem anderen Programm benutzt.");
+            throw StoreError("Die Datenbank " + NameOf(path) + " wird von einem anderen Programm benutzt.",
+                             store::StoreErrorKind::Locked);
         for (const char* suffix : {"-wal", "-shm"}) {
             std::error_code ec;
             fs::remove(path + suffix, ec);
