@@ -55,8 +55,8 @@ int main(int argc, char** argv)
 
     quintar::StartWindow startWindow{quintar::DataFolder(data)};
     QPointer<quintar::KeyBlankWindow> window;
-    startWindow.setKeyBlankWindowFactory([&window](QWidget* parent) {
-        auto made = std::make_unique<quintar::KeyBlankWindow>(parent);
+    startWindow.setKeyBlankWindowFactory([&window](quintar::AppState& state, QWidget* parent) {
+        auto made = std::make_unique<quintar::KeyBlankWindow>(state, parent);
         window = made.get();
         return made;
     });
