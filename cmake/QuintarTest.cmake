@@ -3,9 +3,10 @@ include(GoogleTest)
 # quintar_add_test(NAME SOURCES src... LIBS lib... [GUI])
 # One GoogleTest executable, registered with CTest test by test. GUI tests get
 # a QApplication and run on Qt's offscreen platform; core tests get a
-# QCoreApplication.
+# QCoreApplication. POSTGRES tests share the suite's PostgreSQL server
+# (tests/support/postgres_server.h), which CTest starts before them.
 function(quintar_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;POSTGRES" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${QUINTAR_WARNINGS})
   if(ARG_GUI)
@@ -14,8 +15,13 @@ function(quintar_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} quintar_testsupport_core GTest::gtest)
   endif()
   target_compile_definitions(${name} PRIVATE QUINTAR_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures/")
+  set(properties "")
+  if(ARG_POSTGRES)
+    target_link_libraries(${name} PRIVATE quintar_testpostgres)
+    set(properties FIXTURES_REQUIRED postgres)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     # No test reaches the user's own data folder by accident.
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/xdg-data")
+    PROPERTIES ${properties} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/xdg-data")
 endfunction()

@@ -2,7 +2,9 @@
 #include "admin/admin_delete.h"
 #include "admin/admin_maintenance.h"
 
+#include "admin/admin_support.h"
 #include "platform/directories.h"
+#include "platform/network_mount.h"
 #include "shell/data_folder.h"
 
 #include <iostream>
@@ -101,6 +103,13 @@ int RunAdmin(const std::vector<std::string>& arguments, const AdminProgram& prog
         const DataFolder folder = FindDataFolder(
             {requested, program.programDirectory.empty() ? ProgramDirectory() : program.programDirectory,
              program.developmentDataDirectory});
+        // SQLite stores on a network file system could be corrupted by a
+        // second counter.
+        if (command.usesStores) {
+            const std::string type = NetworkFileSystemOf(folder.directory);
+            if (!type.empty())
+                return Fail(Utf8(NetworkFolderMessage(From8Bit(folder.directory), type)));
+        }
         if (folder.isUserFolder && command.usesStores && !prepareUserFolder(folder.directory))
             return 2;
         const AdminContext context{folder.directory};

@@ -48,6 +48,10 @@ struct AppState {
 
     // From MOBILARO.INI; empty when not set, and then nothing unlocks.
     std::string MaintenanceCode;
+
+    // [DATENBANK] SERVER= of MOBILARO.INI: the PostgreSQL server's URI, or
+    // empty for the SQLite files in DataDirectory.
+    std::string Server;
 };
 
 // The state of the running program. Only valid while one is installed.

@@ -29,6 +29,12 @@ void ReadSettings(AppState& state)
     state.LockPosition = readSetting("MOBILARO", "AKT_FELD", 1, path);
     state.MasterSupplier = readSetting("QUINTAR", "FEST_ANBIETER", 1, path);
     state.MaintenanceCode = GetPrivateProfileString("QUINTAR", "MaintenanceCode", "", path);
+    state.Server = ServerSetting(state.WindowsDirectory);
+}
+
+std::string ServerSetting(const std::string& windowsDirectory)
+{
+    return GetPrivateProfileString("DATENBANK", "SERVER", "", windowsDirectory + SettingsFileName);
 }
 
 void WriteSettings(const AppState& state)

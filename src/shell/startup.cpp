@@ -2,6 +2,7 @@
 
 #include "platform/dialog_service.h"
 #include "platform/directories.h"
+#include "platform/network_mount.h"
 #include "shell/app_state.h"
 #include "shell/settings.h"
 #include "store/catalogue_schema.h"
@@ -10,6 +11,7 @@
 #include <QLocale>
 
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 namespace quintar {
@@ -85,6 +87,13 @@ void deleteIfPresent(const std::string& path)
 
 } // namespace
 
+void RefuseNetworkDataFolder(const std::string& dataDirectory)
+{
+    const std::string type = NetworkFileSystemOf(dataDirectory);
+    if (!type.empty())
+        throw std::runtime_error(NetworkFolderMessage(FromQString(QString::fromLocal8Bit(dataDirectory)), type));
+}
+
 StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
 {
     for (int i = 0; i < SupplierCount; ++i)
@@ -96,6 +105,7 @@ StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
         });
     state.WindowsDirectory = WindowsDirectory();
     ReadSettings(state);
+    RefuseNetworkDataFolder(state.DataDirectory);
 
     createNotesStoreIfMissing(state);
 

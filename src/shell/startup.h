@@ -25,6 +25,11 @@ using StoreSizeTexts = std::array<std::string, 3>;
 // what was opened by then stays in `state` for Shutdown to close.
 StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder);
 
+// Throws std::runtime_error naming the folder and the server mode when the
+// data folder lies on a network file system: SQLite stores there could be
+// corrupted by a second counter.
+void RefuseNetworkDataFolder(const std::string& dataDirectory);
+
 // Closes cursors and stores, deletes left-over lock files and writes the
 // settings. Every step that fails is skipped. Safe to call more than once.
 void Shutdown(AppState& state);

@@ -1,0 +1,235 @@
+#include "support/postgres_server.h"
+
+#include <libpq-fe.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quintar::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string serverBinDirectory()
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen("pg_config --bindir 2>/dev/null", "r"), ::pclose);
+    std::string out;
+    if (pipe) {
+        std::array<char, 512> buffer{};
+        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()))
+            out += buffer.data();
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    if (out.empty())
+        throw std::runtime_error("pg_config not found: install libpq-dev and postgresql (./dev.sh deps)");
+    for (const char* program : {"initdb", "pg_ctl", "postgres"})
+        if (::access((out + "/" + program).c_str(), X_OK) != 0)
+            throw std::runtime_error(out + "/" + program + " not found: install postgresql (./dev.sh deps)");
+    return out;
+}
+
+// The server refuses to run as root; the suite runs as root in CI.
+struct ServerUser {
+    uid_t uid;
+    gid_t gid;
+};
+
+std::optional<ServerUser> serverUser()
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody)
+        throw std::runtime_error("running as root, and there is no user \"nobody\" to run the server as");
+    return ServerUser{nobody->pw_uid, nobody->pw_gid};
+}
+
+// Runs a server program as the server's user, its output into `log`
+// (never into the caller's pipes: CTest would wait for the server).
+void run(const std::vector<std::string>& command, const fs::path& log)
+{
+    const auto user = serverUser();
+    std::vector<char*> argv;
+    for (const std::string& part : command)
+        argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    const std::string logPath = log.string();
+
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        if (user && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0))
+            ::_exit(126);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (in < 0 || out < 0)
+            ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(command[0] + " failed:\n" + readFile(log));
+}
+
+std::string percentEncoded(const std::string& text)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.')
+            out += static_cast<char>(c);
+        else
+            out += {'%', hex[c >> 4], hex[c & 15]};
+    }
+    return out;
+}
+
+} // namespace
+
+PostgresServer PostgresServer::Start()
+{
+    const std::string bin = serverBinDirectory();
+    std::string pattern = "/tmp/quintar-pg-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a folder under /tmp");
+    PostgresServer server(pattern);
+    const fs::path folder = pattern;
+    try {
+        if (const auto user = serverUser())
+            if (::chown(pattern.c_str(), user->uid, user->gid) != 0)
+                throw std::runtime_error("cannot hand " + pattern + " to the server's user");
+        const fs::path data = folder / "data";
+        const fs::path log = folder / "server.log";
+        run({bin + "/initdb", "-D", data.string(), "-U", SuperUser, "-A", "trust", "-E", "UTF8", "--locale=C",
+             "--no-sync", "--no-instructions"},
+            log);
+        // Only the socket; the password user must give its password, every
+        // other role is trusted on the socket.
+        std::ofstream(data / "pg_hba.conf", std::ios::trunc) << "local all " << PasswordUser
+                                                              << " scram-sha-256\n"
+                                                                 "local all all trust\n";
+        std::ofstream(data / "postgresql.conf", std::ios::app)
+            << "listen_addresses = ''\n"
+               "unix_socket_directories = '"
+            << pattern
+            << "'\n"
+               "fsync = off\n" // a throw-away server
+               "max_connections = 200\n"
+               "shared_buffers = 32MB\n";
+        run({bin + "/pg_ctl", "start", "-w", "-t", "60", "-D", data.string(), "-l", (folder / "postgres.log").string()},
+            log);
+        server.execute("postgres", std::string("CREATE ROLE ") + PasswordUser + " LOGIN PASSWORD '"
+                                       + PasswordUserPassword + "'");
+    } catch (...) {
+        server.Stop();
+        throw;
+    }
+    return server;
+}
+
+PostgresServer PostgresServer::Attach(const std::string& folder)
+{
+    return PostgresServer(folder);
+}
+
+void PostgresServer::Stop()
+{
+    const fs::path folder = folder_;
+    std::error_code ec;
+    if (fs::exists(folder / "data" / "postmaster.pid", ec)) {
+        try {
+            run({serverBinDirectory() + "/pg_ctl", "stop", "-w", "-m", "immediate", "-D", (folder / "data").string()},
+                folder / "server.log");
+        } catch (const std::exception&) {
+        }
+    }
+    fs::remove_all(folder, ec);
+}
+
+std::string PostgresServer::uri(const std::string& database, const std::string& user) const
+{
+    return "postgresql://" + percentEncoded(user) + "@" + percentEncoded(folder_) + "/" + percentEncoded(database);
+}
+
+void PostgresServer::execute(const std::string& database, const std::string& sql) const
+{
+    std::unique_ptr<PGconn, void (*)(PGconn*)> conn(PQconnectdb(uri(database).c_str()), PQfinish);
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw std::runtime_error("test server: " + std::string(PQerrorMessage(conn.get())));
+    std::unique_ptr<PGresult, void (*)(PGresult*)> result(PQexec(conn.get(), sql.c_str()), PQclear);
+    const auto status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error("test server: " + sql + ": " + PQresultErrorMessage(result.get()));
+}
+
+namespace {
+
+// The server of a test program run without CTest, stopped when it exits.
+struct OwnServer {
+    PostgresServer server = PostgresServer::Start();
+    ~OwnServer() { server.Stop(); }
+};
+
+} // namespace
+
+const PostgresServer& TestServer()
+{
+    static const PostgresServer* server = [] {
+        const std::string folder = readFile(QUINTAR_TEST_POSTGRES_STATE);
+        std::error_code ec;
+        if (!folder.empty() && fs::exists(fs::path(folder) / "data" / "postmaster.pid", ec)) {
+            static PostgresServer attached = PostgresServer::Attach(folder);
+            return &attached;
+        }
+        static OwnServer own;
+        return &own.server;
+    }();
+    return *server;
+}
+
+TestDatabase::TestDatabase()
+{
+    static std::atomic<unsigned> counter{0};
+    name_ = "t" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    TestServer().execute("postgres", "CREATE DATABASE " + name_ + " TEMPLATE template0");
+}
+
+TestDatabase::~TestDatabase()
+{
+    try {
+        TestServer().execute("postgres", "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace quintar::test

@@ -1,0 +1,69 @@
+#pragma once
+
+// A PostgreSQL server of the test suite's own: made with initdb in a fresh
+// folder under /tmp, reachable only through a Unix socket in that folder, run
+// as "nobody" when the tests run as root (the server refuses root). The
+// programs come from `pg_config --bindir`; a missing one is an error, so a
+// machine without the server fails the tests instead of skipping them.
+//
+// CTest starts one server for the whole run (fixture "postgres") and notes
+// its folder in the build tree; a test program run without it starts its own
+// and stops it when it exits.
+
+#include <string>
+
+namespace quintar::test {
+
+class PostgresServer {
+public:
+    // Makes and starts a server; throws std::runtime_error with the
+    // server's log when that fails.
+    static PostgresServer Start();
+    // The server whose folder is `folder` (one that Start made).
+    static PostgresServer Attach(const std::string& folder);
+    // Stops the server and removes its folder. Harmless when it is gone.
+    void Stop();
+
+    const std::string& folder() const { return folder_; }
+    // The folder of the socket: the libpq "host".
+    const std::string& socketDirectory() const { return folder_; }
+
+    // A connection URI for `database` as the superuser "quintar" (trusted on
+    // the socket), or as `user`.
+    std::string uri(const std::string& database, const std::string& user = SuperUser) const;
+
+    // Runs statements as the superuser in `database`; throws on failure.
+    void execute(const std::string& database, const std::string& sql) const;
+
+    static constexpr const char* SuperUser = "quintar";
+    // A role that must log in with the password PasswordUserPassword, for the
+    // tests of wrong passwords and of password files.
+    static constexpr const char* PasswordUser = "kunde";
+    static constexpr const char* PasswordUserPassword = "richtig-7";
+
+private:
+    explicit PostgresServer(std::string folder) : folder_(std::move(folder)) {}
+    std::string folder_;
+};
+
+// The suite's server: the one CTest started, else one for this process.
+const PostgresServer& TestServer();
+
+// A database of its own on the suite's server, dropped with everything in it
+// when the object goes away.
+class TestDatabase {
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const std::string& name() const { return name_; }
+    std::string uri() const { return TestServer().uri(name_); }
+    void execute(const std::string& sql) const { TestServer().execute(name_, sql); }
+
+private:
+    std::string name_;
+};
+
+} // namespace quintar::test
