@@ -118,12 +118,12 @@ int ChartCommand(const AdminContext& context, const std::vector<std::string>& ar
     try {
         // The chart reads through cursors of its own.
         const std::unique_ptr<store::Database> keyBlanks =
-            store::Database::OpenDatabase(context.dataDirectory + schema::KeyBlankStore);
+            OpenCatalogueStore(context, schema::KeyBlankStore);
         std::unique_ptr<store::Database> vehicleStore, pictures;
         if (vehicles)
-            vehicleStore = store::Database::OpenDatabase(context.dataDirectory + schema::VehicleStore);
+            vehicleStore = OpenCatalogueStore(context, schema::VehicleStore);
         if (request.profiles)
-            pictures = store::Database::OpenDatabase(context.dataDirectory + schema::PictureStore);
+            pictures = OpenCatalogueStore(context, schema::PictureStore);
         const chart::ChartStores stores{keyBlanks.get(), vehicleStore.get(), pictures.get()};
 
         ProgressBar bar;

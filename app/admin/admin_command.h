@@ -10,6 +10,9 @@ namespace quintar::admin {
 
 struct AdminContext {
     std::string dataDirectory; // ends in "/"
+    // The server mode's connection URI (--server, else [DATENBANK] SERVER=
+    // of MOBILARO.INI); empty for the SQLite stores of dataDirectory.
+    std::string server;
 };
 
 struct AdminCommand {
@@ -26,6 +29,7 @@ struct AdminCommand {
 const std::vector<AdminCommand>& AdminCommands();
 
 int CreateStores(const AdminContext& context, const std::vector<std::string>& arguments);
+int PushCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 
 // The three catalogue stores with empty tables, where they are missing.
 // False when one could not be made (said on stderr); `quiet` leaves out the

@@ -6,8 +6,12 @@
 #include "platform/directories.h"
 #include "platform/network_mount.h"
 #include "shell/data_folder.h"
+#include "shell/settings.h"
+#include "store/server_address.h"
+#include "store/store.h"
 
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 namespace quintar::admin {
@@ -34,6 +38,8 @@ const std::vector<AdminCommand>& AdminCommands()
         {"delete-keyblanks", "--yes", "empties the key-blank table and compacts QUINTAR.MDB", DeleteKeyBlanksCommand},
         {"delete-vehicles", "--yes", "empties the vehicle table and compacts MOBILARO.MDB", DeleteVehiclesCommand},
         {"delete-pictures", "--yes", "deletes every picture of PICTURE.MDB", DeletePicturesCommand},
+        {"push", "--from DIR [--replace]",
+         "uploads the catalogue stores of DIR to the server in one transaction; notes are merged", PushCommand, false},
     };
     return commands;
 }
@@ -42,10 +48,13 @@ namespace {
 
 void printUsage(std::ostream& out)
 {
-    out << "usage: quintar-admin [--data DIR] COMMAND [ARGUMENTS]\n"
+    out << "usage: quintar-admin [--data DIR] [--server URI] COMMAND [ARGUMENTS]\n"
            "       quintar-admin --version | --help\n"
-           "  --data DIR  folder of the stores (default: the program's folder when it holds\n"
-           "              QUINTAR.MDB, else $XDG_DATA_HOME/quintar/, see quintar-admin(1))\n"
+           "  --data DIR    folder of the stores (default: the program's folder when it holds\n"
+           "                QUINTAR.MDB, else $XDG_DATA_HOME/quintar/, see quintar-admin(1))\n"
+           "  --server URI  the stores on a PostgreSQL server, e.g. postgresql://host/quintar\n"
+           "                (default: [DATENBANK] SERVER= of MOBILARO.INI; empty: the folder).\n"
+           "                No password in the URI: libpq reads it from ~/.pgpass or PGPASSFILE\n"
            "commands:\n";
     for (const AdminCommand& command : AdminCommands())
         out << "  " << command.name << (command.arguments[0] ? " " : "") << command.arguments << "  "
@@ -89,30 +98,42 @@ int RunAdmin(const std::vector<std::string>& arguments, const AdminProgram& prog
         printUsage(std::cout);
         return 0;
     }
-    if (next < arguments.size() && arguments[next] == "--data") {
+    std::optional<std::string> server;
+    while (next < arguments.size() && (arguments[next] == "--data" || arguments[next] == "--server")) {
         if (next + 1 >= arguments.size() || arguments[next + 1].empty())
             return usage();
-        requested = arguments[next + 1];
+        (arguments[next] == "--data" ? requested : server.emplace()) = arguments[next + 1];
         next += 2;
     }
     if (next >= arguments.size())
         return usage();
+    // As quintar does: the server of MOBILARO.INI unless one is given.
+    if (!server)
+        server = ServerSetting(WindowsDirectory());
+    if (!server->empty()) {
+        try {
+            store::ServerAddress check(*server);
+        } catch (const store::StoreError& error) {
+            return Fail(Utf8(error.what()));
+        }
+    }
     for (const AdminCommand& command : AdminCommands()) {
         if (arguments[next] != command.name)
             continue;
         const DataFolder folder = FindDataFolder(
             {requested, program.programDirectory.empty() ? ProgramDirectory() : program.programDirectory,
              program.developmentDataDirectory});
+        const bool filesUsed = command.usesStores && server->empty();
         // SQLite stores on a network file system could be corrupted by a
         // second counter.
-        if (command.usesStores) {
+        if (filesUsed) {
             const std::string type = NetworkFileSystemOf(folder.directory);
             if (!type.empty())
                 return Fail(Utf8(NetworkFolderMessage(From8Bit(folder.directory), type)));
         }
-        if (folder.isUserFolder && command.usesStores && !prepareUserFolder(folder.directory))
+        if (folder.isUserFolder && filesUsed && !prepareUserFolder(folder.directory))
             return 2;
-        const AdminContext context{folder.directory};
+        const AdminContext context{folder.directory, *server};
         return command.run(context, std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
                                                              arguments.end()));
     }

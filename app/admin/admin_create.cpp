@@ -1,7 +1,9 @@
 #include "admin/admin_command.h"
 
 #include "platform/directories.h"
+#include "admin/admin_support.h"
 #include "store/catalogue_schema.h"
+#include "store/server_store.h"
 
 #include <filesystem>
 #include <iostream>
@@ -53,12 +55,41 @@ bool CreateMissingStores(const std::string& directory, bool quiet)
     return ok;
 }
 
+// On the server: the three catalogue stores with their empty tables, where
+// they are missing.
+bool CreateMissingServerStores(const std::string& uri)
+{
+    try {
+        const store::ServerAddress server(uri);
+        const struct {
+            const char* store;
+            void (*createTable)(store::Database&);
+        } stores[] = {{schema::KeyBlankStore, [](store::Database& db) { CreateKeyBlankTable(db); }},
+                      {schema::VehicleStore, [](store::Database& db) { CreateVehicleTable(db); }},
+                      {schema::PictureStore, [](store::Database& db) { CreatePictureTable(db); }}};
+        for (const auto& s : stores) {
+            if (store::ServerDatabaseExists(server, s.store))
+                continue;
+            auto database = store::CreateServerDatabase(server, s.store);
+            s.createTable(*database);
+            database->Close();
+            std::cerr << "created " << s.store << " on " << Utf8(server.Display()) << "\n";
+        }
+    } catch (const store::StoreError& error) {
+        std::cerr << "quintar-admin: " << Utf8(error.what()) << "\n";
+        return false;
+    }
+    return true;
+}
+
 int CreateStores(const AdminContext& context, const std::vector<std::string>& arguments)
 {
     if (!arguments.empty()) {
         std::cerr << "quintar-admin: create takes no arguments\n";
         return 2;
     }
+    if (!context.server.empty())
+        return CreateMissingServerStores(context.server) ? 0 : 2;
     std::error_code ec;
     std::filesystem::create_directories(context.dataDirectory, ec);
     return CreateMissingStores(context.dataDirectory, false) ? 0 : 2;

@@ -28,17 +28,16 @@ int DeleteCatalogue(const AdminContext& context, const std::vector<std::string>&
         return 2;
     const bool keyBlanks = catalogue == maintenance::Catalogue::KeyBlanks;
     const char* tableName = keyBlanks ? schema::KeyBlankTableName : schema::VehicleTableName;
-    const std::string path = context.dataDirectory + (keyBlanks ? schema::KeyBlankStore : schema::VehicleStore);
     try {
         OpenStore store;
-        store.database = store::Database::OpenDatabase(path);
+        store.database = OpenCatalogueStore(context, keyBlanks ? schema::KeyBlankStore : schema::VehicleStore);
         store.table = store.database->OpenTable(tableName);
         store.definition = *store.database->FindTableDef(tableName);
         const std::int64_t rows = store.table->RecordCount();
         maintenance::DropTableAndCompact(store, catalogue);
         store.table->Close();
         store.database->Close();
-        std::cerr << "deleted " << rows << " rows of " << tableName << "; " << path << " rebuilt and compacted\n";
+        std::cerr << "deleted " << rows << " rows of " << tableName << "; " << store.database->Path() << " rebuilt\n";
     } catch (const std::exception& e) {
         std::cerr << "quintar-admin: " << command << ": " << Utf8(e.what()) << "\n";
         return 2;
@@ -62,14 +61,13 @@ int DeletePicturesCommand(const AdminContext& context, const std::vector<std::st
 {
     if (!Confirmed("delete-pictures", arguments))
         return 2;
-    const std::string path = context.dataDirectory + schema::PictureStore;
     try {
-        auto database = store::Database::OpenDatabase(path);
+        auto database = OpenCatalogueStore(context, schema::PictureStore);
         auto pictures = database->OpenTable(schema::PictureTableName);
         const std::int64_t rows = maintenance::DeleteAllPictures(*pictures);
         pictures->Close();
         database->Close();
-        std::cerr << "deleted " << rows << " pictures of " << path << "\n";
+        std::cerr << "deleted " << rows << " pictures of " << database->Path() << "\n";
     } catch (const std::exception& e) {
         std::cerr << "quintar-admin: delete-pictures: " << Utf8(e.what()) << "\n";
         return 2;

@@ -12,7 +12,7 @@ int MarkDemoCommand(const AdminContext& context, const std::vector<std::string>&
         return Fail("mark-demo takes no arguments");
     try {
         for (const char* storeFile : {schema::KeyBlankStore, schema::VehicleStore}) {
-            auto db = store::Database::OpenDatabase(context.dataDirectory + storeFile);
+            auto db = OpenCatalogueStore(context, storeFile);
             WriteDemoMarker(*db);
             db->Close();
         }

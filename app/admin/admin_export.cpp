@@ -17,8 +17,8 @@ int ExportCommand(const AdminContext& context, const std::vector<std::string>& a
     const bool keyBlanks = arguments[0] == "keyblanks";
     try {
         OpenCatalogue source =
-            keyBlanks ? OpenCatalogueTable(context.dataDirectory, schema::KeyBlankStore, schema::KeyBlankTableName)
-                      : OpenCatalogueTable(context.dataDirectory, schema::VehicleStore, schema::VehicleTableName);
+            keyBlanks ? OpenCatalogueTable(context, schema::KeyBlankStore, schema::KeyBlankTableName)
+                      : OpenCatalogueTable(context, schema::VehicleStore, schema::VehicleTableName);
         store::Table& table = *source.table;
         std::cout << CsvLine(FieldNames(table));
         // No index current: rows come in the order they were stored.
@@ -53,7 +53,7 @@ int LookupCommand(const AdminContext& context, const std::vector<std::string>& a
         return Fail("lookup needs a number");
 
     try {
-        OpenCatalogue source = OpenCatalogueTable(context.dataDirectory, schema::KeyBlankStore, schema::KeyBlankTableName);
+        OpenCatalogue source = OpenCatalogueTable(context, schema::KeyBlankStore, schema::KeyBlankTableName);
         store::Table& table = *source.table;
         const std::string key = ScrambleText(number);
         std::set<store::Bookmark> seen; // a blank may carry the number for several suppliers

@@ -3,6 +3,7 @@
 
 #include "maintenance/import_engine.h"
 #include "platform/stop_request.h"
+#include "store/server_store.h"
 #include "store/catalogue_schema.h"
 
 #include <algorithm>
@@ -49,9 +50,10 @@ int RunImport(const AdminContext& context, std::vector<std::string> arguments, c
         return Fail(std::string(command) + " takes one argument");
     std::int64_t before = 0;
     try {
-        OpenCatalogue target = OpenCatalogueTable(context.dataDirectory, storeFile, tableName);
+        OpenCatalogue target = OpenCatalogueTable(context, storeFile, tableName);
         before = target.table->RecordCount();
         StopOnTerminationSignals();
+        const store::ServerImportLock importing(*target.database);
         ProgressBar bar;
         try {
             const maintenance::ImportResult result =

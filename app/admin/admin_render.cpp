@@ -46,7 +46,7 @@ int RenderPictureCommand(const AdminContext& context, const std::vector<std::str
     const std::string name = PictureBaseName(From8Bit(positional[0]));
     std::string picture;
     try {
-        OpenCatalogue pictures = OpenCatalogueTable(context.dataDirectory, schema::PictureStore, schema::PictureTableName);
+        OpenCatalogue pictures = OpenCatalogueTable(context, schema::PictureStore, schema::PictureTableName);
         store::Table& table = *pictures.table;
         if (table.RecordCount() > 0) {
             table.SetIndex("NAME");

@@ -1,6 +1,7 @@
 #include "admin/admin_support.h"
 
 #include "store/catalogue_schema.h"
+#include "store/server_store.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
 
@@ -18,10 +19,17 @@ OpenCatalogue::~OpenCatalogue()
         database->Close();
 }
 
-OpenCatalogue OpenCatalogueTable(const std::string& directory, const char* storeFile, const char* tableName)
+std::unique_ptr<store::Database> OpenCatalogueStore(const AdminContext& context, const char* storeFile)
+{
+    if (!context.server.empty())
+        return store::OpenServerDatabase(store::ServerAddress(context.server), storeFile);
+    return store::Database::OpenDatabase(context.dataDirectory + storeFile);
+}
+
+OpenCatalogue OpenCatalogueTable(const AdminContext& context, const char* storeFile, const char* tableName)
 {
     OpenCatalogue open;
-    open.database = store::Database::OpenDatabase(directory + storeFile);
+    open.database = OpenCatalogueStore(context, storeFile);
     open.table = open.database->OpenTable(tableName);
     return open;
 }

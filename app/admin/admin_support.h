@@ -3,6 +3,7 @@
 // What the maintenance commands share: opening a catalogue table, texts for
 // the terminal, CSV lines.
 
+#include "admin/admin_command.h"
 #include "store/store.h"
 
 #include <cstdint>
@@ -22,8 +23,10 @@ struct OpenCatalogue {
     ~OpenCatalogue();
 };
 
-// Opens `directory` + storeFile and its table; throws store::StoreError.
-OpenCatalogue OpenCatalogueTable(const std::string& directory, const char* storeFile, const char* tableName);
+// Opens the store (in the data folder, or on the server in the server mode)
+// and its table; throws store::StoreError.
+OpenCatalogue OpenCatalogueTable(const AdminContext& context, const char* storeFile, const char* tableName);
+std::unique_ptr<store::Database> OpenCatalogueStore(const AdminContext& context, const char* storeFile);
 
 // Windows-1252 to UTF-8 and back, for the terminal and the command line.
 std::string Utf8(const std::string& text1252);

@@ -4,6 +4,7 @@
 #include "maintenance/import_engine.h"
 #include "platform/dialog_service.h"
 #include "shell/app_state.h"
+#include "store/server_store.h"
 #include "text/win1252.h"
 
 #include <QApplication>
@@ -103,6 +104,9 @@ bool RunCatalogueImport(QWidget& window, Catalogue catalogue, const std::vector<
             // Nothing else adds rows meanwhile, so the table's count is
             // followed here rather than counted again after every row.
             std::int64_t rows = target.RecordCount();
+            // On a server, no delete-all or push of another counter meanwhile.
+            const store::ServerImportLock importing(catalogue == Catalogue::KeyBlanks ? *state.KeyBlanks.database
+                                                                                      : *state.Vehicles.database);
             const ProgressCallback progress = [&](std::int64_t, std::int64_t total) {
                 window.setWindowTitle(ToQString(ProgressTitle(++rows, total)));
                 QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
 #include "store/exclusive_lock.h"
+#include "store/server_store.h"
 #include "store/transaction.h"
 #include "text/win1252.h"
 
@@ -136,6 +137,16 @@ std::string TemporaryStorePath(const std::string& storePath)
 
 void DropTableAndCompact(OpenStore& store, Catalogue catalogue)
 {
+    // A server store has no file to compact: its table is emptied in one
+    // transaction, and the cursor opened again as after a rebuild.
+    if (store::IsServerStore(*store.database)) {
+        const char* tableName = TableName(catalogue);
+        store::EmptyServerTable(*store.database, tableName);
+        store.table->Close();
+        store.table = store.database->OpenTable(tableName);
+        store.definition = *store.database->FindTableDef(tableName);
+        return;
+    }
     const std::string path = store.database->Path();
     const std::string temp = TemporaryStorePath(path);
     const char* tableName = TableName(catalogue);

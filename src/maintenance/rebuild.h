@@ -24,6 +24,8 @@ std::string TemporaryStorePath(const std::string& storePath);
 // with all its fields and indexes. On return `store` holds the reopened
 // database, a cursor on the new table (no index current) and its definition.
 // Throws store::StoreError; the old store then stays as it was, open.
+// On a server store the table is emptied in one transaction instead
+// (store::EmptyServerTable), refused while another counter imports.
 void DropTableAndCompact(OpenStore& store, Catalogue catalogue);
 
 } // namespace quintar::maintenance

@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "shell/settings.h"
 #include "store/catalogue_schema.h"
+#include "store/server_store.h"
 #include "text/win1252.h"
 
 #include <QLocale>
@@ -87,6 +88,39 @@ void deleteIfPresent(const std::string& path)
 
 } // namespace
 
+// The server mode: the four stores in the server's database. The notes store
+// is made when missing, as NOTIZ.MDB is; the catalogue stores must be there.
+StoreSizeTexts StartupOnServer(AppState& state)
+{
+    const store::ServerAddress server(state.Server);
+    if (!store::ServerDatabaseExists(server, schema::NotesStore)) {
+        try {
+            std::unique_ptr<store::Database> notes = store::CreateServerDatabase(server, schema::NotesStore);
+            CreateNotesTable(*notes);
+            notes->Close();
+        } catch (const store::StoreError& error) {
+            // A server that went away is no reason to go on without notes.
+            if (error.Kind() == store::StoreErrorKind::Io)
+                throw;
+            state.NotesUnavailable = true;
+            Dialogs().message("Konnte Datei *NOTIZ.MDB* nicht anlegen!", MessageIcon::Information);
+        }
+    }
+    auto open = [&](OpenStore& target, const char* storeName, const char* tableName) {
+        target.database = store::OpenServerDatabase(server, storeName);
+        target.table = target.database->OpenTable(tableName);
+        if (auto definition = target.database->FindTableDef(tableName))
+            target.definition = std::move(*definition);
+    };
+    open(state.Pictures, schema::PictureStore, schema::PictureTableName);
+    open(state.Vehicles, schema::VehicleStore, schema::VehicleTableName);
+    open(state.KeyBlanks, schema::KeyBlankStore, schema::KeyBlankTableName);
+    if (!state.NotesUnavailable)
+        open(state.Notes, schema::NotesStore, schema::NotesTableName);
+    const std::string where = "Server";
+    return {where, where, where};
+}
+
 void RefuseNetworkDataFolder(const std::string& dataDirectory)
 {
     const std::string type = NetworkFileSystemOf(dataDirectory);
@@ -105,6 +139,8 @@ StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
         });
     state.WindowsDirectory = WindowsDirectory();
     ReadSettings(state);
+    if (!state.Server.empty())
+        return StartupOnServer(state);
     RefuseNetworkDataFolder(state.DataDirectory);
 
     createNotesStoreIfMissing(state);

@@ -23,7 +23,10 @@ using StoreSizeTexts = std::array<std::string, 3>;
 // three catalogue stores, then opens the four stores with their shared
 // cursors. Throws store::StoreError when a store or table cannot be opened;
 // what was opened by then stays in `state` for Shutdown to close.
+// With [DATENBANK] SERVER= set, the stores are those on that server
+// (StartupOnServer), and the size labels say "Server".
 StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder);
+StoreSizeTexts StartupOnServer(AppState& state);
 
 // Throws std::runtime_error naming the folder and the server mode when the
 // data folder lies on a network file system: SQLite stores there could be

@@ -1,0 +1,282 @@
+// The server mode beside the SQLite files, in the same run: a PostgreSQL
+// server of its own (as the tests start one), the same catalogue in both.
+//   - a key-blank page move (">>") in the real window, with the page fill
+//     and ShowKeyBlankDetails: 200,000 key blanks, each supplier's number on
+//     one blank in five;
+//   - the vehicle make-and-type search whose two runs hold 20,000 rows each,
+//     among 200,000 vehicles;
+//   - quintar-admin's push of that catalogue (rows per second).
+// Each is repeated 5 times; read the medians. Times are wall-clock: the
+// server works in a process of its own.
+#include "keyblank/keyblank_window.h"
+#include "vehicle/vehicle_catalogue.h"
+
+#include "picture/profile_tiff.h"
+#include "shell/app_state.h"
+#include "store/catalogue_schema.h"
+#include "store/server_push.h"
+#include "store/server_store.h"
+#include "support/postgres_server.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "text/scramble.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace {
+
+using namespace quintar;
+using Clock = std::chrono::steady_clock;
+
+constexpr int KeyBlanks = 200'000;
+constexpr int Vehicles = 200'000;
+constexpr int RunRows = 20'000;
+constexpr int Pictures = 2'000;
+
+std::string Numbered(const char* prefix, int n)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%06d", prefix, n);
+    return text;
+}
+
+std::string Profile(int n)
+{
+    constexpr int W = 160, H = 300;
+    std::vector<bool> black(std::size_t(W * H));
+    for (int y = 0; y < H; ++y) {
+        const double left = 40 + 12 * std::sin((y + n) / 17.0);
+        const double right = 120 - 8 * std::cos((y + 2 * n) / 11.0);
+        for (int x = 0; x < W; ++x)
+            black[std::size_t(y * W + x)] = x >= left && x <= right && !(x > 75 && x < 82 && y > 30);
+    }
+    return EncodeProfileTiff(W, H, black);
+}
+
+void AddVehicle(store::Table& t, const std::string& make, const std::string& type, int blank)
+{
+    t.AddNew();
+    t.SetValue("MARKE", ScrambleText(make));
+    t.SetValue("TYP", ScrambleText(type));
+    t.SetValue("BJ_VON", ScrambleText("90"));
+    t.SetValue("BJ_BIS", ScrambleText("05"));
+    t.SetValue("ZUENDUNG", ScrambleText(Numbered("ER", blank % KeyBlanks)));
+    for (const char* field : {"TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM"})
+        t.SetValue(field, std::string("  "));
+    t.SetValue("FZ_TYP", ScrambleText("AUTO"));
+    t.Update();
+}
+
+// The catalogue as SQLite files in a folder, then pushed onto the server;
+// an AppState on each. Built once per process.
+class TwoCatalogues {
+public:
+    TwoCatalogues() : server(test::PostgresServer::Start())
+    {
+        server.execute("postgres", "CREATE DATABASE bench TEMPLATE template0");
+        address = std::make_unique<store::ServerAddress>(server.uri("bench"));
+        fillFolder();
+        pushed = store::PushToServer(*address, folder.dir(), true);
+        openFiles();
+        openServer();
+    }
+    ~TwoCatalogues()
+    {
+        SetState(nullptr);
+        for (AppState* state : {&files, &onServer})
+            for (OpenStore* s : {&state->KeyBlanks, &state->Vehicles, &state->Pictures, &state->Notes}) {
+                s->table.reset();
+                if (s->database)
+                    s->database->Close();
+            }
+        server.Stop();
+    }
+
+    AppState& State(bool serverMode) { return serverMode ? onServer : files; }
+
+    test::TempDir folder;
+    test::PostgresServer server;
+    std::unique_ptr<store::ServerAddress> address;
+    store::PushReport pushed;
+
+private:
+    void fillFolder()
+    {
+        auto quintar = store::Database::CreateDatabase(folder.file("QUINTAR.MDB"));
+        auto keyBlanks = CreateKeyBlankTable(*quintar);
+        std::mt19937 random(20261217);
+        std::uniform_int_distribution<int> present(0, 4);
+        quintar->BeginTrans();
+        for (int n = 0; n < KeyBlanks; ++n) {
+            keyBlanks->AddNew();
+            for (int i = 0; i < SupplierCount; ++i) {
+                const Supplier& supplier = Suppliers()[std::size_t(i)];
+                const bool errebi = i == ErrebiSupplier;
+                keyBlanks->SetValue(i, errebi || present(random) == 0
+                                           ? ScrambleText(Numbered(supplier.fieldCode, errebi ? n : int(random() % 999'999)))
+                                           : std::string(20, ' '));
+            }
+            keyBlanks->Update();
+        }
+        quintar->CommitTrans();
+        keyBlanks->Close();
+        quintar->Close();
+
+        auto mobilaro = store::Database::CreateDatabase(folder.file("MOBILARO.MDB"));
+        auto vehicles = CreateVehicleTable(*mobilaro);
+        mobilaro->BeginTrans();
+        int n = 0;
+        for (int i = 0; i < RunRows - 1; ++i, ++n)
+            AddVehicle(*vehicles, "RUNMAKE", Numbered("OTHER", i), n * 13);
+        AddVehicle(*vehicles, "RUNMAKE", "RUNTYPEZZZ", n++);
+        for (int i = 0; i < RunRows - 1; ++i, ++n)
+            AddVehicle(*vehicles, Numbered("MAKE", i % 400), Numbered("RUNTYPE", i), n * 13);
+        for (; n < Vehicles; ++n)
+            AddVehicle(*vehicles, Numbered("MAKE", n % 400), Numbered("TYPE", n), n * 13);
+        mobilaro->CommitTrans();
+        vehicles->Close();
+        mobilaro->Close();
+
+        auto picture = store::Database::CreateDatabase(folder.file("PICTURE.MDB"));
+        CreatePictureTable(*picture);
+        auto pictures = picture->OpenTable("PICTURE");
+        picture->BeginTrans();
+        for (int i = 0; i < Pictures; ++i) {
+            pictures->AddNew();
+            pictures->SetValue("NAME", ScrambleText(Numbered("ER", i * 97)));
+            pictures->SetValue("PICTURE", Profile(i % 50));
+            pictures->Update();
+        }
+        picture->CommitTrans();
+        pictures->Close();
+        picture->Close();
+
+        auto notes = store::Database::CreateDatabase(folder.file("NOTIZ.MDB"));
+        CreateNotesTable(*notes);
+        notes->Close();
+    }
+
+    static void Fill(AppState& state)
+    {
+        for (int i = 0; i < SupplierCount; ++i)
+            state.SupplierNames[std::size_t(i)] = Suppliers()[std::size_t(i)].displayName;
+        state.MasterSupplier = 1;
+        state.TargetSupplier = 4;
+        for (auto [store, table] : {std::pair{&state.KeyBlanks, "QUINTAR"}, std::pair{&state.Vehicles, "MOBILARO"},
+                                    std::pair{&state.Pictures, "PICTURE"}, std::pair{&state.Notes, "NOTIZ"}}) {
+            store->table = store->database->OpenTable(table);
+            store->definition = *store->database->FindTableDef(table);
+        }
+    }
+
+    void openFiles()
+    {
+        files.KeyBlanks.database = store::Database::OpenDatabase(folder.file("QUINTAR.MDB"));
+        files.Vehicles.database = store::Database::OpenDatabase(folder.file("MOBILARO.MDB"));
+        files.Pictures.database = store::Database::OpenDatabase(folder.file("PICTURE.MDB"));
+        files.Notes.database = store::Database::OpenDatabase(folder.file("NOTIZ.MDB"));
+        Fill(files);
+    }
+
+    void openServer()
+    {
+        onServer.KeyBlanks.database = store::OpenServerDatabase(*address, "QUINTAR.MDB");
+        onServer.Vehicles.database = store::OpenServerDatabase(*address, "MOBILARO.MDB");
+        onServer.Pictures.database = store::OpenServerDatabase(*address, "PICTURE.MDB");
+        onServer.Notes.database = store::OpenServerDatabase(*address, "NOTIZ.MDB");
+        Fill(onServer);
+    }
+
+    AppState files;
+    AppState onServer;
+};
+
+TwoCatalogues& Catalogues()
+{
+    static TwoCatalogues catalogues;
+    return catalogues;
+}
+
+const char* EngineName(bool serverMode)
+{
+    return serverMode ? "PostgreSQL" : "SQLite";
+}
+
+void BM_KeyBlankPageMove(benchmark::State& state)
+{
+    const bool serverMode = state.range(0) != 0;
+    SetState(&Catalogues().State(serverMode));
+    test::ScriptedDialogs dialogs;
+    KeyBlankWindow window{Catalogues().State(serverMode)};
+    window.Form_Load();
+    window.show();
+    int moves = 0;
+    for (auto _ : state) {
+        if (++moves % 400 == 0) {
+            state.PauseTiming();
+            window.Command8_Click(); // back to the first page now and then
+            state.ResumeTiming();
+        }
+        window.Command12_Click();
+    }
+    window.close();
+    SetState(nullptr);
+    state.SetLabel(EngineName(serverMode));
+}
+BENCHMARK(BM_KeyBlankPageMove)->Arg(0)->Arg(1)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_MakeAndTypeSearch(benchmark::State& state)
+{
+    const bool serverMode = state.range(0) != 0;
+    AppState& app = Catalogues().State(serverMode);
+    store::Table& vehicles = app.VehicleTable();
+    vehicles.SetIndex("MARKE");
+    vehicles.MoveFirst();
+    for (auto _ : state) {
+        auto found = vehicle::SearchVehicle(vehicles, "RUNMAKE", "RUNTYPE");
+        if (!found)
+            state.SkipWithError("the common row was not found");
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetLabel(EngineName(serverMode));
+}
+BENCHMARK(BM_MakeAndTypeSearch)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The whole catalogue pushed again (--replace), in one transaction.
+void BM_Push(benchmark::State& state)
+{
+    TwoCatalogues& c = Catalogues();
+    // The cursors of the server's AppState would hold the tables the push replaces.
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        const store::PushReport report = store::PushToServer(*c.address, c.folder.dir(), true);
+        rows = report.keyBlanks + report.vehicles + report.pictures;
+    }
+    state.counters["rows_per_s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["key_blanks_per_s"] =
+        benchmark::Counter(double(KeyBlanks), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Push)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

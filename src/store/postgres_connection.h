@@ -1,0 +1,174 @@
+#pragma once
+
+// The PostgreSQL engine of the table store (server mode): one connection per
+// open store. A server database holds the four stores, each in a schema of
+// its own named after its file ("QUINTAR.MDB" -> schema "quintar"), with its
+// table definitions in metadata tables of that schema. Every row count is a
+// count row kept by triggers in the same transaction as the change, and every
+// change notifies the other counters, whose cursors then read again at their
+// next step.
+
+#include "store/backend.h"
+#include "store/server_address.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace quintar::store {
+
+// One result; PQclear'ed with the object.
+class PgResult {
+public:
+    PgResult() = default;
+    explicit PgResult(pg_result* result) : result_(result) {}
+    ~PgResult();
+    PgResult(PgResult&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
+    PgResult& operator=(PgResult&& other) noexcept;
+
+    int Rows() const;
+    bool IsNull(int row, int col) const;
+    const char* Data(int row, int col) const;
+    std::size_t Length(int row, int col) const;
+    std::string Bytes(int row, int col) const { return std::string(Data(row, col), Length(row, col)); }
+    // A bigint column of a binary result.
+    std::int64_t Int64(int row, int col) const;
+    // Rows an UPDATE or DELETE touched.
+    std::int64_t Affected() const;
+    // The command's status text, e.g. "COMMIT" or "ROLLBACK".
+    const char* Status() const;
+
+private:
+    pg_result* result_ = nullptr;
+};
+
+// A parameter: bytes (bytea, or text for text columns) or null.
+using PgParams = std::vector<std::optional<std::string>>;
+
+// Imports, delete-all and push of one server take this lock in their
+// transaction, so none runs while another changes the catalogue. Answers
+// one boolean: whether the lock was free.
+inline constexpr const char* ImportLockQuery = "SELECT pg_try_advisory_xact_lock(5149504401)";
+// Imports share the lock for as long as they run.
+inline constexpr const char* ImportSharedLock = "SELECT pg_advisory_lock_shared(5149504401)";
+inline constexpr const char* ImportSharedUnlock = "SELECT pg_advisory_unlock_shared(5149504401)";
+
+// Throws the StoreError for a failed statement: the kind from its SQLSTATE
+// (a lost connection is Io); `where` names the store or server.
+[[noreturn]] void ThrowServerError(pg_conn* conn, pg_result* result, const std::string& where);
+
+// One connection to the server; several stores may share it, so one
+// transaction spans them (the push).
+class PgSession {
+public:
+    // Throws StoreError naming the server (never a password) and the cause.
+    static std::shared_ptr<PgSession> Connect(const ServerAddress& address);
+    ~PgSession();
+    PgSession(const PgSession&) = delete;
+    PgSession& operator=(const PgSession&) = delete;
+
+    const ServerAddress& Address() const { return address_; }
+    pg_conn* Handle() const { return conn_; }
+
+    // A statement without parameters; throws StoreError with the kind of
+    // the server's SQLSTATE.
+    PgResult Exec(const std::string& sql);
+    // Transactions span every store on the session; nested ones are savepoints.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+
+private:
+    friend class PostgresConnection;
+    explicit PgSession(const ServerAddress& address) : address_(address) {}
+    void Prepare(); // session settings and LISTEN after (re)connecting
+
+    ServerAddress address_;
+    pg_conn* conn_ = nullptr;
+    int transDepth_ = 0;
+    int backendPid_ = 0;
+    std::uint64_t statements_ = 0;
+    std::unordered_set<std::string> prepared_; // statement names prepared on this connection
+};
+
+class PostgresConnection final : public StoreBackend {
+public:
+    // Connects and opens the store `storeName` ("QUINTAR.MDB"); with
+    // `create`, makes it (it must not exist). Throws StoreError naming the
+    // server (never a password) and the cause.
+    static std::shared_ptr<PostgresConnection> Open(const ServerAddress& address, const std::string& storeName,
+                                                    bool create);
+    // The same on a connection other stores may share.
+    static std::shared_ptr<PostgresConnection> Open(std::shared_ptr<PgSession> session, const std::string& storeName,
+                                                    bool create);
+    // Whether the store exists on the server.
+    static bool Exists(const ServerAddress& address, const std::string& storeName);
+    // The schema that holds a store: "QUINTAR.MDB" -> "quintar".
+    static std::string SchemaName(const std::string& storeName);
+
+    PostgresConnection(const PostgresConnection&) = delete;
+    PostgresConnection& operator=(const PostgresConnection&) = delete;
+    ~PostgresConnection() override;
+
+    const std::string& Path() const override { return path_; }
+    bool IsOpen() const override { return session_ != nullptr; }
+    void Close() override;
+
+    std::vector<TableDef> TableDefs() override;
+    std::optional<TableDef> FindTableDef(const std::string& name) override;
+    void AppendTableDef(const TableDef& def) override;
+    void DeleteTableDef(const std::string& name) override;
+    void AppendIndex(const std::string& tableName, const Index& index) override;
+    void DeleteIndex(const std::string& tableName, const std::string& indexName) override;
+
+    void BeginTrans() override;
+    void CommitTrans() override;
+    void Rollback() override;
+
+    std::unique_ptr<RowSource> OpenRowSource(const TableDef& def) override;
+
+    // Runs a statement with bytea parameters (int64 ones as their decimal
+    // text in `params`, typed by `types`: 'b' bytea, 'i' bigint) and a binary
+    // result. Throws StoreError with the kind of the server's SQLSTATE.
+    PgResult Run(const std::string& sql, const PgParams& params = {}, const std::string& types = {});
+    // The same through a statement prepared once per connection; `name` is
+    // from NewStatementName; after a reconnection it is prepared again.
+    PgResult RunPrepared(const std::string& name, const std::string& sql, const PgParams& params,
+                         const std::string& types);
+    std::string NewStatementName() { return "q" + std::to_string(++session_->statements_); }
+
+    // The schema in SQL, quoted.
+    const std::string& Schema() const { return quotedSchema_; }
+    // The physical table of a table name, quoted with its schema.
+    std::string PhysicalTable(const std::string& tableName) const;
+
+    pg_conn* Handle() const { return session_->conn_; }
+    const ServerAddress& Address() const { return address_; }
+
+private:
+    PostgresConnection(std::shared_ptr<PgSession> session, std::string storeName);
+    // Notices another counter's changes; reconnects a lost connection
+    // outside a transaction.
+    void BeforeUse();
+    [[noreturn]] void Fail(pg_result* result, const std::string& what);
+    template <typename F> void ChangeSchema(F&& change);
+    std::optional<std::int64_t> FindTableSeq(const std::string& name);
+    TableDef LoadTableDef(std::int64_t seq, const std::string& name);
+    void AppendIndexTo(std::int64_t seq, const TableDef& def, const Index& index);
+    void CreateSchema();
+
+    std::shared_ptr<PgSession> session_;
+    const ServerAddress& address_;
+    std::string storeName_;
+    std::string schema_;
+    std::string quotedSchema_;
+    std::string path_;
+};
+
+} // namespace quintar::store

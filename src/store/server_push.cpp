@@ -1,0 +1,218 @@
+#include "store/server_push.h"
+
+#include "store/catalogue_schema.h"
+#include "store/definitions.h"
+#include "store/postgres_connection.h"
+#include "store/store.h"
+
+#include <libpq-fe.h>
+
+#include <set>
+
+namespace quintar::store {
+
+namespace {
+
+// Rows into one table through COPY in PostgreSQL's binary format.
+class CopyIn {
+public:
+    CopyIn(pg_conn* conn, const std::string& table, std::size_t fieldCount, const std::string& where)
+        : conn_(conn), where_(where)
+    {
+        std::string columns;
+        for (std::size_t i = 0; i < fieldCount; ++i)
+            columns += (i ? "," : "") + std::string("c") + std::to_string(i);
+        pg_result* result = PQexec(conn_, ("COPY " + table + "(" + columns + ") FROM STDIN WITH (FORMAT binary)").c_str());
+        if (PQresultStatus(result) != PGRES_COPY_IN)
+            ThrowServerError(conn_, result, where_);
+        PQclear(result);
+        buffer_.append("PGCOPY\n\377\r\n\0", 11);
+        Int32(0); // flags
+        Int32(0); // header extension
+    }
+
+    void Row(const std::vector<std::optional<std::string>>& values)
+    {
+        Int16(static_cast<std::uint16_t>(values.size()));
+        for (const auto& value : values) {
+            if (!value) {
+                Int32(0xFFFFFFFFu);
+                continue;
+            }
+            Int32(static_cast<std::uint32_t>(value->size()));
+            buffer_ += *value;
+        }
+        if (buffer_.size() >= (1u << 18))
+            Flush();
+    }
+
+    void Finish()
+    {
+        Int16(0xFFFF);
+        Flush();
+        if (PQputCopyEnd(conn_, nullptr) != 1)
+            ThrowServerError(conn_, nullptr, where_);
+        pg_result* result = PQgetResult(conn_);
+        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            ThrowServerError(conn_, result, where_);
+        PQclear(result);
+        while ((result = PQgetResult(conn_)))
+            PQclear(result);
+    }
+
+private:
+    void Int16(std::uint16_t v) { buffer_ += {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; }
+    void Int32(std::uint32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            buffer_ += static_cast<char>(v >> shift & 0xFF);
+    }
+    void Flush()
+    {
+        if (!buffer_.empty() && PQputCopyData(conn_, buffer_.data(), static_cast<int>(buffer_.size())) != 1)
+            ThrowServerError(conn_, nullptr, where_);
+        buffer_.clear();
+    }
+
+    pg_conn* conn_;
+    std::string where_;
+    std::string buffer_;
+};
+
+std::vector<std::optional<std::string>> RowOf(const Table& table, std::size_t fieldCount)
+{
+    std::vector<std::optional<std::string>> values(fieldCount);
+    for (std::size_t i = 0; i < fieldCount; ++i)
+        values[i] = table.Value(static_cast<int>(i));
+    return values;
+}
+
+std::int64_t ServerRows(PostgresConnection& server, const std::string& tableName)
+{
+    const PgResult r = server.Run("SELECT row_count FROM " + server.Schema() + ".quintar_tables WHERE fold = $1",
+                                  {Fold(tableName)});
+    return r.Rows() ? r.Int64(0, 0) : 0;
+}
+
+std::shared_ptr<PostgresConnection> OpenOrCreate(const std::shared_ptr<PgSession>& session, const char* storeName)
+{
+    const std::string schema = PostgresConnection::SchemaName(storeName);
+    const PgResult found = session->Exec("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = '" + schema
+                                         + "' AND tablename = 'quintar_tables'");
+    return PostgresConnection::Open(session, storeName, found.Rows() == 0);
+}
+
+// The table anew on the server with the folder's rows: definition, COPY,
+// then its indexes.
+std::int64_t CopyTable(PostgresConnection& server, const std::string& directory, const char* storeFile,
+                       const char* tableName)
+{
+    std::unique_ptr<Database> source = Database::OpenDatabase(directory + storeFile);
+    const std::optional<TableDef> def = source->FindTableDef(tableName);
+    if (!def)
+        throw StoreError(std::string("Tabelle nicht gefunden: ") + tableName + " (" + PathText(directory + storeFile) + ")",
+                         StoreErrorKind::NotFound);
+    if (server.FindTableDef(tableName))
+        server.DeleteTableDef(tableName);
+    TableDef bare = *def;
+    bare.Indexes.clear();
+    server.AppendTableDef(bare);
+
+    std::unique_ptr<Table> rows = source->OpenTable(tableName);
+    CopyIn copy(server.Handle(), server.PhysicalTable(tableName), def->Fields.size(), server.Path());
+    std::int64_t count = 0;
+    for (rows->MoveFirst(); !rows->EOF(); rows->MoveNext()) {
+        copy.Row(RowOf(*rows, def->Fields.size()));
+        ++count;
+    }
+    copy.Finish();
+    rows->Close();
+    source->Close();
+    for (const Index& index : def->Indexes)
+        server.AppendIndex(tableName, index);
+    return count;
+}
+
+void MergeNotes(PostgresConnection& server, const std::string& directory, PushReport& report)
+{
+    const std::string path = directory + schema::NotesStore;
+    std::unique_ptr<Database> source;
+    try {
+        source = Database::OpenDatabase(path);
+    } catch (const StoreError& error) {
+        if (error.Kind() == StoreErrorKind::NotFound)
+            return; // a folder without notes
+        throw;
+    }
+    if (!server.FindTableDef(schema::NotesTableName)) {
+        TableDef def = schema::NotesTableDef();
+        server.AppendTableDef(def);
+    }
+    const TableDef serverDef = *server.FindTableDef(schema::NotesTableName);
+    const int keyField = serverDef.FieldIndex("BEZEICHNUNG");
+    std::set<std::string> serverKeys;
+    const PgResult keys = server.Run("SELECT c" + std::to_string(keyField) + " FROM "
+                                     + server.PhysicalTable(schema::NotesTableName));
+    for (int i = 0; i < keys.Rows(); ++i)
+        if (!keys.IsNull(i, 0))
+            serverKeys.insert(keys.Bytes(i, 0));
+
+    std::unique_ptr<Table> notes = source->OpenTable(schema::NotesTableName);
+    const TableDef& sourceDef = notes->Definition();
+    CopyIn copy(server.Handle(), server.PhysicalTable(schema::NotesTableName), serverDef.Fields.size(), server.Path());
+    for (notes->MoveFirst(); !notes->EOF(); notes->MoveNext()) {
+        const std::string key = notes->Text("BEZEICHNUNG");
+        if (serverKeys.count(key)) {
+            report.noteConflicts.push_back(key);
+            continue;
+        }
+        std::vector<std::optional<std::string>> values(serverDef.Fields.size());
+        for (std::size_t i = 0; i < serverDef.Fields.size(); ++i)
+            if (sourceDef.FieldIndex(serverDef.Fields[i].Name) >= 0)
+                values[i] = notes->Value(serverDef.Fields[i].Name);
+        copy.Row(values);
+        serverKeys.insert(key);
+        ++report.notesAdded;
+    }
+    copy.Finish();
+}
+
+} // namespace
+
+PushReport PushToServer(const ServerAddress& server, const std::string& directory, bool replace)
+{
+    std::shared_ptr<PgSession> session = PgSession::Connect(server);
+    PushReport report;
+    session->BeginTrans();
+    try {
+        // Room to build the indexes after the COPY in memory.
+        session->Exec("SET LOCAL maintenance_work_mem = '256MB'");
+        const PgResult lock = session->Exec(ImportLockQuery);
+        if (lock.Rows() != 1 || lock.Data(0, 0)[0] != 't')
+            throw StoreError("Datenbank gesperrt: auf " + server.Display() + " importiert gerade ein anderer Platz.",
+                             StoreErrorKind::Locked);
+        auto keyBlanks = OpenOrCreate(session, schema::KeyBlankStore);
+        auto vehicles = OpenOrCreate(session, schema::VehicleStore);
+        auto pictures = OpenOrCreate(session, schema::PictureStore);
+        auto notes = OpenOrCreate(session, schema::NotesStore);
+        if (!replace
+            && (ServerRows(*keyBlanks, schema::KeyBlankTableName) > 0 || ServerRows(*vehicles, schema::VehicleTableName) > 0
+                || ServerRows(*pictures, schema::PictureTableName) > 0))
+            throw StoreError("Der Server " + server.Display()
+                             + " enth\xE4lt schon einen Katalog; mit --replace wird er ersetzt.");
+        report.keyBlanks = CopyTable(*keyBlanks, directory, schema::KeyBlankStore, schema::KeyBlankTableName);
+        report.vehicles = CopyTable(*vehicles, directory, schema::VehicleStore, schema::VehicleTableName);
+        report.pictures = CopyTable(*pictures, directory, schema::PictureStore, schema::PictureTableName);
+        MergeNotes(*notes, directory, report);
+        session->CommitTrans();
+    } catch (...) {
+        try {
+            session->Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+    return report;
+}
+
+} // namespace quintar::store

@@ -1,0 +1,46 @@
+#pragma once
+
+// The stores of the server mode: the four catalogue stores in one PostgreSQL
+// database, each named like its file ("QUINTAR.MDB").
+
+#include "store/server_address.h"
+#include "store/store.h"
+
+#include <memory>
+#include <string>
+
+namespace quintar::store {
+
+// Opens the store on the server; throws StoreError naming the server (never
+// a password) and the cause: unreachable, login refused, database or store
+// missing.
+std::unique_ptr<Database> OpenServerDatabase(const ServerAddress& server, const std::string& storeName);
+// Makes the store on the server; throws when it exists.
+std::unique_ptr<Database> CreateServerDatabase(const ServerAddress& server, const std::string& storeName);
+bool ServerDatabaseExists(const ServerAddress& server, const std::string& storeName);
+
+// Whether the store is one on a server.
+bool IsServerStore(const Database& database);
+
+// Delete-all on the server: the table emptied (TRUNCATE, its indexes with
+// it) in one transaction that holds the lock imports and pushes take, so it
+// refuses while another counter imports; waits for other counters' locks 3 s
+// at most. Other counters see the rows vanish at their next step.
+void EmptyServerTable(Database& database, const std::string& tableName);
+
+// Held by an import for its whole run: on a server store, delete-all and
+// push refuse while any counter holds it, and it waits at most 3 s for a
+// push or delete-all to end (then StoreError, kind Locked). Nothing on a
+// SQLite store.
+class ServerImportLock {
+public:
+    explicit ServerImportLock(Database& database);
+    ~ServerImportLock();
+    ServerImportLock(const ServerImportLock&) = delete;
+    ServerImportLock& operator=(const ServerImportLock&) = delete;
+
+private:
+    Database* database_ = nullptr;
+};
+
+} // namespace quintar::store
