@@ -1,10 +1,9 @@
 // The text routines on arbitrary bytes. Besides not crashing:
 // - PictureBaseName gives a prefix of the trimmed, upper-cased input;
 // - a text of at most 30 printable characters without blanks comes back from
-//   ScrambleText and UnscrambleText upper-cased, with no error box, and its
-//   stored form holds no blank.
+//   ScrambleText and UnscrambleText upper-cased, with no code below one, and
+//   its stored form holds no blank.
 
-#include "platform/dialog_service.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
 
@@ -13,19 +12,6 @@
 #include <string>
 
 namespace {
-
-class CountingDialogs final : public quintar::DialogService {
-public:
-    quintar::MessageAnswer messageBox(const quintar::MessageBoxRequest&) override
-    {
-        ++boxes;
-        return quintar::MessageAnswer::Ok;
-    }
-    std::optional<std::string> openFile(const quintar::OpenFileRequest&) override { return std::nullopt; }
-    void beep() override {}
-    void setMousePointer(quintar::MousePointer) override {}
-    int boxes = 0;
-};
 
 bool Printable(const std::string& text)
 {
@@ -39,10 +25,6 @@ bool Printable(const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static CountingDialogs dialogs;
-    static const bool installed = (quintar::SetDialogs(&dialogs), true);
-    (void)installed;
-
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     const std::string base = quintar::PictureBaseName(text);
@@ -54,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (plain.size() != text.size())
         std::abort();
 
-    dialogs.boxes = 0;
-    const std::string stored = quintar::ScrambleText(text);
+    bool codeBelowOne = false;
+    const std::string stored = quintar::ScrambleText(text, &codeBelowOne);
     if (stored.size() != text.size())
         std::abort();
     if (text.size() <= 30 && Printable(text)) {
-        if (dialogs.boxes != 0 || stored.find(' ') != std::string::npos)
+        if (codeBelowOne || stored.find(' ') != std::string::npos)
             std::abort();
         if (quintar::UnscrambleText(stored) != quintar::UpperCase1252(text))
             std::abort();
