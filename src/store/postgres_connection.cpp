@@ -1,5 +1,6 @@
 #include "store/postgres_connection.h"
 
+#include "store/cursor_sql.h"
 #include "store/definitions.h"
 #include "store/postgres_row_source.h"
 
@@ -23,16 +24,8 @@ std::string Hex(const std::string& bytes)
     return out;
 }
 
-std::string QuoteIdent(const std::string& name)
-{
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
+// Identifiers are quoted as in the SQLite engine's cursor SQL.
+using sql::Quote;
 
 // A name of plain letters, digits and underscores as itself (lower case),
 // anything else as hex, so every name makes a valid identifier.
@@ -150,7 +143,7 @@ std::string PostgresConnection::SchemaName(const std::string& storeName)
 
 PostgresConnection::PostgresConnection(std::shared_ptr<PgSession> session, std::string storeName)
     : session_(std::move(session)), address_(session_->Address()), storeName_(std::move(storeName)), schema_(SchemaName(storeName_)),
-      quotedSchema_(QuoteIdent(schema_)), path_(storeName_ + " auf " + address_.Display())
+      quotedSchema_(Quote(schema_)), path_(storeName_ + " auf " + address_.Display())
 {
 }
 
@@ -391,7 +384,7 @@ std::unique_ptr<RowSource> PostgresConnection::OpenRowSource(const TableDef& def
 
 std::string PostgresConnection::PhysicalTable(const std::string& tableName) const
 {
-    return quotedSchema_ + "." + QuoteIdent("t_" + Identifier(Fold(tableName)));
+    return quotedSchema_ + "." + Quote("t_" + Identifier(Fold(tableName)));
 }
 
 // --- table definitions
@@ -514,7 +507,7 @@ void PostgresConnection::AppendIndexTo(std::int64_t seq, const TableDef& def, co
                               {id}, "i");
     const std::int64_t position = next.Int64(0, 0);
     const std::string physical = "t_" + Identifier(Fold(def.Name)) + "_i" + std::to_string(position);
-    Run("CREATE INDEX " + QuoteIdent(physical) + " ON " + PhysicalTable(def.Name) + "(" + columns + "id)");
+    Run("CREATE INDEX " + Quote(physical) + " ON " + PhysicalTable(def.Name) + "(" + columns + "id)");
     Run("INSERT INTO " + quotedSchema_ + ".quintar_indexes(table_seq, position, name, fields, physical)"
         " VALUES($1, $2, $3, $4, $5)",
         {id, std::to_string(position), index.Name, canonical, physical}, "iibbt");
@@ -543,7 +536,7 @@ void PostgresConnection::DeleteIndex(const std::string& tableName, const std::st
         const std::string position = std::to_string(r.Int64(i, 0));
         const std::string physical = r.Bytes(i, 2);
         ChangeSchema([&] {
-            Run("DROP INDEX " + quotedSchema_ + "." + QuoteIdent(physical));
+            Run("DROP INDEX " + quotedSchema_ + "." + Quote(physical));
             Run("DELETE FROM " + quotedSchema_ + ".quintar_indexes WHERE table_seq = $1 AND position = $2",
                 {std::to_string(*seq), position}, "ii");
         });
