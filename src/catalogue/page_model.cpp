@@ -144,6 +144,12 @@ void PageModel::First()
     Read();
 }
 
+// A page moved back onto the blanks without a number, which this window never shows.
+bool PageModel::StartsOnBlankKey() const
+{
+    return rules_.KeepsBlankKeysOff() && !rows_.empty() && TrimBlanks(rows_[0][0]).empty();
+}
+
 void PageModel::PageBack()
 {
     if (!Begin(false))
@@ -153,7 +159,7 @@ void PageModel::PageBack()
         selected_ = 0;
     start_ = table.GetBookmark();
     Read();
-    if (rules_.KeepsBlankKeysOff() && !rows_.empty() && TrimBlanks(rows_[0][0]).empty()) {
+    if (StartsOnBlankKey()) {
         selected_ = 0;
         First();
     }
@@ -174,7 +180,7 @@ void PageModel::RowBack()
     }
     start_ = table.GetBookmark();
     Read();
-    if (rules_.KeepsBlankKeysOff() && !rows_.empty() && TrimBlanks(rows_[0][0]).empty()) {
+    if (StartsOnBlankKey()) {
         // Back at the first page with a leading key: the highlight moves up.
         if (selected_ > 0)
             --selected_;

@@ -116,6 +116,7 @@ public:
 private:
     store::Table* Table() const { return rules_.Cursor(); }
     void Read();
+    bool StartsOnBlankKey() const;
     bool Begin(bool fromStart);
     void ReturnToStart();
     void Clear();
