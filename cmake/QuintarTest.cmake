@@ -20,8 +20,19 @@ function(quintar_add_test name)
     target_link_libraries(${name} PRIVATE quintar_testpostgres)
     set(properties FIXTURES_REQUIRED postgres)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    # No test reaches the user's own data folder by accident.
-    PROPERTIES ${properties} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/xdg-data")
+  if(properties)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
+  # The environment is set once the tests are known: gtest_discover_tests
+  # passes its PROPERTIES through a flat list, which splits an ENVIRONMENT
+  # list so that only its first entry arrives. No test reaches the user's own
+  # data folder by accident.
+  set(environment "QT_QPA_PLATFORM=offscreen" "QT_LOGGING_RULES=qt.qpa.*=false"
+                  "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/xdg-data")
+  set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(WRITE "${environment_file}"
+       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()

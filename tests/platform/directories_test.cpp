@@ -73,6 +73,18 @@ TEST(DirectoriesTest, UserDataDirectoryFollowsXdgDataHomeAndIsNotCreated)
     EXPECT_FALSE(std::filesystem::exists(home.path() / ".local"));
 }
 
+// Run by CTest, every entry of the suite's environment arrives, not only the
+// first: no test falls back on the user's own data folder.
+TEST(DirectoriesTest, TheSuiteRunsOnADataHomeOfItsOwn)
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(dataHome, nullptr);
+    EXPECT_STREQ(dataHome, SUITE_DATA_HOME);
+    const char* logging = std::getenv("QT_LOGGING_RULES");
+    ASSERT_NE(logging, nullptr);
+    EXPECT_STREQ(logging, "qt.qpa.*=false");
+}
+
 TEST(DirectoriesTest, FileExistsOnlyForOrdinaryFiles)
 {
     test::TempDir dir;
