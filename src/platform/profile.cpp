@@ -172,15 +172,25 @@ bool replaceFile(const std::string& linkOrPath, const std::string& content)
 
 } // namespace
 
+bool ProfileFileTooLarge(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+        && static_cast<std::size_t>(info.st_size) > MaxProfileFileSize;
+}
+
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, const std::string& path)
 {
     const auto content = readProfile(path);
     if (!content)
         return defaultValue;
+    // Only the first copy of a duplicated section counts, the one a write changes.
     bool inSection = false;
     for (const std::string& line : splitLines(*content).lines) {
         if (const auto name = sectionOf(line)) {
+            if (inSection)
+                break;
             inSection = sameName(*name, section);
             continue;
         }

@@ -13,9 +13,12 @@ namespace quintar {
 // Larger files are not read (reads give the default) and not rewritten.
 inline constexpr std::size_t MaxProfileFileSize = 1 << 20;
 
+// True when `path` is an ordinary file larger than MaxProfileFileSize.
+bool ProfileFileTooLarge(const std::string& path);
+
 // The value under section and key with blanks and tabs around it removed (and
 // one pair of surrounding quotes), or `defaultValue` when the file, section or
-// key is missing.
+// key is missing. Of a section that appears twice only the first counts.
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, const std::string& path);
 

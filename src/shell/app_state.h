@@ -35,6 +35,8 @@ struct AppState {
     std::int16_t LockPosition = 1;
 
     bool NotesUnavailable = false;
+    // MOBILARO.INI was too large to be read: the settings are not written back.
+    bool SettingsFileTooLarge = false;
 
     OpenStore KeyBlanks; // KeyBlankTable on QUINTAR.MDB
     OpenStore Vehicles;  // VehicleTable on MOBILARO.MDB

@@ -24,6 +24,7 @@ std::int16_t readSetting(const char* section, const char* key, std::int16_t defa
 void ReadSettings(AppState& state)
 {
     const std::string path = state.WindowsDirectory + SettingsFileName;
+    state.SettingsFileTooLarge = ProfileFileTooLarge(path);
     state.Language = readSetting("WINDOW", "SPRACHE", 2, path);
     state.TargetSupplier = readSetting("MOBILARO", "AKT_ANBIETER", 4, path);
     state.LockPosition = readSetting("MOBILARO", "AKT_FELD", 1, path);
@@ -39,6 +40,9 @@ std::string ServerSetting(const std::string& windowsDirectory)
 
 void WriteSettings(const AppState& state)
 {
+    // A file we did not read is not ours to change, even if it shrank meanwhile.
+    if (state.SettingsFileTooLarge)
+        return;
     const std::string path = WindowsDirectory() + SettingsFileName;
     WritePrivateProfileString("WINDOW", "SPRACHE", ProfileNumber(state.Language), path);
     WritePrivateProfileString("MOBILARO", "AKT_ANBIETER", ProfileNumber(state.TargetSupplier), path);

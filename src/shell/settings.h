@@ -11,11 +11,16 @@ struct AppState;
 
 inline constexpr const char* SettingsFileName = "MOBILARO.INI";
 
+// Start-up's box when the settings file is too large to be read.
+inline constexpr const char* SettingsTooLargeMessage =
+    "Die Datei MOBILARO.INI ist gr\xF6\xDF" "er als 1 MB und wird nicht gelesen; Einstellungen werden nicht gespeichert.";
+
 // Reads Language, TargetSupplier, LockPosition, MasterSupplier (missing keys
 // or file give the defaults 2, 4, 1, 1) and MaintenanceCode from
 // state.WindowsDirectory + "MOBILARO.INI". A number that does not fit a signed
 // 16-bit integer gives that setting's default. Also the server of the server
-// mode, [DATENBANK] SERVER=.
+// mode, [DATENBANK] SERVER=. A file larger than MaxProfileFileSize is not read
+// (every setting keeps its default) and sets state.SettingsFileTooLarge.
 void ReadSettings(AppState& state);
 
 // [DATENBANK] SERVER= of windowsDirectory + "MOBILARO.INI": a PostgreSQL
@@ -24,6 +29,7 @@ std::string ServerSetting(const std::string& windowsDirectory);
 
 // Writes the four settings and the three fixed dBASE driver entries, in that
 // order, to WindowsDirectory() + "MOBILARO.INI". Failures are ignored.
+// Nothing is written while state.SettingsFileTooLarge is set.
 void WriteSettings(const AppState& state);
 
 } // namespace quintar

@@ -139,6 +139,8 @@ StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
         });
     state.WindowsDirectory = WindowsDirectory();
     ReadSettings(state);
+    if (state.SettingsFileTooLarge)
+        Dialogs().message(SettingsTooLargeMessage, MessageIcon::Exclamation);
     if (!state.Server.empty())
         return StartupOnServer(state);
     RefuseNetworkDataFolder(state.DataDirectory);

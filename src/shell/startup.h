@@ -18,7 +18,8 @@ using StoreSizeTexts = std::array<std::string, 3>;
 
 // Fills `state`: supplier names, DataDirectory (the user's folder is made
 // from the installed demo catalogue when it is missing; DataFolderError when
-// it cannot be), WindowsDirectory, the settings; creates NOTIZ.MDB when it is missing
+// it cannot be), WindowsDirectory, the settings (a settings file too large to read is
+// reported once); creates NOTIZ.MDB when it is missing
 // (reporting once and going on without notes when it cannot), measures the
 // three catalogue stores, then opens the four stores with their shared
 // cursors. Throws store::StoreError when a store or table cannot be opened;

@@ -3,6 +3,7 @@
 // file it could not read.
 
 #include "shell/app_state.h"
+#include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/shell_fixture.h"
 
@@ -50,6 +51,8 @@ TEST_F(SettingsAbuseTest, StartUpGoesOnWithSensibleValues)
         {"duplicated keys and sections: the first one counts",
          "[WINDOW]\nSPRACHE= 3\nSPRACHE= 5\n[MOBILARO]\nAKT_FELD= 2\n[WINDOW]\nSPRACHE= 4\n[mobilaro]\nakt_feld= 4\n",
          {3, 4, 2, 1}},
+        {"a key only in the second copy of a section is not read",
+         "[MOBILARO]\nAKT_FELD= 2\n[QUINTAR]\n[MOBILARO]\nAKT_ANBIETER= 7\n", {2, 4, 2, 1}},
         {"a 10 MB file is not read", "[WINDOW]\nSPRACHE= 3\n" + std::string(10 << 20, 'x'), defaults},
     };
     for (const auto& c : cases) {
@@ -58,6 +61,7 @@ TEST_F(SettingsAbuseTest, StartUpGoesOnWithSensibleValues)
         std::filesystem::create_directories(programDirectory());
         createCatalogueStores();
         writeSettings(c.content);
+        dialogs.clear();
 
         AppState state;
         ASSERT_NO_THROW(Startup(state, programDirectory()));
@@ -82,8 +86,11 @@ TEST_F(SettingsAbuseTest, StartUpGoesOnWithSensibleValues)
             EXPECT_EQ(next.TargetSupplier, c.expected.target);
         }
         Shutdown(next);
+        // Each start-up says once that a file that large is not read.
+        const bool tooLarge = c.content.size() > (1u << 20);
+        EXPECT_EQ(dialogs.boxTexts(), tooLarge ? std::vector<std::string>(2, SettingsTooLargeMessage)
+                                               : std::vector<std::string>{});
     }
-    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(SettingsAbuseTest, ASettingsFileThatIsNoFileNeitherBlocksNorBreaksStartUp)

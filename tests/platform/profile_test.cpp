@@ -163,6 +163,20 @@ TEST(ProfileTest, JunkAndOversizedFilesNeitherStopNorGetRewritten)
     EXPECT_EQ(readFile(huge).size(), hugeContent.size());
 }
 
+TEST(ProfileTest, ADuplicatedSectionIsReadAndWrittenInItsFirstCopyOnly)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("MOBILARO.INI");
+    writeFile(path, "[WINDOW]\nSPRACHE= 3\n[QUINTAR]\nX=1\n[window]\nSPRACHE= 5\nNUR_HIER= 9\n");
+    EXPECT_EQ(GetPrivateProfileInt("WINDOW", "SPRACHE", 77, path), 3);
+    EXPECT_EQ(GetPrivateProfileInt("WINDOW", "NUR_HIER", 77, path), 77); // only in the second copy
+
+    // What a write changes is what the next read sees; the second copy stays as it was.
+    ASSERT_TRUE(WritePrivateProfileString("WINDOW", "NUR_HIER", " 4", path));
+    EXPECT_EQ(GetPrivateProfileInt("WINDOW", "NUR_HIER", 77, path), 4);
+    EXPECT_EQ(readFile(path), "[WINDOW]\nSPRACHE= 3\nNUR_HIER= 4\n[QUINTAR]\nX=1\n[window]\nSPRACHE= 5\nNUR_HIER= 9\n");
+}
+
 TEST(ProfileTest, NumberFormatHasABlankOrTheMinus)
 {
     EXPECT_EQ(ProfileNumber(4), " 4");

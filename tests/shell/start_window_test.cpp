@@ -63,6 +63,36 @@ TEST_F(StartWindowTest, LoadFillsTheWindowAndClosingShutsDown)
     EXPECT_FALSE(std::filesystem::exists(dataFile("QUINTAR.LDB")));
 }
 
+TEST_F(StartWindowTest, ASettingsFileOverOneMegabyteIsReportedOnceAndNeverWritten)
+{
+    createCatalogueStores();
+    const std::string huge = "[WINDOW]\nSPRACHE= 3\n;" + std::string(3u << 19, 'x') + "\n";
+    writeSettings(huge);
+    StartWindow window(programDirectory());
+    ASSERT_TRUE(window.load());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Die Datei MOBILARO.INI ist gr\xF6\xDF" "er als 1 MB und wird nicht gelesen; "
+                                     "Einstellungen werden nicht gespeichert.");
+    EXPECT_EQ(dialogs.boxes[0].title, "Quintar II");
+    EXPECT_EQ(dialogs.boxes[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(State().Language, 2);
+
+    // A change during the run is not stored, the file is left as it was.
+    State().Language = 5;
+    window.close();
+    EXPECT_EQ(readSettings(), huge);
+
+    // Nor is it stored when the file shrank during the run: it was never read.
+    dialogs.clear();
+    StartWindow second(programDirectory());
+    ASSERT_TRUE(second.load());
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    writeSettings("[WINDOW]\nSPRACHE= 3\n");
+    State().Language = 5;
+    second.close();
+    EXPECT_EQ(readSettings(), "[WINDOW]\nSPRACHE= 3\n");
+}
+
 TEST_F(StartWindowTest, MissingStoreIsReportedAndEverythingOpenedIsClosed)
 {
     createCatalogueStores();
