@@ -1,6 +1,7 @@
 // quintar: the catalogue program.
 //   quintar [--data DIR] [Qt options]; quintar --version | --help; see quintar(1).
 
+#include "finder/index_upkeep.h"
 #include "keyblank/keyblank_window.h"
 #include "platform/directories.h"
 #include "platform/qt_dialog_service.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstring>
 #include <iostream>
@@ -107,6 +109,8 @@ int main(int argc, char** argv)
     if (!startWindow.load())
         return 1;
     app.setShutdown(&shutdown);
+    // A stale number index is rebuilt in the background once start-up is over.
+    QTimer::singleShot(0, [] { quintar::finder::NumberIndexUpkeep::Instance().Start(); });
     startWindow.show();
     status = app.exec();
     app.setShutdown(nullptr);

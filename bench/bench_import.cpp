@@ -11,6 +11,7 @@
 //
 //   build/bench/bench_import --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+#include "finder/number_index.h"
 #include "maintenance/dbase_reader.h"
 #include "maintenance/dbf_writer.h"
 #include "maintenance/import_engine.h"
@@ -79,11 +80,16 @@ std::vector<std::vector<std::string>> ScrambledRows(const std::string& file)
     return rows;
 }
 
-// An empty key-blank table with its 20 indexes.
+// An empty key-blank table with its 20 indexes; with the number index kept
+// beside it, as the program and quintar-admin keep it.
 struct FreshStore {
-    explicit FreshStore(const std::string& path)
+    explicit FreshStore(const std::string& path, bool numberIndex = false)
         : db(store::Database::CreateDatabase(path)), table(CreateKeyBlankTable(*db))
     {
+        if (numberIndex) {
+            finder::CreateNumberIndex(*db);
+            finder::KeepNumberIndex(*db);
+        }
     }
     std::unique_ptr<store::Database> db;
     std::unique_ptr<store::Table> table;
@@ -153,14 +159,14 @@ void RawInserts(benchmark::State& state, bool oneTransaction)
 
 } // namespace
 
-static void BM_ImportKeyBlanks(benchmark::State& state)
+static void ImportKeyBlanks(benchmark::State& state, bool numberIndex)
 {
     const std::string& file = PriceList(ImportRows);
     long growth = 0;
     for (auto _ : state) {
         state.PauseTiming();
         test::TempDir dir;
-        auto store = std::make_unique<FreshStore>(dir.file("QUINTAR.MDB"));
+        auto store = std::make_unique<FreshStore>(dir.file("QUINTAR.MDB"), numberIndex);
         const long before = ResidentKilobytes();
         state.ResumeTiming();
         maintenance::ImportKeyBlanks(file, *store->table);
@@ -173,7 +179,13 @@ static void BM_ImportKeyBlanks(benchmark::State& state)
                                                   benchmark::Counter::kIsRate);
     state.counters["rss_growth_kB"] = double(growth);
 }
+
+static void BM_ImportKeyBlanks(benchmark::State& state) { ImportKeyBlanks(state, false); }
 BENCHMARK(BM_ImportKeyBlanks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same import with the number index kept current row by row.
+static void BM_ImportKeyBlanksKeepingNumberIndex(benchmark::State& state) { ImportKeyBlanks(state, true); }
+BENCHMARK(BM_ImportKeyBlanksKeepingNumberIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 static void BM_RawInsertOneCommitPerRow(benchmark::State& state) { RawInserts(state, false); }
 BENCHMARK(BM_RawInsertOneCommitPerRow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

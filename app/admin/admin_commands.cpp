@@ -25,6 +25,10 @@ const std::vector<AdminCommand>& AdminCommands()
         {"import-pictures", "FOLDER", "appends every file of the folder as a profile picture", ImportPicturesCommand},
         {"export", "keyblanks|vehicles", "writes the table as CSV (UTF-8) to stdout", ExportCommand},
         {"lookup", "NUMBER [--supplier CODE]", "prints the key blanks with that number as CSV", LookupCommand},
+        {"find", "TEXT [--limit N]",
+         "prints the key blanks with a number that is TEXT or begins with it, in any numbering, as CSV "
+         "(blanks, \"-\", \".\", \"/\", \"_\" and case do not matter; exit 1 when none)",
+         FindCommand},
         {"render-picture", "NUMBER OUT.png [--size WxH]", "draws the profile of a blank into a PNG file",
          RenderPictureCommand},
         {"chart", "--from CODE --to CODE [--only-matched] [--profiles] [--landscape] [--language N] OUT.pdf",

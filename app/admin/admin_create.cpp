@@ -1,5 +1,7 @@
 #include "admin/admin_command.h"
 
+#include "finder/number_index.h"
+
 #include "platform/directories.h"
 #include "admin/admin_support.h"
 #include "store/catalogue_schema.h"
@@ -49,7 +51,13 @@ bool createStore(const std::string& directory, const char* fileName, void (*crea
 
 bool CreateMissingStores(const std::string& directory, bool quiet)
 {
-    bool ok = createStore(directory, schema::KeyBlankStore, [](store::Database& db) { CreateKeyBlankTable(db); }, quiet);
+    bool ok = createStore(
+        directory, schema::KeyBlankStore,
+        [](store::Database& db) {
+            CreateKeyBlankTable(db);
+            finder::CreateNumberIndex(db);
+        },
+        quiet);
     ok = createStore(directory, schema::VehicleStore, [](store::Database& db) { CreateVehicleTable(db); }, quiet) && ok;
     ok = createStore(directory, schema::PictureStore, [](store::Database& db) { CreatePictureTable(db); }, quiet) && ok;
     return ok;

@@ -14,6 +14,7 @@ int ImportKeyBlanksCommand(const AdminContext& context, const std::vector<std::s
 int ImportVehiclesCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 int ImportPicturesCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 int ExportCommand(const AdminContext& context, const std::vector<std::string>& arguments);
+int FindCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 int LookupCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 int RenderPictureCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 int ChartCommand(const AdminContext& context, const std::vector<std::string>& arguments);

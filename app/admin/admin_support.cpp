@@ -1,5 +1,6 @@
 #include "admin/admin_support.h"
 
+#include "finder/number_index.h"
 #include "store/catalogue_schema.h"
 #include "store/server_store.h"
 #include "text/scramble.h"
@@ -30,6 +31,8 @@ OpenCatalogue OpenCatalogueTable(const AdminContext& context, const char* storeF
 {
     OpenCatalogue open;
     open.database = OpenCatalogueStore(context, storeFile);
+    if (UpperCase1252(tableName) == schema::KeyBlankTableName)
+        finder::KeepNumberIndex(*open.database);
     open.table = open.database->OpenTable(tableName);
     return open;
 }

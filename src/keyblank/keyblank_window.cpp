@@ -4,6 +4,7 @@
 #include "catalogue/page_list.h"
 #include "catalogue/blank_details.h"
 #include "chart/chart_print.h"
+#include "finder/finder_window.h"
 #include "chart/chart_texts.h"
 #include "keyblank/keyblank_captions.h"
 #include "keyblank/keyblank_page.h"
@@ -173,6 +174,8 @@ void KeyBlankWindow::BuildMenus()
     mm_datei_import = action(mm_datei, "mm_datei_import", "Daten Import");
     mm_datei_drucken = action(mm_datei, "mm_datei_drucken", "&Drucken\x85");
     mm_datei_drucken->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    mm_datei_finden = action(mm_datei, "mm_datei_finden", "&Finden\x85");
+    mm_datei_finden->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     mm_datei_ende = action(mm_datei, "mm_datei_ende", "&Ende");
     for (QAction* hidden : {mm_datei_bildimport, mm_datei_löschen, mm_datei_import})
         hidden->setVisible(false);
@@ -180,6 +183,7 @@ void KeyBlankWindow::BuildMenus()
     connect(mm_datei_löschen, &QAction::triggered, this, [this] { mm_datei_löschen_Click(); });
     connect(mm_datei_import, &QAction::triggered, this, [this] { mm_datei_import_Click(); });
     connect(mm_datei_drucken, &QAction::triggered, this, [this] { chart::PrintKeyBlankChart(this, state_); });
+    connect(mm_datei_finden, &QAction::triggered, this, [this] { mm_datei_finden_Click(); });
     connect(mm_datei_ende, &QAction::triggered, this, [this] { mm_datei_ende_Click(); });
 
     mm_anbieter = menuBar_->addMenu(QStringLiteral("&Anbieter"));
@@ -314,6 +318,11 @@ void KeyBlankWindow::Form_Load()
     FillKeyBlankPage();
     ApplyCaptions();
     List1->setFocus();
+    if (state.BlankToShow) {
+        const AppState::ChosenBlank chosen = *state.BlankToShow;
+        state.BlankToShow.reset();
+        ShowChosenBlank(chosen.numbering, chosen.row);
+    }
 }
 
 void KeyBlankWindow::Command7_Click()
@@ -324,6 +333,22 @@ void KeyBlankWindow::Command7_Click()
 void KeyBlankWindow::mm_datei_ende_Click()
 {
     close();
+}
+
+void KeyBlankWindow::mm_datei_finden_Click()
+{
+    finder::FinderWindow finder(state_.TargetSupplier, this);
+    if (finder.exec() == QDialog::Accepted && finder.Chosen())
+        ShowChosenBlank(finder.Chosen()->numbering, finder.Chosen()->row);
+}
+
+void KeyBlankWindow::ShowChosenBlank(int numbering, store::Bookmark row)
+{
+    if (GeneralSearchOn())
+        mm_Suche_Click(); // off, as F2 switches it off
+    // Gone since the finder showed it (another program): nothing changes.
+    if (!ShowBlank(row, numbering))
+        Dialogs().beep();
 }
 
 // ---------------------------------------------------------------- captions
@@ -346,6 +371,7 @@ void KeyBlankWindow::ApplyCaptions()
     mm_datei->setTitle(ToQString(texts[menuslot::File]));
     mm_datei_import->setText(ToQString(texts[menuslot::Import]));
     mm_datei_drucken->setText(ToQString(chart::ChartTextsFor(state.Language).printItem));
+    mm_datei_finden->setText(ToQString(finder::FinderMenuCaption(state.Language)));
     mm_datei_ende->setText(ToQString(texts[menuslot::Exit]));
     mm_anbieter->setTitle(ToQString(texts[menuslot::Suppliers]));
     mm_Suche->setText(ToQString(texts[menuslot::GeneralSearch]));

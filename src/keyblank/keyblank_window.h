@@ -80,6 +80,12 @@ public:
     void mm_datei_löschen_Click();
     void mm_datei_bildimport_Click();
     void mm_datei_ende_Click();
+    void mm_datei_finden_Click();
+
+    // Shows a blank the finder chose as a general search hit shows one: the
+    // general search ends, `numbering` becomes the master, and the page starts
+    // at `row` with row 0 highlighted.
+    void ShowChosenBlank(int numbering, store::Bookmark row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -150,6 +156,7 @@ private:
     QAction* mm_datei_löschen = nullptr;
     QAction* mm_datei_import = nullptr;
     QAction* mm_datei_drucken = nullptr; // the chart's print preview
+    QAction* mm_datei_finden = nullptr;  // the finder
     QAction* mm_datei_ende = nullptr;
     QMenu* mm_anbieter = nullptr;
     std::array<QAction*, 20> supplierItems_{};

@@ -1,5 +1,6 @@
 #include "maintenance/delete_all.h"
 
+#include "finder/number_index.h"
 #include "platform/dialog_service.h"
 #include "shell/app_state.h"
 
@@ -26,6 +27,7 @@ bool RunDeleteAll(Catalogue catalogue)
     {
         Hourglass hourglass;
         try {
+            const finder::NumberIndexPause pause; // the store is replaced under a rebuild
             DropTableAndCompact(catalogue == Catalogue::KeyBlanks ? state.KeyBlanks : state.Vehicles, catalogue);
         } catch (const std::exception& e) {
             failure = std::string("Der Datenbestand konnte nicht gel\xF6scht werden: ") + e.what();

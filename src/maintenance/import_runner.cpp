@@ -1,5 +1,6 @@
 #include "maintenance/import_runner.h"
 
+#include "finder/number_index.h"
 #include "maintenance/file_names.h"
 #include "maintenance/import_engine.h"
 #include "platform/dialog_service.h"
@@ -100,6 +101,8 @@ bool RunCatalogueImport(QWidget& window, Catalogue catalogue, const std::vector<
     ImportResult result;
     {
         BusyWindow busy(window, frames);
+        // The rows keep the number index current themselves; a rebuild waits.
+        const finder::NumberIndexPause pause;
         try {
             // Nothing else adds rows meanwhile, so the table's count is
             // followed here rather than counted again after every row.

@@ -1,5 +1,6 @@
 #include "maintenance/rebuild.h"
 
+#include "finder/number_index.h"
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
 #include "store/exclusive_lock.h"
@@ -100,9 +101,14 @@ void BuildReplacement(Database& old, const std::string& temp, Catalogue catalogu
     try {
         const std::string dropped = UpperCase1252(TableName(catalogue));
         store::Transaction copy(*fresh);
+        // The number index goes with the key blanks: made anew, empty.
+        const bool keyBlanks = catalogue == Catalogue::KeyBlanks;
         for (const store::TableDef& def : old.TableDefs())
-            if (UpperCase1252(def.Name) != dropped && !IsDemoMarkerTable(def.Name))
+            if (UpperCase1252(def.Name) != dropped && !IsDemoMarkerTable(def.Name)
+                && !(keyBlanks && finder::IsNumberIndexTable(def.Name)))
                 CopyTable(old, *fresh, def);
+        if (keyBlanks)
+            finder::CreateNumberIndex(*fresh);
         copy.Commit();
         CreateTable(*fresh, catalogue)->Close();
         fresh->Close();
@@ -125,6 +131,8 @@ void Reopen(OpenStore& store, const std::string& path, const char* tableName)
     store.database = Database::OpenDatabase(path);
     store.table = store.database->OpenTable(tableName);
     store.definition = *store.database->FindTableDef(tableName);
+    if (UpperCase1252(tableName) == schema::KeyBlankTableName)
+        finder::KeepNumberIndex(*store.database);
 }
 
 } // namespace
@@ -141,7 +149,11 @@ void DropTableAndCompact(OpenStore& store, Catalogue catalogue)
     // transaction, and the cursor opened again as after a rebuild.
     if (store::IsServerStore(*store.database)) {
         const char* tableName = TableName(catalogue);
-        store::EmptyServerTable(*store.database, tableName);
+        Database& db = *store.database;
+        store::EmptyServerTable(db, tableName, [&] {
+            if (catalogue == Catalogue::KeyBlanks)
+                finder::EmptyNumberIndex(db); // empty with the table, in its transaction
+        });
         store.table->Close();
         store.table = store.database->OpenTable(tableName);
         store.definition = *store.database->FindTableDef(tableName);

@@ -201,6 +201,13 @@ void StartWindow::showCatalogueWindow(const WindowFactory& factory, const char* 
     window->exec();
     opening->reset(); // also when the window ended before its loop ran
     window.reset();
+    // The vehicle window closed for the finder's choice: the key-blank window shows it.
+    if (state_ && state_->BlankToShow && &factory == &vehicleWindowFactory_) {
+        showCatalogueWindow(keyBlankWindowFactory_, "Quintar");
+        if (state_)
+            state_->BlankToShow.reset(); // shown, or no key-blank window to show it
+        return;
+    }
     if (isLoaded()) {
         show();
         activateWindow();

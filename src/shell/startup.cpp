@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "finder/number_index.h"
 #include "platform/dialog_service.h"
 #include "platform/directories.h"
 #include "platform/network_mount.h"
@@ -115,6 +116,7 @@ StoreSizeTexts StartupOnServer(AppState& state)
     open(state.Pictures, schema::PictureStore, schema::PictureTableName);
     open(state.Vehicles, schema::VehicleStore, schema::VehicleTableName);
     open(state.KeyBlanks, schema::KeyBlankStore, schema::KeyBlankTableName);
+    finder::KeepNumberIndex(*state.KeyBlanks.database);
     if (!state.NotesUnavailable)
         open(state.Notes, schema::NotesStore, schema::NotesTableName);
     const std::string where = "Server";
@@ -154,6 +156,7 @@ StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
     openStore(state.Pictures, state.DataDirectory + schema::PictureStore, schema::PictureTableName);
     openStore(state.Vehicles, state.DataDirectory + schema::VehicleStore, schema::VehicleTableName);
     openStore(state.KeyBlanks, state.DataDirectory + schema::KeyBlankStore, schema::KeyBlankTableName);
+    finder::KeepNumberIndex(*state.KeyBlanks.database);
     if (!state.NotesUnavailable)
         openStore(state.Notes, state.DataDirectory + schema::NotesStore, schema::NotesTableName);
     return sizes;

@@ -73,7 +73,8 @@ public:
     // `allFields`; false when it is gone.
     virtual bool ReadRow(const CursorShape& shape, std::int64_t id, bool allFields, RowRun& out) = 0;
 
-    virtual void Insert(const Values& values) = 0;
+    // Returns the new row's identity.
+    virtual std::int64_t Insert(const Values& values) = 0;
     // False when the row is gone.
     virtual bool UpdateRow(std::int64_t id, const Values& values) = 0;
     virtual void DeleteRow(std::int64_t id) = 0;
@@ -104,6 +105,7 @@ public:
     virtual void BeginTrans() = 0;
     virtual void CommitTrans() = 0;
     virtual void Rollback() = 0;
+    virtual bool InTransaction() const = 0;
 
     virtual std::unique_ptr<RowSource> OpenRowSource(const TableDef& def) = 0;
 
@@ -128,7 +130,14 @@ public:
     void Register(Cursor* cursor);
     void Unregister(Cursor* cursor);
 
+    // The observer of one table's rows (Database::ObserveRows), or null.
+    void ObserveRows(const std::string& tableName, std::shared_ptr<RowObserver> observer);
+    RowObserver* ObserverOf(const std::string& tableName) const;
+    std::shared_ptr<RowObserver> SharedObserverOf(const std::string& tableName) const;
+
 protected:
+    // Lets go of every registered cursor and of the row observer, whose
+    // cursors hold this connection.
     void ReleaseCursors();
 
 private:
@@ -136,6 +145,8 @@ private:
     std::uint64_t schemaGeneration_ = 0;
     std::uint64_t readGeneration_ = 0;
     std::vector<Cursor*> cursors_;
+    std::string observedTable_; // folded
+    std::shared_ptr<RowObserver> observer_;
 };
 
 } // namespace quintar::store

@@ -31,6 +31,10 @@ inline constexpr const char* KeyBlankTableName = "QUINTAR";
 inline constexpr const char* VehicleTableName = "MOBILARO";
 inline constexpr const char* PictureTableName = "PICTURE";
 inline constexpr const char* NotesTableName = "NOTIZ";
+// The number index beside "QUINTAR" (finder/number_index.h): its entries and
+// its marker. A "QUINTAR" made anew by other means drops them.
+inline constexpr const char* NumberIndexTableName = "NUMMERN";
+inline constexpr const char* NumberIndexMarkerTableName = "NUMMERN_STAND";
 
 store::TableDef KeyBlankTableDef();
 store::TableDef VehicleTableDef();

@@ -465,7 +465,29 @@ void Cursor::Edit()
     buffer_.clear();
     for (std::size_t f = 0; f < def_.Fields.size(); ++f)
         buffer_.push_back(whole_.Value(0, f));
+    if (store_->ObserverOf(def_.Name))
+        original_ = buffer_;
     mode_ = EditMode::Editing;
+}
+
+template <typename Change> void Cursor::Observed(RowObserver* observer, Change&& change)
+{
+    const bool own = observer && !store_->InTransaction();
+    if (own)
+        store_->BeginTrans();
+    try {
+        change();
+        if (own)
+            store_->CommitTrans();
+    } catch (...) {
+        if (own) {
+            try {
+                store_->Rollback();
+            } catch (const StoreError&) {
+            }
+        }
+        throw;
+    }
 }
 
 void Cursor::Update()
@@ -486,11 +508,19 @@ void Cursor::Update()
     }
     const bool editing = mode_ == EditMode::Editing;
     bool changed = true;
-    if (editing)
-        changed = source_->UpdateRow(CurrentId(), buffer_);
-    else
-        source_->Insert(buffer_);
-    store_->NoteChange();
+    RowObserver* observer = store_->ObserverOf(def_.Name);
+    Observed(observer, [&] {
+        std::int64_t row = 0;
+        if (editing) {
+            row = CurrentId();
+            changed = source_->UpdateRow(row, buffer_);
+        } else {
+            row = source_->Insert(buffer_);
+        }
+        store_->NoteChange();
+        if (observer && changed)
+            observer->RowChanged(row, editing ? &original_ : nullptr, &buffer_);
+    });
     CancelEdit();
     if (editing) {
         if (!changed) {
@@ -505,6 +535,7 @@ void Cursor::CancelEdit()
 {
     mode_ = EditMode::None;
     buffer_.clear();
+    original_.clear();
 }
 
 void Cursor::Delete()
@@ -512,8 +543,17 @@ void Cursor::Delete()
     RequireCurrentRow();
     CancelEdit();
     ReadWhole(); // every key of the row stays known, for the steps to its neighbours
-    source_->DeleteRow(CurrentId());
-    store_->NoteChange();
+    RowObserver* observer = store_->ObserverOf(def_.Name);
+    Observed(observer, [&] {
+        source_->DeleteRow(CurrentId());
+        store_->NoteChange();
+        if (!observer)
+            return;
+        Values before;
+        for (std::size_t f = 0; f < def_.Fields.size(); ++f)
+            before.push_back(whole_.Value(0, f));
+        observer->RowChanged(CurrentId(), &before, nullptr);
+    });
     // The row's keys stay, so MoveNext and MovePrevious find its neighbours.
     deleted_ = true;
 }

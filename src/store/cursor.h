@@ -83,6 +83,9 @@ private:
     void RequireCurrentRow() const;
     // Starts the count of steps a new run serves; `byStep`: read by a step query.
     void NewRun(bool byStep) const;
+    // Runs a change of a row with the table's row observer told of it in the
+    // same transaction; outside one, the change gets one of its own.
+    template <typename Change> void Observed(RowObserver* observer, Change&& change);
 
     std::shared_ptr<StoreBackend> store_;
     std::unique_ptr<RowSource> source_;
@@ -128,6 +131,7 @@ private:
 
     EditMode mode_ = EditMode::None;
     Values buffer_;
+    Values original_; // the row's values at Edit, for the row observer
 };
 
 } // namespace quintar::store

@@ -130,6 +130,7 @@ public:
     void BeginTrans() override;
     void CommitTrans() override;
     void Rollback() override;
+    bool InTransaction() const override { return session_ && session_->transDepth_ > 0; }
 
     std::unique_ptr<RowSource> OpenRowSource(const TableDef& def) override;
 

@@ -126,7 +126,7 @@ std::string PostgresRowSource::Text(const CursorShape* shape, Query query, unsig
             params += (i ? "," : "") + Param(static_cast<int>(i));
         }
         types = std::string(def_.Fields.size(), 'b');
-        return "INSERT INTO " + table_ + "(" + cols + ") VALUES(" + params + ")";
+        return "INSERT INTO " + table_ + "(" + cols + ") VALUES(" + params + ") RETURNING id";
     }
     case Query::Update: {
         std::string sets;
@@ -211,10 +211,10 @@ bool PostgresRowSource::ReadRow(const CursorShape& shape, std::int64_t id, bool 
     return r.Rows() > 0;
 }
 
-void PostgresRowSource::Insert(const Values& values)
+std::int64_t PostgresRowSource::Insert(const Values& values)
 {
     const Prepared& p = Get(nullptr, Query::Insert);
-    conn_.RunPrepared(p.name, p.sql, PgParams(values.begin(), values.end()), p.types);
+    return conn_.RunPrepared(p.name, p.sql, PgParams(values.begin(), values.end()), p.types).Int64(0, 0);
 }
 
 bool PostgresRowSource::UpdateRow(std::int64_t id, const Values& values)

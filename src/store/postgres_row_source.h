@@ -25,7 +25,7 @@ public:
                   RowRun& out) override;
     bool Seek(const CursorShape& shape, SeekOp op, const std::string& key, RowRun& out) override;
     bool ReadRow(const CursorShape& shape, std::int64_t id, bool allFields, RowRun& out) override;
-    void Insert(const Values& values) override;
+    std::int64_t Insert(const Values& values) override;
     bool UpdateRow(std::int64_t id, const Values& values) override;
     void DeleteRow(std::int64_t id) override;
     std::int64_t Count() override;

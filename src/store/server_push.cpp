@@ -201,6 +201,11 @@ PushReport PushToServer(const ServerAddress& server, const std::string& director
             throw StoreError("Der Server " + server.Display()
                              + " enth\xE4lt schon einen Katalog; mit --replace wird er ersetzt.");
         report.keyBlanks = CopyTable(*keyBlanks, directory, schema::KeyBlankStore, schema::KeyBlankTableName);
+        // The server's number index covered the rows replaced: dropped, so the
+        // first program to open the store sees it stale and builds it anew.
+        for (const char* table : {schema::NumberIndexTableName, schema::NumberIndexMarkerTableName})
+            if (keyBlanks->FindTableDef(table))
+                keyBlanks->DeleteTableDef(table);
         report.vehicles = CopyTable(*vehicles, directory, schema::VehicleStore, schema::VehicleTableName);
         report.pictures = CopyTable(*pictures, directory, schema::PictureStore, schema::PictureTableName);
         MergeNotes(*notes, directory, report);

@@ -24,7 +24,7 @@ bool IsServerStore(const Database& database)
     return dynamic_cast<const PostgresConnection*>(&database.Backend()) != nullptr;
 }
 
-void EmptyServerTable(Database& database, const std::string& tableName)
+void EmptyServerTable(Database& database, const std::string& tableName, const std::function<void()>& alsoInTransaction)
 {
     auto& server = dynamic_cast<PostgresConnection&>(database.Backend());
     if (!server.FindTableDef(tableName))
@@ -37,6 +37,8 @@ void EmptyServerTable(Database& database, const std::string& tableName)
                                  + " importiert gerade ein anderer Platz.",
                              StoreErrorKind::Locked);
         server.Run("TRUNCATE " + server.PhysicalTable(tableName));
+        if (alsoInTransaction)
+            alsoInTransaction();
         server.CommitTrans();
     } catch (...) {
         try {

@@ -6,6 +6,7 @@
 #include "store/server_address.h"
 #include "store/store.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,7 +27,10 @@ bool IsServerStore(const Database& database);
 // it) in one transaction that holds the lock imports and pushes take, so it
 // refuses while another counter imports; waits for other counters' locks 3 s
 // at most. Other counters see the rows vanish at their next step.
-void EmptyServerTable(Database& database, const std::string& tableName);
+// `alsoInTransaction` runs in the same transaction (the tables kept beside
+// it made anew).
+void EmptyServerTable(Database& database, const std::string& tableName,
+                      const std::function<void()>& alsoInTransaction = {});
 
 // Held by an import for its whole run: on a server store, delete-all and
 // push refuse while any counter holds it, and it waits at most 3 s for a

@@ -40,6 +40,7 @@ public:
     void BeginTrans() override;
     void CommitTrans() override;
     void Rollback() override;
+    bool InTransaction() const override { return transDepth_ > 0; }
 
     std::unique_ptr<RowSource> OpenRowSource(const TableDef& def) override;
 

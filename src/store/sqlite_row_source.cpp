@@ -142,13 +142,14 @@ bool SqliteRowSource::ReadRow(const CursorShape& shape, std::int64_t id, bool al
     return found;
 }
 
-void SqliteRowSource::Insert(const Values& values)
+std::int64_t SqliteRowSource::Insert(const Values& values)
 {
     Statement& st = Get(nullptr, Query::Insert);
     for (std::size_t i = 0; i < values.size(); ++i)
         st.BindValue(static_cast<int>(i) + 1, values[i]);
     st.Step();
     st.Reset();
+    return sqlite3_last_insert_rowid(conn_.Handle());
 }
 
 bool SqliteRowSource::UpdateRow(std::int64_t id, const Values& values)

@@ -264,6 +264,16 @@ void Database::Refresh()
     backend_->Refresh();
 }
 
+void Database::ObserveRows(const std::string& tableName, std::shared_ptr<RowObserver> observer)
+{
+    backend_->ObserveRows(tableName, std::move(observer));
+}
+
+std::shared_ptr<RowObserver> Database::RowObserverOf(const std::string& tableName) const
+{
+    return backend_->SharedObserverOf(tableName);
+}
+
 void Database::BeginTrans()
 {
     backend_->BeginTrans();

@@ -73,10 +73,22 @@ struct TableDef {
 };
 
 using Bookmark = std::int64_t;
+using RowValues = std::vector<std::optional<std::string>>; // in field order
 
 class Database;
 class Cursor;
 class StoreBackend;
+
+// Told of every row that a cursor stores or removes in one table, inside the
+// same transaction (one is opened around an Update or Delete outside any), so
+// that a table kept beside it changes with it or not at all. Throwing undoes
+// a change in its own transaction; in the caller's, the caller rolls back.
+class RowObserver {
+public:
+    virtual ~RowObserver() = default;
+    // `before` is null for a new row, `after` for a removed one.
+    virtual void RowChanged(Bookmark row, const RowValues* before, const RowValues* after) = 0;
+};
 
 // A cursor over the rows of one table. The current row is a row identity;
 // paging and Seek follow the current index, which orders rows by its fields
@@ -178,6 +190,12 @@ public:
     // one for up to 20 ms (a page and its details need one query). Refresh
     // drops those rows now, so the next step sees other programs' changes.
     void Refresh();
+
+    // One observer of the rows of `tableName` (replacing any before); the
+    // database keeps it until it closes.
+    void ObserveRows(const std::string& tableName, std::shared_ptr<RowObserver> observer);
+    // The observer of `tableName`'s rows, or null.
+    std::shared_ptr<RowObserver> RowObserverOf(const std::string& tableName) const;
 
     // Explicit transaction; outside one every Update and Delete commits itself.
     void BeginTrans();

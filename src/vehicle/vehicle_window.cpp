@@ -4,6 +4,7 @@
 #include "catalogue/page_list.h"
 #include "catalogue/blank_details.h"
 #include "chart/chart_print.h"
+#include "finder/finder_window.h"
 #include "chart/chart_texts.h"
 #include "maintenance/delete_all.h"
 #include "maintenance/import_runner.h"
@@ -126,11 +127,15 @@ void VehicleWindow::buildMenus()
     mm_datei_drucken = mm_datei->addAction(ToQString("&Drucken\x85"));
     mm_datei_drucken->setObjectName("mm_datei_drucken");
     mm_datei_drucken->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    mm_datei_finden = mm_datei->addAction(ToQString("&Finden\x85"));
+    mm_datei_finden->setObjectName("mm_datei_finden");
+    mm_datei_finden->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     mm_datei_ende = mm_datei->addAction("&Ende");
     mm_datei_ende->setObjectName("mm_datei_ende");
     connect(mm_datei_loeschen, &QAction::triggered, this, &VehicleWindow::mm_datei_loeschen_Click);
     connect(mm_datei_import, &QAction::triggered, this, &VehicleWindow::mm_datei_import_Click);
     connect(mm_datei_drucken, &QAction::triggered, this, [this] { chart::PrintVehicleChart(this, state_); });
+    connect(mm_datei_finden, &QAction::triggered, this, &VehicleWindow::mm_datei_finden_Click);
     connect(mm_datei_ende, &QAction::triggered, this, &VehicleWindow::Command7_Click);
 
     mm_anbieter = menuBar->addMenu("&Anbieter");
@@ -312,6 +317,18 @@ void VehicleWindow::Command7_Click()
     reject();
 }
 
+void VehicleWindow::mm_datei_finden_Click()
+{
+    AppState& state = state_;
+    finder::FinderWindow finder(state.TargetSupplier, this);
+    if (finder.exec() != QDialog::Accepted || !finder.Chosen())
+        return;
+    // The two catalogue windows never run at once: this one closes, and the
+    // start window opens the key-blank window on the chosen blank.
+    state.BlankToShow = AppState::ChosenBlank{finder.Chosen()->numbering, finder.Chosen()->row};
+    reject();
+}
+
 void VehicleWindow::mm_datei_loeschen_Click()
 {
     AppState& state = state_;
@@ -372,6 +389,7 @@ void VehicleWindow::ApplyVehicleCaptions()
     mm_datei->setTitle(ToQString(captions_.MenuTexts[10]));
     mm_datei_import->setText(ToQString(captions_.MenuTexts[11]));
     mm_datei_drucken->setText(ToQString(chart::ChartTextsFor(state.Language).printItem));
+    mm_datei_finden->setText(ToQString(finder::FinderMenuCaption(state.Language)));
     mm_datei_ende->setText(ToQString(captions_.MenuTexts[13]));
     mm_anbieter->setTitle(ToQString(captions_.MenuTexts[20]));
     mm_optionen->setTitle(ToQString(captions_.MenuTexts[30]));

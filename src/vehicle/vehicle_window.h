@@ -68,6 +68,7 @@ public slots:
     void Command12_Click();
     void Command13_Click();
     void mm_datei_loeschen_Click();
+    void mm_datei_finden_Click();
     void mm_datei_import_Click();
 
 protected:
@@ -108,6 +109,7 @@ public:
     QAction* mm_datei_loeschen = nullptr; // object name "mm_datei_löschen"
     QAction* mm_datei_import = nullptr;
     QAction* mm_datei_drucken = nullptr; // the chart's print preview
+    QAction* mm_datei_finden = nullptr;  // the finder
     QAction* mm_datei_ende = nullptr;
     QMenu* mm_anbieter = nullptr;
     std::array<QAction*, 20> supplierItems{}; // 1-19; there is no item for 0

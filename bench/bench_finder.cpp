@@ -1,0 +1,156 @@
+// The finder on a large catalogue: 200,000 key blanks, each of the 20
+// numberings present on one blank in five (the rest blank).
+//   - one keystroke through the finder window (offscreen): the search and the
+//     redraw of its results, for texts of 1, 2, 4 and 8 characters;
+//   - the rebuild of the number index from scratch;
+//   - quintar-admin find as a whole process, on the current index.
+// Each is repeated 5 times; the median of the repetitions is the figure.
+//
+//   build/bench/bench_finder
+
+#include "finder/finder_window.h"
+#include "finder/index_upkeep.h"
+#include "finder/number_index.h"
+#include "shell/app_state.h"
+#include "store/catalogue_schema.h"
+#include "support/catalogue_fixture.h"
+#include "support/scripted_dialogs.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace quintar;
+
+constexpr int KeyBlanks = 200'000;
+
+// Numbers as the makers write them: letters and digits, some with a dash.
+std::string Number(std::mt19937& random, const Supplier& supplier)
+{
+    std::uniform_int_distribution<int> digits(0, 999'999), kind(0, 2);
+    char text[24];
+    switch (kind(random)) {
+    case 0: std::snprintf(text, sizeof text, "%.2s%06d", supplier.fieldCode, digits(random)); break;
+    case 1: std::snprintf(text, sizeof text, "%d-%04d", digits(random) % 90 + 10, digits(random) % 10000); break;
+    default: std::snprintf(text, sizeof text, "HU%dP%d", digits(random) % 200, digits(random) % 9 + 1); break;
+    }
+    return text;
+}
+
+class LargeCatalogue {
+public:
+    LargeCatalogue()
+    {
+        std::mt19937 random(20261217);
+        std::uniform_int_distribution<int> present(0, 4);
+        std::vector<test::KeyBlankNumbers> blanks;
+        blanks.reserve(10'000);
+        for (int i = 0; i < KeyBlanks; ++i) {
+            test::KeyBlankNumbers numbers;
+            for (const Supplier& supplier : Suppliers())
+                if (present(random) == 0)
+                    numbers[supplier.fieldCode] = Number(random, supplier);
+            blanks.push_back(std::move(numbers));
+            if (blanks.size() == blanks.capacity()) {
+                catalogue.addKeyBlanks(blanks);
+                blanks.clear();
+            }
+        }
+        catalogue.addKeyBlanks(blanks);
+        finder::KeepNumberIndex(*catalogue.state().KeyBlanks.database);
+        finder::NumberIndexBuilder(*catalogue.state().KeyBlanks.database).Finish();
+        catalogue.state().TargetSupplier = 4;
+    }
+    test::CatalogueFixture catalogue;
+};
+
+LargeCatalogue& Catalogue()
+{
+    static LargeCatalogue large;
+    return large;
+}
+
+void BM_Keystroke(benchmark::State& state, std::vector<std::string> texts)
+{
+    Catalogue();
+    test::ScriptedDialogs dialogs;
+    finder::FinderWindow window(4);
+    window.show();
+    auto* box = window.findChild<QLineEdit*>("Text1");
+    std::size_t next = 0;
+    for (auto _ : state) {
+        box->setText(QString::fromLatin1(texts[next++ % texts.size()].c_str())); // searches at once
+        window.repaint();
+    }
+    state.counters["shown"] = window.ResultCount();
+}
+BENCHMARK_CAPTURE(BM_Keystroke, 1_char, std::vector<std::string>{"1", "H", "B", "3", "T", "5"})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_Keystroke, 2_chars, std::vector<std::string>{"HU", "BO", "12", "3-", "TA", "57"})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_Keystroke, 4_chars, std::vector<std::string>{"hu 1", "BO12", "12-3", "ta 0", "571", "hu-66"})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_Keystroke, 8_chars, std::vector<std::string>{"BO123456", "12-3456", "hu 12p3", "TA000001"})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_RebuildFromScratch(benchmark::State& state)
+{
+    store::Database& db = *Catalogue().catalogue.state().KeyBlanks.database;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.DeleteTableDef(finder::index_schema::EntryTable);
+        db.DeleteTableDef(finder::index_schema::MarkerTable);
+        state.ResumeTiming();
+        finder::NumberIndexBuilder(db).Finish();
+    }
+}
+BENCHMARK(BM_RebuildFromScratch)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_AdminFindProcess(benchmark::State& state)
+{
+    const std::string dir = Catalogue().catalogue.state().DataDirectory;
+    const char* texts[] = {"bo 12", "hu-66", "12-34", "TA000001"};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const char* argv[] = {QUINTAR_ADMIN_PROGRAM, "--data", dir.c_str(), "find", texts[next++ % 4], nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            state.SkipWithError("cannot start quintar-admin");
+        int status = 0;
+        waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+            state.SkipWithError("quintar-admin find failed");
+    }
+}
+BENCHMARK(BM_AdminFindProcess)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

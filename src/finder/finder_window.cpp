@@ -1,0 +1,355 @@
+#include "finder/finder_window.h"
+
+#include "catalogue/catalogue_widgets.h"
+#include "finder/index_upkeep.h"
+#include "catalogue/blank_details.h"
+#include "picture/picture_area.h"
+#include "picture/profile_picture.h"
+#include "shell/app_state.h"
+#include "store/catalogue_schema.h"
+#include "text/win1252.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeView>
+
+namespace quintar::finder {
+
+namespace {
+
+constexpr const char* BuildingIndexText = "Index wird aufgebaut\x85";
+// Counting the matches beyond the list goes on between keystrokes.
+constexpr std::chrono::microseconds CountSlice{4000};
+
+enum Column { NumberingColumn, NumberColumn, TargetColumn, NumberingsColumn, ColumnCount };
+
+// German grouping, as in "10.000".
+std::string Grouped(std::int64_t n)
+{
+    std::string digits = std::to_string(n), grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += '.';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+} // namespace
+
+std::string FinderMenuCaption(int language)
+{
+    switch (language) {
+    case 1: return "&Find\x85";
+    case 3: return "&Rechercher\x85";
+    case 4: return "&Trova\x85";
+    case 5: return "&Buscar\x85";
+    default: return "&Finden\x85";
+    }
+}
+
+std::string FurtherResultsText(std::int64_t further, bool capped)
+{
+    if (capped)
+        return "\x85 und mehr als " + Grouped(CountedFurther) + " weitere";
+    return "\x85 und " + Grouped(further) + " weitere";
+}
+
+// The results as rows; a blank's numbers are read when its row is first
+// shown, so a keystroke reads only the rows in view.
+class FinderResultModel : public QAbstractTableModel {
+public:
+    explicit FinderResultModel(int target) : target_(target) {}
+
+    void Show(std::vector<FoundNumber> found)
+    {
+        beginResetModel();
+        found_ = std::move(found);
+        further_ = 0;
+        capped_ = false;
+        blanks_.assign(found_.size(), std::nullopt);
+        endResetModel();
+    }
+
+    // The count line below the results, once the rest is counted.
+    void ShowFurther(std::int64_t further, bool capped)
+    {
+        if (further == 0 && !capped)
+            return;
+        beginInsertRows(QModelIndex(), Results(), Results());
+        further_ = further;
+        capped_ = capped;
+        endInsertRows();
+    }
+
+    const std::vector<FoundNumber>& Found() const { return found_; }
+    int Results() const { return static_cast<int>(found_.size()); }
+
+    const BlankNumbers* Blank(int row)
+    {
+        auto& blank = blanks_[static_cast<std::size_t>(row)];
+        if (!blank) {
+            try {
+                blank = ReadBlank(Cursor(), found_[static_cast<std::size_t>(row)].row);
+            } catch (const store::StoreError&) {
+                return nullptr; // gone since the search (another program)
+            }
+        }
+        return &*blank;
+    }
+
+    // The stored Errebi number of a result's blank.
+    std::string StoredErrebi(int row)
+    {
+        store::Table& cursor = Cursor();
+        cursor.SetBookmark(found_[static_cast<std::size_t>(row)].row);
+        return cursor.Text(ErrebiSupplier);
+    }
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        if (parent.isValid())
+            return 0;
+        return Results() + (further_ > 0 || capped_ ? 1 : 0);
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : ColumnCount; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        auto* self = const_cast<FinderResultModel*>(this);
+        if (index.row() >= Results())
+            return index.column() == 0 ? ToQString(FurtherResultsText(further_, capped_)) : QVariant();
+        const FoundNumber& found = found_[static_cast<std::size_t>(index.row())];
+        switch (index.column()) {
+        case NumberingColumn: return ToQString(State().SupplierNames[static_cast<std::size_t>(found.numbering)]);
+        case NumberColumn:
+        case TargetColumn:
+        case NumberingsColumn: {
+            const BlankNumbers* blank = self->Blank(index.row());
+            if (!blank)
+                return {};
+            if (index.column() == NumberingsColumn)
+                return blank->Numberings();
+            const int numbering = index.column() == NumberColumn ? found.numbering : target_;
+            return ToQString(blank->numbers[static_cast<std::size_t>(numbering)]);
+        }
+        default: return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (index.row() >= Results())
+            return Qt::ItemIsEnabled; // the count line is never selected
+        return QAbstractTableModel::flags(index);
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section != TargetColumn)
+            return {};
+        return ToQString(State().SupplierNames[static_cast<std::size_t>(target_)]);
+    }
+
+private:
+    store::Table& Cursor()
+    {
+        if (!cursor_ || !cursor_->IsOpen())
+            cursor_ = State().KeyBlanks.database->OpenTable(schema::KeyBlankTableName);
+        return *cursor_;
+    }
+
+    int target_;
+    std::vector<FoundNumber> found_;
+    std::int64_t further_ = 0;
+    bool capped_ = false;
+    std::vector<std::optional<BlankNumbers>> blanks_;
+    std::unique_ptr<store::Table> cursor_; // the finder's own: the shared cursor keeps its page
+};
+
+FinderWindow::FinderWindow(int targetNumbering, QWidget* parent)
+    : QDialog(parent), model_(std::make_unique<FinderResultModel>(targetNumbering))
+{
+    setObjectName(QStringLiteral("FinderWindow"));
+    QString title = ToQString(FinderMenuCaption(State().Language));
+    setWindowTitle(title.remove(QLatin1Char('&')));
+    setFixedSize(Pixels(8160), Pixels(3600));
+
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(TwipRect(120, 120, 5400, 360));
+    Text1->setFont(SansFont(9.75, true));
+    Text1->installEventFilter(this);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(TwipRect(120, 600, 5400, 300));
+    Label1->setFont(SansFont(8.25, false));
+
+    List1 = new QTreeView(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setGeometry(TwipRect(120, 960, 5400, 2520));
+    List1->setModel(model_.get());
+    List1->setRootIsDecorated(false);
+    List1->setUniformRowHeights(true); // rows laid out without asking each for its size
+    List1->setItemsExpandable(false);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List1->setFocusPolicy(Qt::NoFocus); // the focus stays in the text box
+    List1->setFont(SansFont(8.25, false));
+    List1->header()->setStretchLastSection(false);
+    List1->header()->setSectionResizeMode(QHeaderView::Fixed);
+    const int widths[ColumnCount] = {1500, 1650, 1650, 480};
+    for (int c = 0; c < ColumnCount; ++c)
+        List1->setColumnWidth(c, Pixels(widths[c]));
+    connect(List1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowSelectedPicture(); });
+    connect(List1, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { Choose(index.row()); });
+
+    // The profile at half the catalogue windows' picture size.
+    Picture1 = new PictureArea(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(TwipRect(5640 + 1088 / 2, 960, 2175 / 2, 3855 / 2));
+
+    connect(Text1, &QLineEdit::textChanged, this, [this] { ShowResults(); });
+    connect(&countTimer_, &QTimer::timeout, this, [this] { CountFurther(); });
+    connect(&NumberIndexUpkeep::Instance(), &NumberIndexUpkeep::ready, this, [this] { ShowResults(); });
+    ShowResults();
+}
+
+FinderWindow::~FinderWindow() = default;
+
+int FinderWindow::ResultCount() const
+{
+    return model_->Results();
+}
+
+int FinderWindow::SelectedResult() const
+{
+    const QModelIndex current = List1->currentIndex();
+    return current.isValid() && current.row() < model_->Results() ? current.row() : -1;
+}
+
+void FinderWindow::ShowResults()
+{
+    NumberIndexUpkeep& upkeep = NumberIndexUpkeep::Instance();
+    NumberEntries* entries = upkeep.Entries();
+    if (!entries) {
+        upkeep.Start();
+        entries = upkeep.Entries(); // a read-only store's entries are made at once
+    }
+    Label1->setText(entries ? QString() : ToQString(BuildingIndexText));
+    const std::string text = FromQString(Text1->text());
+    std::vector<FoundNumber> found;
+    if (entries) {
+        try {
+            found = FindNumber(*entries, text);
+        } catch (const store::StoreError&) {
+            found.clear(); // the store failed under the search: nothing to show
+        }
+    }
+    model_->Show(std::move(found));
+    SelectResult(model_->Results() > 0 ? 0 : -1);
+    // A full list has a count line; the count runs after the list is shown.
+    count_.reset();
+    if (model_->Results() == static_cast<int>(ShownResults)) {
+        count_ = std::make_unique<FurtherCount>(text, ShownResults);
+        countTimer_.start(0);
+    }
+}
+
+void FinderWindow::CountFurther()
+{
+    NumberEntries* entries = NumberIndexUpkeep::Instance().Entries();
+    if (!count_ || !entries) {
+        countTimer_.stop();
+        return;
+    }
+    try {
+        if (!count_->Count(*entries, CountSlice))
+            return;
+    } catch (const store::StoreError&) {
+        count_.reset();
+        countTimer_.stop();
+        return;
+    }
+    countTimer_.stop();
+    model_->ShowFurther(count_->Further(), count_->Capped());
+    count_.reset();
+}
+
+void FinderWindow::SelectResult(int row)
+{
+    if (row < 0) {
+        List1->setCurrentIndex(QModelIndex());
+        Picture1->clear();
+        shownPicture_.clear();
+        return;
+    }
+    List1->setCurrentIndex(model_->index(row, 0));
+    List1->scrollTo(model_->index(row, 0));
+}
+
+void FinderWindow::MoveSelection(int rows)
+{
+    if (model_->Results() == 0)
+        return;
+    const int current = std::max(SelectedResult(), 0);
+    SelectResult(std::clamp(current + rows, 0, model_->Results() - 1));
+}
+
+void FinderWindow::ShowSelectedPicture()
+{
+    const int row = SelectedResult();
+    if (row < 0)
+        return;
+    AppState& state = State();
+    std::string name;
+    try {
+        name = PictureNameOf(model_->StoredErrebi(row));
+    } catch (const store::StoreError&) {
+    }
+    if (name == shownPicture_ && !shownPicture_.empty())
+        return;
+    std::optional<std::string> picture;
+    if (state.Pictures.table)
+        picture = FindStoredPicture(state.PictureTable(), name);
+    if (picture)
+        DrawProfilePicture(*Picture1, *picture);
+    else
+        Picture1->clear();
+    shownPicture_ = name;
+}
+
+void FinderWindow::Choose(int row)
+{
+    if (row < 0 || row >= model_->Results())
+        return;
+    chosen_ = model_->Found()[static_cast<std::size_t>(row)];
+    accept();
+}
+
+bool FinderWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        const int page = 10;
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up: MoveSelection(-1); return true;
+        case Qt::Key_Down: MoveSelection(1); return true;
+        case Qt::Key_PageUp: MoveSelection(-page); return true;
+        case Qt::Key_PageDown: MoveSelection(page); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: Choose(SelectedResult()); return true;
+        case Qt::Key_Escape: reject(); return true;
+        default: break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace quintar::finder

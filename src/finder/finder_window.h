@@ -1,0 +1,73 @@
+#pragma once
+
+// FinderWindow: one text box, and as the user types every blank whose number
+// in any numbering is the text or begins with it (blanks, "-", ".", "/", "_"
+// and case aside), with the selected blank's profile beside the list. Enter
+// or a double-click chooses a result, Esc closes without one.
+
+#include "finder/number_search.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QTreeView;
+
+namespace quintar {
+
+class PictureArea;
+
+namespace finder {
+
+class FinderResultModel;
+
+// "&Finden…" in the interface language (1 English … 5 Spanish).
+std::string FinderMenuCaption(int language);
+
+// "… und N weitere", "… und mehr als 10.000 weitere".
+std::string FurtherResultsText(std::int64_t further, bool capped);
+
+class FinderWindow : public QDialog {
+    Q_OBJECT
+public:
+    // `targetNumbering`: the calling window's target; its numbers stand in
+    // the third column.
+    explicit FinderWindow(int targetNumbering, QWidget* parent = nullptr);
+    ~FinderWindow() override;
+
+    // The result chosen with Enter or a double-click.
+    const std::optional<FoundNumber>& Chosen() const { return chosen_; }
+
+    // Runs the search for the text in the box and shows its results.
+    void ShowResults();
+    int ResultCount() const; // rows shown, the count line aside
+    int SelectedResult() const;
+    bool Counting() const { return count_ != nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void MoveSelection(int rows);
+    void SelectResult(int row);
+    void ShowSelectedPicture();
+    void Choose(int row);
+    void CountFurther();
+
+    QLineEdit* Text1 = nullptr;
+    QLabel* Label1 = nullptr; // "Index wird aufgebaut…" until the index can be read
+    QTreeView* List1 = nullptr;
+    PictureArea* Picture1 = nullptr;
+    std::unique_ptr<FinderResultModel> model_;
+    std::optional<FoundNumber> chosen_;
+    std::unique_ptr<FurtherCount> count_;
+    QTimer countTimer_;
+    std::string shownPicture_;
+};
+
+} // namespace finder
+} // namespace quintar

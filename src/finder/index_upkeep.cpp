@@ -1,0 +1,89 @@
+#include "finder/index_upkeep.h"
+
+#include "shell/app_state.h"
+
+namespace quintar::finder {
+
+namespace {
+
+// A slice keeps the window responsive; the pause between lets events through.
+constexpr std::chrono::milliseconds SliceLength{25};
+constexpr int PauseBetweenSlicesMs = 5;
+// Another program holds the store: look again a little later.
+constexpr int RetryAfterLockMs = 500;
+
+} // namespace
+
+NumberIndexUpkeep& NumberIndexUpkeep::Instance()
+{
+    static NumberIndexUpkeep upkeep;
+    return upkeep;
+}
+
+NumberIndexUpkeep::NumberIndexUpkeep()
+{
+    timer_.setInterval(PauseBetweenSlicesMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+std::shared_ptr<KeptNumberIndex> NumberIndexUpkeep::Index()
+{
+    if (!HasState())
+        return nullptr;
+    store::Database* db = State().KeyBlanks.database.get();
+    return db && db->IsOpen() ? KeptIndexOf(*db) : nullptr;
+}
+
+bool NumberIndexUpkeep::Ready()
+{
+    const std::shared_ptr<KeptNumberIndex> index = Index();
+    try {
+        return index && !NumberIndexPause::Active() && index->Ready();
+    } catch (const store::StoreError&) {
+        return false;
+    }
+}
+
+NumberEntries* NumberIndexUpkeep::Entries()
+{
+    const std::shared_ptr<KeptNumberIndex> index = Index();
+    return index && Ready() ? &index->Entries() : nullptr;
+}
+
+void NumberIndexUpkeep::Start()
+{
+    if (Ready()) {
+        emit ready();
+        return;
+    }
+    if (!timer_.isActive())
+        timer_.start(PauseBetweenSlicesMs);
+}
+
+void NumberIndexUpkeep::Tick()
+{
+    if (NumberIndexPause::Active())
+        return;
+    const std::shared_ptr<KeptNumberIndex> index = Index();
+    if (!index) {
+        timer_.stop();
+        return;
+    }
+    try {
+        if (!index->Step(SliceLength)) {
+            timer_.setInterval(PauseBetweenSlicesMs);
+            return;
+        }
+    } catch (const store::StoreError& e) {
+        if (e.Kind() == store::StoreErrorKind::Locked) {
+            timer_.setInterval(RetryAfterLockMs);
+            return;
+        }
+        timer_.stop(); // the store fails: the finder keeps waiting, the catalogue works on
+        return;
+    }
+    timer_.stop();
+    emit ready();
+}
+
+} // namespace quintar::finder

@@ -1,0 +1,512 @@
+#include "finder/number_index.h"
+
+#include "finder/number_key.h"
+#include "store/catalogue_schema.h"
+#include "text/scramble.h"
+#include "text/win1252.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace quintar::finder {
+
+namespace {
+
+using store::Bookmark;
+using store::Database;
+using store::Table;
+
+constexpr const char* KeyField = "NUMMER";
+constexpr const char* RowField = "ZEILE";
+constexpr const char* StateField = "STAND";
+constexpr const char* Complete = "FERTIG";
+
+store::TableDef EntryTableDef()
+{
+    store::TableDef def;
+    def.Name = index_schema::EntryTable;
+    def.Fields = {{KeyField, store::TypeText, 1 + static_cast<int>(MaxNumberLength)}, {RowField, store::TypeText, 20}};
+    def.Indexes = {{KeyField, KeyField}};
+    return def;
+}
+
+store::TableDef MarkerTableDef()
+{
+    store::TableDef def;
+    def.Name = index_schema::MarkerTable;
+    def.Fields = {{StateField, store::TypeText, 20}};
+    return def;
+}
+
+std::int64_t Number(const std::string& text)
+{
+    try {
+        return text.empty() ? 0 : std::stoll(text);
+    } catch (const std::exception&) {
+        return -1; // no count of ours: never matches
+    }
+}
+
+// The key of the entry that closes the entries: sorts after every number's
+// key, so no search reaches it. Its row is the last row of "QUINTAR" the
+// entries cover, also when that row has no number.
+constexpr const char* ClosingKey = "~";
+
+bool ReadComplete(Table& marker)
+{
+    marker.MoveFirst();
+    return !marker.EOF() && marker.Text(StateField) == Complete;
+}
+
+void WriteComplete(Table& marker, bool complete)
+{
+    marker.MoveFirst();
+    if (marker.EOF())
+        marker.AddNew();
+    else
+        marker.Edit();
+    marker.SetValue(StateField, complete ? std::string(Complete) : std::string("0"));
+    marker.Update();
+}
+
+// The last row of "QUINTAR" (row order), 0 when it is empty.
+Bookmark LastRow(Table& keyBlanks)
+{
+    keyBlanks.SetIndex("");
+    keyBlanks.MoveLast();
+    return keyBlanks.EOF() ? 0 : keyBlanks.GetBookmark();
+}
+
+// The row of the entry written last: entries are written in row order after
+// the rebuild, so it is the last row they cover, 0 when there is none.
+Bookmark LastCovered(Table& entries)
+{
+    entries.SetIndex("");
+    entries.MoveLast();
+    return entries.EOF() ? 0 : Number(entries.Text(RowField));
+}
+
+void AddEntry(Table& entries, const std::string& key, Bookmark row)
+{
+    entries.AddNew();
+    entries.SetValue(0, key);
+    entries.SetValue(1, std::to_string(row));
+    entries.Update();
+}
+
+bool HasIndexTables(Database& db)
+{
+    return db.FindTableDef(index_schema::EntryTable) && db.FindTableDef(index_schema::MarkerTable);
+}
+
+int AddEntries(Table& entries, const std::vector<std::string>& numbers, Bookmark row, const std::vector<std::string>* except)
+{
+    int added = 0;
+    for (int n = 0; n < SupplierCount; ++n) {
+        const std::string& number = numbers[static_cast<std::size_t>(n)];
+        if (number.empty() || number.size() > MaxNumberLength || (except && (*except)[static_cast<std::size_t>(n)] == number))
+            continue;
+        AddEntry(entries, NumberKey(n, number), row);
+        ++added;
+    }
+    return added;
+}
+
+void RemoveEntries(Table& entries, const std::vector<std::string>& numbers, Bookmark row, const std::vector<std::string>* except)
+{
+    const std::string rowText = std::to_string(row);
+    for (int n = 0; n < SupplierCount; ++n) {
+        const std::string& number = numbers[static_cast<std::size_t>(n)];
+        if (number.empty() || number.size() > MaxNumberLength || (except && (*except)[static_cast<std::size_t>(n)] == number))
+            continue;
+        const std::string key = NumberKey(n, number);
+        entries.Seek("=", key);
+        for (bool found = !entries.NoMatch(); found && !entries.EOF() && entries.Text(0) == key; entries.MoveNext()) {
+            if (entries.Text(1) == rowText) {
+                entries.Delete();
+                break;
+            }
+        }
+    }
+}
+
+class StoredNumberEntries : public NumberEntries {
+public:
+    explicit StoredNumberEntries(Database& db) : entries_(db.OpenTable(index_schema::EntryTable))
+    {
+        entries_->SetIndex(KeyField);
+    }
+
+    void Walk(const std::string& from, const std::function<bool(const std::string&, Bookmark)>& visit) override
+    {
+        entries_->Seek(">=", from);
+        if (entries_->NoMatch())
+            return;
+        for (; !entries_->EOF(); entries_->MoveNext())
+            if (!visit(entries_->Text(0), Number(entries_->Text(1))))
+                return;
+    }
+
+private:
+    std::unique_ptr<Table> entries_;
+};
+
+class MemoryNumberEntries : public NumberEntries {
+public:
+    explicit MemoryNumberEntries(Database& db)
+    {
+        std::unique_ptr<Table> keyBlanks = db.OpenTable(schema::KeyBlankTableName);
+        store::RowValues values(SupplierCount);
+        for (keyBlanks->MoveFirst(); !keyBlanks->EOF(); keyBlanks->MoveNext()) {
+            for (int n = 0; n < SupplierCount; ++n)
+                values[static_cast<std::size_t>(n)] = keyBlanks->Value(n);
+            const std::vector<std::string> numbers = NormalisedNumbers(values);
+            for (int n = 0; n < SupplierCount; ++n) {
+                const std::string& number = numbers[static_cast<std::size_t>(n)];
+                if (!number.empty() && number.size() <= MaxNumberLength)
+                    entries_.emplace_back(NumberKey(n, number), keyBlanks->GetBookmark());
+            }
+        }
+        std::sort(entries_.begin(), entries_.end());
+    }
+
+    void Walk(const std::string& from, const std::function<bool(const std::string&, Bookmark)>& visit) override
+    {
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair<std::string, Bookmark>(from, 0));
+        for (; it != entries_.end(); ++it)
+            if (!visit(it->first, it->second))
+                return;
+    }
+
+private:
+    std::vector<std::pair<std::string, Bookmark>> entries_;
+};
+
+// Keeps the index in step with the rows of "QUINTAR" that a cursor changes.
+class IndexKeeper : public store::RowObserver, public KeptNumberIndex {
+public:
+    explicit IndexKeeper(Database& db) : db_(db) {}
+
+    bool Ready() override
+    {
+        if (pauseGeneration_ != NumberIndexPause::Generation()) {
+            pauseGeneration_ = NumberIndexPause::Generation();
+            current_ = false;
+            stored_.reset();
+            builder_.reset();
+        }
+        if (memory_)
+            return true;
+        if (!current_ && !builder_) // a running rebuild says itself when it is done
+            current_ = NumberIndexCurrent(db_);
+        return current_;
+    }
+
+    bool Step(std::chrono::milliseconds budget) override
+    {
+        if (Ready())
+            return true;
+        if (!builder_)
+            builder_ = std::make_unique<NumberIndexBuilder>(db_);
+        try {
+            complete_.reset(); // the rebuild writes the marker
+            current_ = builder_->Step(budget);
+            if (current_)
+                builder_.reset();
+        } catch (const store::StoreError& e) {
+            builder_.reset();
+            if (e.Kind() != store::StoreErrorKind::ReadOnly)
+                throw;
+            memory_ = EntriesInMemory(db_);
+        }
+        return Ready();
+    }
+
+    NumberEntries& Entries() override
+    {
+        if (memory_)
+            return *memory_;
+        if (!stored_)
+            stored_ = StoredEntries(db_);
+        return *stored_;
+    }
+
+    void RowChanged(Bookmark row, const store::RowValues* before, const store::RowValues* after) override
+    {
+        if (builder_)
+            builder_->Noticed(row, !before);
+        if (!Open())
+            return; // no index in this store yet: it is stale, and rebuilt
+        if (!complete_)
+            complete_ = ReadComplete(*marker_);
+        if (!*complete_)
+            return; // a rebuild runs: it reads the row as it is then
+        const std::vector<std::string> old = before ? NormalisedNumbers(*before) : std::vector<std::string>();
+        const std::vector<std::string> now = after ? NormalisedNumbers(*after) : std::vector<std::string>();
+        if (before)
+            RemoveEntries(*entries_, old, row, after ? &now : nullptr);
+        const int added = after ? AddEntries(*entries_, now, row, before ? &old : nullptr) : 0;
+        // The entry written last names the last row covered (rare: a change
+        // of an older row, or a new row without any number).
+        if (before) {
+            if (!keyBlanks_ || !keyBlanks_->IsOpen())
+                keyBlanks_ = db_.OpenTable(schema::KeyBlankTableName);
+            AddEntry(*entries_, ClosingKey, LastRow(*keyBlanks_));
+        } else if (added == 0) {
+            AddEntry(*entries_, ClosingKey, row);
+        }
+    }
+
+private:
+    bool Open()
+    {
+        if (entries_ && entries_->IsOpen() && marker_ && marker_->IsOpen())
+            return true;
+        entries_.reset();
+        marker_.reset();
+        complete_.reset();
+        if (!HasIndexTables(db_))
+            return false;
+        entries_ = db_.OpenTable(index_schema::EntryTable);
+        entries_->SetIndex(KeyField);
+        marker_ = db_.OpenTable(index_schema::MarkerTable);
+        return true;
+    }
+
+    Database& db_;
+    std::unique_ptr<Table> entries_;
+    std::unique_ptr<Table> marker_;
+    std::unique_ptr<Table> keyBlanks_;
+    std::optional<bool> complete_; // the marker, as last read or written here
+    bool current_ = false;
+    std::uint64_t pauseGeneration_ = NumberIndexPause::Generation();
+    std::unique_ptr<NumberIndexBuilder> builder_;
+    std::unique_ptr<NumberEntries> stored_, memory_;
+};
+
+int pauseDepth = 0;
+std::uint64_t pauseGeneration = 0;
+
+} // namespace
+
+bool IsNumberIndexTable(const std::string& tableName)
+{
+    const std::string name = UpperCase1252(tableName);
+    return name == index_schema::EntryTable || name == index_schema::MarkerTable;
+}
+
+void CreateNumberIndex(Database& db)
+{
+    db.AppendTableDef(EntryTableDef());
+    db.AppendTableDef(MarkerTableDef());
+    WriteComplete(*db.OpenTable(index_schema::MarkerTable), true);
+}
+
+void EmptyNumberIndex(Database& db)
+{
+    for (const char* table : {index_schema::EntryTable, index_schema::MarkerTable})
+        if (db.FindTableDef(table))
+            db.DeleteTableDef(table);
+    CreateNumberIndex(db);
+}
+
+bool NumberIndexCurrent(Database& db)
+{
+    if (!HasIndexTables(db) || !ReadComplete(*db.OpenTable(index_schema::MarkerTable)))
+        return false;
+    return LastCovered(*db.OpenTable(index_schema::EntryTable)) == LastRow(*db.OpenTable(schema::KeyBlankTableName));
+}
+
+void KeepNumberIndex(Database& db)
+{
+    db.ObserveRows(schema::KeyBlankTableName, std::make_shared<IndexKeeper>(db));
+}
+
+std::shared_ptr<KeptNumberIndex> KeptIndexOf(Database& db)
+{
+    return std::dynamic_pointer_cast<IndexKeeper>(db.RowObserverOf(schema::KeyBlankTableName));
+}
+
+NumberIndexPause::NumberIndexPause()
+{
+    ++pauseDepth;
+    ++pauseGeneration;
+}
+
+NumberIndexPause::~NumberIndexPause()
+{
+    --pauseDepth;
+}
+
+bool NumberIndexPause::Active()
+{
+    return pauseDepth > 0;
+}
+
+std::uint64_t NumberIndexPause::Generation()
+{
+    return pauseGeneration;
+}
+
+std::vector<std::string> NormalisedNumbers(const store::RowValues& row)
+{
+    std::vector<std::string> numbers(SupplierCount);
+    for (std::size_t n = 0; n < numbers.size() && n < row.size(); ++n)
+        if (row[n])
+            numbers[n] = NormaliseNumber(UnscrambleText(*row[n]));
+    return numbers;
+}
+
+NumberIndexBuilder::NumberIndexBuilder(Database& db) : db_(db) {}
+
+NumberIndexBuilder::~NumberIndexBuilder() = default;
+
+void NumberIndexBuilder::Noticed(Bookmark row, bool added)
+{
+    // A row not read yet is read as it is then; an added row comes after
+    // every row read (row identities grow).
+    (void)added;
+    if (phase_ != Phase::Check && row <= lastRead_)
+        restart_ = true;
+}
+
+// Reads rows after lastRead_ into pending_ until the end (true) or `until`.
+bool NumberIndexBuilder::ReadRows(std::chrono::steady_clock::time_point until)
+{
+    store::RowValues values(SupplierCount);
+    for (int rows = 1; !walk_->EOF(); ++rows, walk_->MoveNext()) {
+        for (int n = 0; n < SupplierCount; ++n)
+            values[static_cast<std::size_t>(n)] = walk_->Value(n);
+        lastRead_ = walk_->GetBookmark();
+        const std::vector<std::string> numbers = NormalisedNumbers(values);
+        for (int n = 0; n < SupplierCount; ++n) {
+            const std::string& number = numbers[static_cast<std::size_t>(n)];
+            if (!number.empty() && number.size() <= MaxNumberLength)
+                pending_.emplace_back(NumberKey(n, number), lastRead_);
+        }
+        // The clock is read now and then: reading it costs as much as a row.
+        if (rows % 256 == 0 && std::chrono::steady_clock::now() >= until) {
+            walk_->MoveNext();
+            return walk_->EOF();
+        }
+    }
+    return true;
+}
+
+bool NumberIndexBuilder::Step(std::chrono::milliseconds budget)
+{
+    const auto until = std::chrono::steady_clock::now() + budget;
+    if (restart_) {
+        restart_ = false;
+        phase_ = Phase::Check;
+    }
+    try {
+        switch (phase_) {
+        case Phase::Check:
+            if (NumberIndexCurrent(db_))
+                return true;
+            // Emptied first, and marked as matching no row; a store that
+            // cannot be written says so here, before any work.
+            db_.BeginTrans();
+            entries_.reset();
+            if (db_.FindTableDef(index_schema::EntryTable))
+                db_.DeleteTableDef(index_schema::EntryTable); // far quicker than deleting the entries
+            db_.AppendTableDef(EntryTableDef());
+            if (!db_.FindTableDef(index_schema::MarkerTable))
+                db_.AppendTableDef(MarkerTableDef());
+            WriteComplete(*db_.OpenTable(index_schema::MarkerTable), false);
+            db_.CommitTrans();
+            walk_ = db_.OpenTable(schema::KeyBlankTableName);
+            walk_->MoveFirst();
+            pending_.clear();
+            written_ = 0;
+            lastRead_ = 0;
+            phase_ = Phase::Read;
+            [[fallthrough]];
+        case Phase::Read:
+            // Reading writes nothing: no transaction is held meanwhile.
+            if (ReadRows(until)) {
+                std::sort(pending_.begin(), pending_.end());
+                phase_ = Phase::Write;
+            }
+            return false;
+        case Phase::Write:
+        case Phase::Tail:
+            break;
+        }
+
+        db_.BeginTrans();
+        if (!entries_ || !entries_->IsOpen())
+            entries_ = db_.OpenTable(index_schema::EntryTable);
+        bool done = false;
+        if (phase_ == Phase::Write) {
+            int rows = 0;
+            for (; written_ < pending_.size(); ++written_) {
+                AddEntry(*entries_, pending_[written_].first, pending_[written_].second);
+                if (++rows % 256 == 0 && std::chrono::steady_clock::now() >= until)
+                    break;
+            }
+            if (written_ == pending_.size()) {
+                pending_ = {};
+                phase_ = Phase::Tail;
+            }
+        } else {
+            // The rows added since they were read; few, unless an import ran.
+            if (lastRead_ > 0) {
+                try {
+                    walk_->SetBookmark(lastRead_);
+                } catch (const store::StoreError&) {
+                    db_.CommitTrans(); // the last row read is gone: start afresh
+                    phase_ = Phase::Check;
+                    return false;
+                }
+                walk_->MoveNext();
+            } else {
+                walk_->MoveFirst();
+            }
+            const bool all = ReadRows(until);
+            for (const auto& [key, row] : pending_)
+                AddEntry(*entries_, key, row);
+            pending_.clear();
+            if (all) {
+                AddEntry(*entries_, ClosingKey, LastRow(*walk_));
+                WriteComplete(*db_.OpenTable(index_schema::MarkerTable), true);
+                phase_ = Phase::Check;
+                done = true;
+            }
+        }
+        db_.CommitTrans();
+        return done;
+    } catch (...) {
+        if (db_.IsOpen()) {
+            try {
+                db_.Rollback();
+            } catch (const store::StoreError&) {
+            }
+        }
+        entries_.reset();
+        walk_.reset();
+        pending_ = {};
+        phase_ = Phase::Check;
+        throw;
+    }
+}
+
+void NumberIndexBuilder::Finish()
+{
+    while (!Step(std::chrono::milliseconds(200))) {
+    }
+}
+
+std::unique_ptr<NumberEntries> StoredEntries(Database& db)
+{
+    return std::make_unique<StoredNumberEntries>(db);
+}
+
+std::unique_ptr<NumberEntries> EntriesInMemory(Database& db)
+{
+    return std::make_unique<MemoryNumberEntries>(db);
+}
+
+} // namespace quintar::finder

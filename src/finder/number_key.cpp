@@ -1,0 +1,37 @@
+#include "finder/number_key.h"
+
+#include "text/scramble.h"
+#include "text/win1252.h"
+
+namespace quintar::finder {
+
+std::string NormaliseNumber(const std::string& text1252)
+{
+    std::string normalised;
+    normalised.reserve(text1252.size());
+    for (char c : text1252) {
+        switch (c) {
+        case ' ':
+        case '-':
+        case '.':
+        case '/':
+        case '_':
+            continue;
+        default:
+            normalised += UpperCase1252(c);
+        }
+    }
+    return normalised;
+}
+
+std::string NumberKey(int numbering, const std::string& normalised)
+{
+    return char('A' + numbering) + ScrambleText(normalised);
+}
+
+int KeyNumbering(const std::string& key)
+{
+    return key.empty() ? -1 : key[0] - 'A';
+}
+
+} // namespace quintar::finder
