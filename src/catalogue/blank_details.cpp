@@ -125,6 +125,7 @@ NoteSave SaveBlankNote(store::Table& notes, const std::string& key, const std::s
         NoteSave failed{NoteSaveResult::Failed, store::StoreErrorKind::Other, e.what()};
         if (const auto* storeError = dynamic_cast<const store::StoreError*>(&e))
             failed.errorKind = storeError->Kind();
+        failed.serverLost = dynamic_cast<const store::ServerLost*>(&e) != nullptr;
         // Leave no half-made row pending on the shared cursor.
         try {
             notes.CancelUpdate();
@@ -145,6 +146,8 @@ void SaveNoteOfBox(store::Table* notes, const std::string& key, const std::strin
     if (!notes || key.empty())
         return;
     const NoteSave save = SaveBlankNote(*notes, key, text);
+    if (save.result == NoteSaveResult::Failed && save.serverLost)
+        throw store::ServerLost(save.errorText);
     if (save.result == NoteSaveResult::Failed)
         ReportNoteSaveFailure(save);
 }

@@ -57,6 +57,7 @@ struct NoteSave {
     // Why a Failed save failed: the store's kind of error and its text.
     store::StoreErrorKind errorKind = store::StoreErrorKind::Other;
     std::string errorText;
+    bool serverLost = false; // the notes store's server cannot be reached
 };
 
 // Stores the note `text` under `key`: adds it, replaces the stored one, or
@@ -71,8 +72,9 @@ NoteSave SaveBlankNote(store::Table& notes, const std::string& key, const std::s
 void ReportNoteSaveFailure(const NoteSave& save);
 
 // What a note box does when the user leaves it: saves its text under `key`
-// as SaveBlankNote does, and reports a failure once (ReportNoteSaveFailure). Nothing happens without
-// a notes store (null) or a key.
+// as SaveBlankNote does, and reports a failure once (ReportNoteSaveFailure);
+// a lost server is thrown on as store::ServerLost, for the window's action to
+// report. Nothing happens without a notes store (null) or a key.
 void SaveNoteOfBox(store::Table* notes, const std::string& key, const std::string& text);
 
 } // namespace quintar

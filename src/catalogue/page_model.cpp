@@ -8,6 +8,7 @@ PageModel::PageModel(const PageRules& rules) : rules_(rules) {}
 
 void PageModel::Clear()
 {
+    readAt_ = rules_.OthersChanges();
     rows_.clear();
     selected_ = -1;
 }
@@ -44,6 +45,8 @@ PageState PageModel::Ensure()
         try {
             table->SetBookmark(start_);
             return PageState::Shown;
+        } catch (const store::ServerLost&) {
+            throw; // not a row that went away: the action ends
         } catch (const store::StoreError&) {
             valid_ = false; // another program deleted the page start
         }
@@ -63,6 +66,8 @@ void PageModel::ReturnToStart()
 {
     try {
         Table()->SetBookmark(start_);
+    } catch (const store::ServerLost&) {
+        throw; // not a row that went away: the action ends
     } catch (const store::StoreError&) {
         valid_ = false; // gone meanwhile: the next operation starts anew
     }
@@ -71,13 +76,18 @@ void PageModel::ReturnToStart()
 void PageModel::Read()
 {
     const int kept = selected_ < 0 ? 0 : selected_;
-    rows_.clear();
+    // Taken first: a change that comes while the page is read makes it stale.
+    const std::uint64_t changes = rules_.OthersChanges();
+    // Read aside: a server lost midway leaves the page as it was shown.
+    std::vector<PageRow> rows;
     if (valid_) {
         store::Table& table = *Table();
         for (int i = 0; i < PageSize; ++i) {
-            rows_.push_back(rules_.ReadRow(table));
+            rows.push_back(rules_.ReadRow(table));
             try {
                 table.MoveNext();
+            } catch (const store::ServerLost&) {
+                throw;
             } catch (const store::StoreError&) {
                 break; // a row we cannot pass ends the page rather than repeating it
             }
@@ -86,6 +96,8 @@ void PageModel::Read()
         }
         ReturnToStart();
     }
+    rows_ = std::move(rows);
+    readAt_ = changes;
     selected_ = rows_.empty() ? -1 : (kept < RowCount() ? kept : 0);
 }
 
@@ -238,6 +250,8 @@ void PageModel::ChangeOrder(const std::string& index, bool seekStart)
     if (valid_) {
         try {
             table->SetBookmark(start_);
+        } catch (const store::ServerLost&) {
+            throw; // not a row that went away: the action ends
         } catch (const store::StoreError&) {
             valid_ = false;
         }
@@ -282,6 +296,8 @@ bool PageModel::ShowRow(store::Bookmark row)
         return false;
     try {
         Table()->SetBookmark(row);
+    } catch (const store::ServerLost&) {
+        throw; // not a row that went away: the action ends
     } catch (const store::StoreError&) {
         if (valid_)
             ReturnToStart();
@@ -325,6 +341,8 @@ bool PageModel::AtSelectedRow(const std::function<void(store::Table&)>& at)
         }
         if (reached)
             at(table);
+    } catch (const store::ServerLost&) {
+        throw; // not a row that went away: the action ends
     } catch (const store::StoreError&) {
         reached = false; // the row went away under the page
     }
@@ -341,6 +359,8 @@ void PageModel::ForEachRow(const std::function<void(store::Table&, int)>& at)
         try {
             at(table, i);
             table.MoveNext();
+        } catch (const store::ServerLost&) {
+            throw; // not a row that went away: the action ends
         } catch (const store::StoreError&) {
             break;
         }

@@ -13,6 +13,7 @@
 
 #include "store/store.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +50,13 @@ public:
     // "<", "<<" and ">>" that reach an end of the table select row 0 or move
     // the selection up (vehicles).
     virtual bool SelectsAtTableEnds() const { return false; }
+    // A stamp other programs' changes to the tables the page shows bump
+    // (store::Table::OthersChanges).
+    virtual std::uint64_t OthersChanges() const
+    {
+        const store::Table* table = Cursor();
+        return table && table->IsOpen() ? table->OthersChanges() : 0;
+    }
 };
 
 enum class PageState {
@@ -72,6 +80,9 @@ public:
     // Reads the page from the page start, keeping the selected row where the
     // page has it, else row 0.
     PageState Refill();
+    // Another program changed the tables since the page was read: the window
+    // refills it before the user's next action acts on it.
+    bool Stale() const { return rules_.OthersChanges() != readAt_; }
 
     // Navigation: "|<<", "<<", "<", ">", ">>", ">>|".
     void First();
@@ -127,6 +138,7 @@ private:
     store::Bookmark start_ = 0;
     int selected_ = -1;
     std::vector<PageRow> rows_;
+    std::uint64_t readAt_ = 0; // OthersChanges when the page was last read
 };
 
 } // namespace quintar

@@ -66,7 +66,8 @@ void AddRow(QListWidget* list, const std::string& text1252)
 } // namespace
 
 KeyBlankWindow::KeyBlankWindow(AppState& state, QWidget* parent)
-    : QDialog(parent), state_(state), rules_(state), page_(rules_)
+    : QDialog(parent), state_(state), rules_(state), page_(rules_),
+      actions_(*this, [this](QWidget& control, const QEvent& event) { BeforeAction(control, event); })
 {
     setObjectName(QStringLiteral("KeyBlankWindow"));
     setWindowTitle(QStringLiteral("Quintar"));
@@ -131,27 +132,28 @@ void KeyBlankWindow::BuildControls()
     Text2 = NoteBox(Frame2, "Text2", TwipRect(120, 4680, 2295, 855));
     Command7 = Button(Frame2, "Command7", TwipRect(2520, 4680, 2175, 855), "&Ende");
 
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
-    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
-    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
-    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
-    connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
-    connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
-    connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
-    connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
-    connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
+    connect(Command1, &QPushButton::clicked, this, actions_.Guarded([this] { Command1_Click(); }));
+    connect(Command4, &QPushButton::clicked, this, actions_.Guarded([this] { Command4_Click(); }));
+    connect(Command5, &QPushButton::clicked, this, actions_.Guarded([this] { Command5_Click(); }));
+    connect(Command7, &QPushButton::clicked, this, actions_.Guarded([this] { Command7_Click(); }));
+    connect(Command8, &QPushButton::clicked, this, actions_.Guarded([this] { Command8_Click(); }));
+    connect(Command9, &QPushButton::clicked, this, actions_.Guarded([this] { Command9_Click(); }));
+    connect(Command10, &QPushButton::clicked, this, actions_.Guarded([this] { Command10_Click(); }));
+    connect(Command11, &QPushButton::clicked, this, actions_.Guarded([this] { Command11_Click(); }));
+    connect(Command12, &QPushButton::clicked, this, actions_.Guarded([this] { Command12_Click(); }));
+    connect(Command13, &QPushButton::clicked, this, actions_.Guarded([this] { Command13_Click(); }));
 
     for (PageList* list : {List1, List5, List6}) {
-        connect(list, &PageList::mousePressed, this,
-                [this, list](Qt::MouseButton button, QPoint at) { List_MouseDown(list, button, at); });
-        connect(list, &PageList::mouseReleased, this, [this] {
+        connect(list, &PageList::mousePressed, this, [this, list](Qt::MouseButton button, QPoint at) {
+            actions_.Run([&] { List_MouseDown(list, button, at); });
+        });
+        connect(list, &PageList::mouseReleased, this, actions_.Guarded([this] {
             // The table may have changed under the page since it was shown.
             if (page_.Ensure() == PageState::Shown)
                 ShowKeyBlankDetails();
             else
                 ShowPage();
-        });
+        }));
     }
     // Dragging through List1 carries the highlight and the marker along.
     connect(List1, &PageList::mouseDragged, this, [this] { SyncSelection(List1); });
@@ -179,16 +181,17 @@ void KeyBlankWindow::BuildMenus()
     mm_datei_ende = action(mm_datei, "mm_datei_ende", "&Ende");
     for (QAction* hidden : {mm_datei_bildimport, mm_datei_löschen, mm_datei_import})
         hidden->setVisible(false);
-    connect(mm_datei_bildimport, &QAction::triggered, this, [this] { mm_datei_bildimport_Click(); });
-    connect(mm_datei_löschen, &QAction::triggered, this, [this] { mm_datei_löschen_Click(); });
-    connect(mm_datei_import, &QAction::triggered, this, [this] { mm_datei_import_Click(); });
-    connect(mm_datei_drucken, &QAction::triggered, this, [this] { chart::PrintKeyBlankChart(this, state_); });
-    connect(mm_datei_finden, &QAction::triggered, this, [this] { mm_datei_finden_Click(); });
-    connect(mm_datei_ende, &QAction::triggered, this, [this] { mm_datei_ende_Click(); });
+    connect(mm_datei_bildimport, &QAction::triggered, this, actions_.Guarded([this] { mm_datei_bildimport_Click(); }));
+    connect(mm_datei_löschen, &QAction::triggered, this, actions_.Guarded([this] { mm_datei_löschen_Click(); }));
+    connect(mm_datei_import, &QAction::triggered, this, actions_.Guarded([this] { mm_datei_import_Click(); }));
+    connect(mm_datei_drucken, &QAction::triggered, this,
+            actions_.Guarded([this] { chart::PrintKeyBlankChart(this, state_); }));
+    connect(mm_datei_finden, &QAction::triggered, this, actions_.Guarded([this] { mm_datei_finden_Click(); }));
+    connect(mm_datei_ende, &QAction::triggered, this, actions_.Guarded([this] { mm_datei_ende_Click(); }));
 
     mm_anbieter = menuBar_->addMenu(QStringLiteral("&Anbieter"));
     mm_anbieter->setObjectName(QStringLiteral("mm_anbieter"));
-    supplierItems_ = AddSupplierItems(*mm_anbieter, 0, [this](int s) { SupplierMenu_Click(s); });
+    supplierItems_ = AddSupplierItems(*mm_anbieter, 0, [this](int s) { actions_.Run([&] { SupplierMenu_Click(s); }); });
     mm_füll = mm_anbieter->addSeparator();
     mm_füll->setObjectName(QStringLiteral("mm_füll"));
     mm_Suche = action(mm_anbieter, "mm_Suche", "&General Suche");
@@ -200,15 +203,17 @@ void KeyBlankWindow::BuildMenus()
     connect(mm_Suche, &QAction::triggered, this, [this] {
         // The check mark is the mode: undo the automatic toggle, the handler decides.
         mm_Suche->setChecked(!mm_Suche->isChecked());
-        mm_Suche_Click();
+        actions_.Run([this] { mm_Suche_Click(); });
     });
-    connect(mm_Weitersuchen, &QAction::triggered, this, [this] { mm_Weitersuchen_Click(); });
+    connect(mm_Weitersuchen, &QAction::triggered, this, actions_.Guarded([this] { mm_Weitersuchen_Click(); }));
 
     mm_optionen = menuBar_->addMenu(QStringLiteral("&Optionen"));
     mm_optionen->setObjectName(QStringLiteral("mm_optionen"));
     mm_opt_sprache = mm_optionen->addMenu(QStringLiteral("&Sprache"));
     mm_opt_sprache->setObjectName(QStringLiteral("mm_opt_sprache"));
-    languageItems_ = AddLanguageItems(*mm_opt_sprache, [this](int language) { LanguageMenu_Click(language); });
+    languageItems_ = AddLanguageItems(*mm_opt_sprache, [this](int language) {
+        actions_.Run([&] { LanguageMenu_Click(language); });
+    });
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -223,6 +228,8 @@ void KeyBlankWindow::BuildKeyMap()
         {Qt::Key_Up, [this] { Command10_Click(); }},       {Qt::Key_Right, [this] { Command5_Click(); }},
         {Qt::Key_Down, [this] { Command11_Click(); }},
     };
+    for (KeyBinding& binding : keyMap_)
+        binding.action = actions_.Guarded(binding.action);
 }
 
 bool KeyBlankWindow::eventFilter(QObject* watched, QEvent* event)
@@ -232,7 +239,7 @@ bool KeyBlankWindow::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == Text1 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             keyPreview_ = true;
-            Command1_Click();
+            actions_.Run([this] { Command1_Click(); });
             // A search that could not run leaves the focus in the box.
             if (Text1->hasFocus())
                 keyPreview_ = false;
@@ -250,10 +257,13 @@ bool KeyBlankWindow::eventFilter(QObject* watched, QEvent* event)
             else if (searchEdit_.Left(*event))
                 Text1_LostFocus();
         } else if (watched == Text2) {
+            // The box is about to take a note: the page and note as they are now.
+            if (event->type() == QEvent::FocusIn && !noteEdit_.Open())
+                actions_.Run([this] { RefreshStalePage(); });
             if (noteEdit_.Entered(*event))
-                Text2_GotFocus();
+                actions_.Run([this] { Text2_GotFocus(); });
             else if (noteEdit_.Left(*event))
-                Text2_LostFocus();
+                actions_.Run([this] { Text2_LostFocus(); });
         }
         break;
     default: break;
@@ -280,7 +290,7 @@ void KeyBlankWindow::done(int result)
 {
     // A note being typed is saved once, whichever way the window closes.
     if (noteEdit_.End())
-        Text2_LostFocus();
+        actions_.Run([this] { Text2_LostFocus(); });
     QDialog::done(result);
 }
 
@@ -413,6 +423,22 @@ void KeyBlankWindow::RenderPage()
         AddRow(List5, row[1]);
     }
     SelectRowInLists({List1, List5, List6}, *List6, page_.Selected());
+}
+
+void KeyBlankWindow::BeforeAction(QWidget& control, const QEvent& event)
+{
+    const bool key = event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride;
+    if (noteEdit_.Open() || (key && (&control == Text1 || &control == Text2)))
+        return;
+    RefreshStalePage();
+}
+
+void KeyBlankWindow::RefreshStalePage()
+{
+    if (!loaded_ || !page_.Stale())
+        return;
+    page_.Refill();
+    ShowPage();
 }
 
 void KeyBlankWindow::ShowPage()
@@ -578,10 +604,12 @@ void KeyBlankWindow::ShowPicture(const store::Table& keyBlanks)
 void KeyBlankWindow::ShowNote(const store::Table& keyBlanks)
 {
     AppState& state = state_;
+    // Read first: a note that cannot be read leaves the box as it was.
+    std::optional<std::string> note;
+    if (!state.NotesUnavailable && state.Notes.isOpen())
+        note = FindBlankNote(state.Notes.table.get(), keyBlanks);
     Text2->clear();
-    if (state.NotesUnavailable || !state.Notes.isOpen())
-        return;
-    if (auto note = FindBlankNote(state.Notes.table.get(), keyBlanks))
+    if (note)
         Text2->setPlainText(QString::fromUtf8(note->data(), static_cast<qsizetype>(note->size())));
 }
 

@@ -8,6 +8,7 @@
 #include "catalogue/blank_details.h"
 #include "catalogue/catalogue_window.h"
 #include "catalogue/page_model.h"
+#include "catalogue/user_actions.h"
 #include "keyblank/keyblank_page.h"
 #include "store/store.h"
 
@@ -110,6 +111,12 @@ private:
     void Text2_GotFocus();
     void Text2_LostFocus();
 
+    // Before a user's action: a page other counters changed is shown anew
+    // (rows gone from under it as the page model has it), unless the action
+    // is typing into a text box or the note is being typed.
+    void BeforeAction(QWidget& control, const QEvent& event);
+    void RefreshStalePage();
+
     // Shows the model's page: the lists, the highlight, the details.
     void ShowPage();
     void RenderPage();
@@ -181,6 +188,7 @@ private:
 
     KeyBlankPageRules rules_;
     PageModel page_;
+    UserActions actions_;
 
     // General search, kept while the window is open.
     int SearchSavedSupplier = 0;

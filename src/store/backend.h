@@ -126,6 +126,11 @@ public:
     // Drops what cursors keep, so the next step sees other programs' changes.
     void Refresh() { ++readGeneration_; }
 
+    // Bumped by each change of another program this engine is told of;
+    // looks for news first, without a query, and never throws. An engine
+    // that is told of none keeps 0.
+    virtual std::uint64_t OthersChanges() { return 0; }
+
     // Cursors register so closing the store can release them first.
     void Register(Cursor* cursor);
     void Unregister(Cursor* cursor);

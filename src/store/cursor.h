@@ -38,6 +38,7 @@ public:
     bool EOF() const { return eof_; }
 
     std::int64_t RecordCount() const;
+    std::uint64_t OthersChanges() const { return store_->IsOpen() ? store_->OthersChanges() : 0; }
 
     Bookmark GetBookmark() const;
     void SetBookmark(Bookmark bookmark);

@@ -7,7 +7,9 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <map>
 
 namespace quintar::store {
 
@@ -73,6 +75,23 @@ StoreErrorKind KindOf(const std::string& state)
     if (state == "25006")
         return StoreErrorKind::ReadOnly;
     return StoreErrorKind::Other;
+}
+
+// Servers found unreachable, by address, with when and why. Each store has
+// a connection of its own; once one of them found the server gone, the
+// others fail at once for a while instead of each waiting out a connect
+// timeout, so the window never hangs for long.
+constexpr std::chrono::seconds RetryAfter{5};
+
+struct Unreachable {
+    std::chrono::steady_clock::time_point since;
+    std::string cause;
+};
+
+std::map<std::string, Unreachable>& UnreachableServers()
+{
+    static std::map<std::string, Unreachable> servers;
+    return servers;
 }
 
 } // namespace
@@ -282,29 +301,50 @@ void PostgresConnection::BeforeUse()
     if (PQstatus(session_->conn_) == CONNECTION_BAD) {
         if (session_->transDepth_ > 0) {
             session_->transDepth_ = 0;
-            throw StoreError("Verbindung zum Server verloren, die Transaktion ist verworfen: " + path_,
-                             StoreErrorKind::Io);
+            throw ServerLost("Verbindung zum Server verloren, die Transaktion ist verworfen: " + path_);
         }
+        auto& unreachable = UnreachableServers();
+        const std::string key = address_.Display();
+        const auto now = std::chrono::steady_clock::now();
+        if (const auto found = unreachable.find(key); found != unreachable.end() && now - found->second.since < RetryAfter)
+            throw ServerLost("Keine Verbindung zum Server " + key + ": " + found->second.cause);
         PQreset(session_->conn_);
-        if (PQstatus(session_->conn_) != CONNECTION_OK)
-            throw StoreError("Keine Verbindung zum Server " + address_.Display() + ": " + Cause(PQerrorMessage(session_->conn_)),
-                             StoreErrorKind::Io);
+        if (PQstatus(session_->conn_) != CONNECTION_OK) {
+            const std::string cause = Cause(PQerrorMessage(session_->conn_));
+            unreachable[key] = {std::chrono::steady_clock::now(), cause};
+            throw ServerLost("Keine Verbindung zum Server " + key + ": " + cause);
+        }
+        unreachable.erase(key);
         session_->Prepare();
         NoteSchemaChange();
         Refresh();
+        ++othersChanges_; // whatever happened meanwhile is unknown
     }
+    TakeNotifications();
+}
+
+void PostgresConnection::TakeNotifications()
+{
     // Another counter's change: what the cursors keep is read again.
-    if (PQconsumeInput(session_->conn_) == 1) {
-        while (PGnotify* note = PQnotifies(session_->conn_)) {
-            const std::string payload = note->extra ? note->extra : "";
-            if (note->be_pid != session_->backendPid_ && payload.rfind(schema_, 0) == 0) {
-                Refresh();
-                if (payload == schema_ + ":ddl")
-                    NoteSchemaChange();
-            }
-            PQfreemem(note);
+    if (PQconsumeInput(session_->conn_) != 1)
+        return; // a lost connection shows at the next statement
+    while (PGnotify* note = PQnotifies(session_->conn_)) {
+        const std::string payload = note->extra ? note->extra : "";
+        if (note->be_pid != session_->backendPid_ && payload.rfind(schema_, 0) == 0) {
+            Refresh();
+            ++othersChanges_;
+            if (payload == schema_ + ":ddl")
+                NoteSchemaChange();
         }
+        PQfreemem(note);
     }
+}
+
+std::uint64_t PostgresConnection::OthersChanges()
+{
+    if (session_ && PQstatus(session_->conn_) == CONNECTION_OK)
+        TakeNotifications();
+    return othersChanges_;
 }
 
 void ThrowServerError(pg_conn* conn, pg_result* result, const std::string& where)
@@ -313,8 +353,7 @@ void ThrowServerError(pg_conn* conn, pg_result* result, const std::string& where
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     if (PQstatus(conn) == CONNECTION_BAD || !state)
-        throw StoreError("Verbindung zum Server verloren: " + where + ": " + Cause(primary ? primary : PQerrorMessage(conn)),
-                         StoreErrorKind::Io);
+        throw ServerLost("Verbindung zum Server verloren: " + where + ": " + Cause(primary ? primary : PQerrorMessage(conn)));
     const StoreErrorKind kind = KindOf(state);
     if (kind == StoreErrorKind::Locked)
         throw StoreError("Datenbank gesperrt: " + where, kind);
@@ -323,6 +362,11 @@ void ThrowServerError(pg_conn* conn, pg_result* result, const std::string& where
 
 void PostgresConnection::Fail(pg_result* result, const std::string&)
 {
+    // A broken connection may have waited out the keepalives already: the
+    // other stores' connections do not wait again.
+    if (PQstatus(session_->conn_) == CONNECTION_BAD)
+        UnreachableServers()[address_.Display()] = {std::chrono::steady_clock::now(),
+                                                    Cause(PQerrorMessage(session_->conn_))};
     ThrowServerError(session_->conn_, result, path_);
 }
 

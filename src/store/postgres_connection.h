@@ -59,8 +59,8 @@ inline constexpr const char* ImportLockQuery = "SELECT pg_try_advisory_xact_lock
 inline constexpr const char* ImportSharedLock = "SELECT pg_advisory_lock_shared(5149504401)";
 inline constexpr const char* ImportSharedUnlock = "SELECT pg_advisory_unlock_shared(5149504401)";
 
-// Throws the StoreError for a failed statement: the kind from its SQLSTATE
-// (a lost connection is Io); `where` names the store or server.
+// Throws the StoreError for a failed statement: the kind from its SQLSTATE;
+// a lost connection is ServerLost. `where` names the store or server.
 [[noreturn]] void ThrowServerError(pg_conn* conn, pg_result* result, const std::string& where);
 
 // One connection to the server; several stores may share it, so one
@@ -133,6 +133,7 @@ public:
     bool InTransaction() const override { return session_ && session_->transDepth_ > 0; }
 
     std::unique_ptr<RowSource> OpenRowSource(const TableDef& def) override;
+    std::uint64_t OthersChanges() override;
 
     // Runs a statement with bytea parameters (int64 ones as their decimal
     // text in `params`, typed by `types`: 'b' bytea, 'i' bigint) and a binary
@@ -157,6 +158,9 @@ private:
     // Notices another counter's changes; reconnects a lost connection
     // outside a transaction.
     void BeforeUse();
+    // Takes the notifications that have come: other counters' changes to
+    // this store drop what the cursors keep and count in OthersChanges.
+    void TakeNotifications();
     [[noreturn]] void Fail(pg_result* result, const std::string& what);
     template <typename F> void ChangeSchema(F&& change);
     std::optional<std::int64_t> FindTableSeq(const std::string& name);
@@ -170,6 +174,7 @@ private:
     std::string schema_;
     std::string quotedSchema_;
     std::string path_;
+    std::uint64_t othersChanges_ = 0;
 };
 
 } // namespace quintar::store

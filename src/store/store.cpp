@@ -108,6 +108,11 @@ std::int64_t Table::RecordCount() const
     return cursor_->RecordCount();
 }
 
+std::uint64_t Table::OthersChanges() const
+{
+    return cursor_->OthersChanges();
+}
+
 Bookmark Table::GetBookmark() const
 {
     return cursor_->GetBookmark();

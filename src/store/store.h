@@ -49,6 +49,14 @@ private:
     StoreErrorKind kind_;
 };
 
+// The server of a server store cannot be reached (kind Io): the connection
+// broke, or it cannot be made again. The program goes on; the next use tries
+// the server anew.
+class ServerLost : public StoreError {
+public:
+    explicit ServerLost(const std::string& message) : StoreError(message, StoreErrorKind::Io) {}
+};
+
 enum FieldType : int { TypeText = 10, TypeMemo = 12 };
 
 struct Field {
@@ -124,6 +132,11 @@ public:
 
     // Exact number of rows.
     std::int64_t RecordCount() const;
+
+    // A stamp that other programs' changes to this table's store bump, as far
+    // as the engine is told of them (a server store is; a SQLite file is not,
+    // and stays 0). Looks for news without a query and never throws.
+    std::uint64_t OthersChanges() const;
 
     Bookmark GetBookmark() const;
     void SetBookmark(Bookmark bookmark);

@@ -70,6 +70,12 @@ const char* LockFieldName(int lockPosition)
     return Fields[static_cast<std::size_t>(lockPosition - 1)];
 }
 
+std::uint64_t VehiclePageRules::OthersChanges() const
+{
+    const store::Table* keyBlanks = state_.KeyBlanks.table.get();
+    return PageRules::OthersChanges() + (keyBlanks && keyBlanks->IsOpen() ? keyBlanks->OthersChanges() : 0);
+}
+
 std::string ReadStored(const store::Table& table, const char* fieldName)
 {
     if (!fieldName)

@@ -28,6 +28,8 @@ public:
     bool SeekFirstPage(store::Table& table) const override;
     PageRow ReadRow(const store::Table& table) const override;
     bool SelectsAtTableEnds() const override { return true; }
+    // The blank column comes from the key-blank table: its changes count too.
+    std::uint64_t OthersChanges() const override;
 
 private:
     AppState& state_;

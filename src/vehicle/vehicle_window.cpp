@@ -93,7 +93,8 @@ const std::string& SupplierName(const AppState& state, int supplier)
 // -------------------------------------------------------------- VehicleWindow
 
 VehicleWindow::VehicleWindow(AppState& state, QWidget* parent)
-    : QDialog(parent), state_(state), rules_(state), page_(rules_)
+    : QDialog(parent), state_(state), rules_(state), page_(rules_),
+      actions_(*this, [this](QWidget& control, const QEvent& event) { beforeAction(control, event); })
 {
     setObjectName("VehicleWindow");
     setWindowTitle("Mobilaro");
@@ -132,21 +133,26 @@ void VehicleWindow::buildMenus()
     mm_datei_finden->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     mm_datei_ende = mm_datei->addAction("&Ende");
     mm_datei_ende->setObjectName("mm_datei_ende");
-    connect(mm_datei_loeschen, &QAction::triggered, this, &VehicleWindow::mm_datei_loeschen_Click);
-    connect(mm_datei_import, &QAction::triggered, this, &VehicleWindow::mm_datei_import_Click);
-    connect(mm_datei_drucken, &QAction::triggered, this, [this] { chart::PrintVehicleChart(this, state_); });
-    connect(mm_datei_finden, &QAction::triggered, this, &VehicleWindow::mm_datei_finden_Click);
-    connect(mm_datei_ende, &QAction::triggered, this, &VehicleWindow::Command7_Click);
+    connect(mm_datei_loeschen, &QAction::triggered, this, actions_.Guarded([this] { mm_datei_loeschen_Click(); }));
+    connect(mm_datei_import, &QAction::triggered, this, actions_.Guarded([this] { mm_datei_import_Click(); }));
+    connect(mm_datei_drucken, &QAction::triggered, this,
+            actions_.Guarded([this] { chart::PrintVehicleChart(this, state_); }));
+    connect(mm_datei_finden, &QAction::triggered, this, actions_.Guarded([this] { mm_datei_finden_Click(); }));
+    connect(mm_datei_ende, &QAction::triggered, this, actions_.Guarded([this] { Command7_Click(); }));
 
     mm_anbieter = menuBar->addMenu("&Anbieter");
     mm_anbieter->setObjectName("mm_anbieter");
-    supplierItems = AddSupplierItems(*mm_anbieter, 1, [this](int supplier) { chooseTarget(supplier); });
+    supplierItems = AddSupplierItems(*mm_anbieter, 1, [this](int supplier) {
+        actions_.Run([&] { chooseTarget(supplier); });
+    });
 
     mm_optionen = menuBar->addMenu("&Optionen");
     mm_optionen->setObjectName("mm_optionen");
     mm_opt_sprache = mm_optionen->addMenu("&Sprache");
     mm_opt_sprache->setObjectName("mm_opt_sprache");
-    languageItems = AddLanguageItems(*mm_opt_sprache, [this](int language) { chooseLanguage(language); });
+    languageItems = AddLanguageItems(*mm_opt_sprache, [this](int language) {
+        actions_.Run([&] { chooseLanguage(language); });
+    });
 }
 
 void VehicleWindow::buildControls()
@@ -220,31 +226,32 @@ void VehicleWindow::buildControls()
 
     lists_ = {List1, List2, List3, List4, List5, List6};
     for (PageList* list : lists_) {
-        connect(list, &PageList::mousePressed, this,
-                [this, list](Qt::MouseButton button, QPoint at) { listPressed(list, button, at); });
+        connect(list, &PageList::mousePressed, this, [this, list](Qt::MouseButton button, QPoint at) {
+            actions_.Run([&] { listPressed(list, button, at); });
+        });
         // Every list follows the mouse while a button is held.
         connect(list, &PageList::mouseDragged, this, [this, list] { copySelection(list, true); });
-        connect(list, &PageList::mouseReleased, this, [this] {
+        connect(list, &PageList::mouseReleased, this, actions_.Guarded([this] {
             // The table may have changed under the page since it was shown.
             if (page_.Ensure() == PageState::Shown)
                 ShowVehicleDetails();
             else
                 renderPage();
-        });
+        }));
     }
 
-    connect(Command1, &QPushButton::clicked, this, &VehicleWindow::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &VehicleWindow::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &VehicleWindow::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &VehicleWindow::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &VehicleWindow::Command5_Click);
-    connect(Command7, &QPushButton::clicked, this, &VehicleWindow::Command7_Click);
-    connect(Command8, &QPushButton::clicked, this, &VehicleWindow::Command8_Click);
-    connect(Command9, &QPushButton::clicked, this, &VehicleWindow::Command9_Click);
-    connect(Command10, &QPushButton::clicked, this, &VehicleWindow::Command10_Click);
-    connect(Command11, &QPushButton::clicked, this, &VehicleWindow::Command11_Click);
-    connect(Command12, &QPushButton::clicked, this, &VehicleWindow::Command12_Click);
-    connect(Command13, &QPushButton::clicked, this, &VehicleWindow::Command13_Click);
+    connect(Command1, &QPushButton::clicked, this, actions_.Guarded([this] { Command1_Click(); }));
+    connect(Command2, &QPushButton::clicked, this, actions_.Guarded([this] { Command2_Click(); }));
+    connect(Command3, &QPushButton::clicked, this, actions_.Guarded([this] { Command3_Click(); }));
+    connect(Command4, &QPushButton::clicked, this, actions_.Guarded([this] { Command4_Click(); }));
+    connect(Command5, &QPushButton::clicked, this, actions_.Guarded([this] { Command5_Click(); }));
+    connect(Command7, &QPushButton::clicked, this, actions_.Guarded([this] { Command7_Click(); }));
+    connect(Command8, &QPushButton::clicked, this, actions_.Guarded([this] { Command8_Click(); }));
+    connect(Command9, &QPushButton::clicked, this, actions_.Guarded([this] { Command9_Click(); }));
+    connect(Command10, &QPushButton::clicked, this, actions_.Guarded([this] { Command10_Click(); }));
+    connect(Command11, &QPushButton::clicked, this, actions_.Guarded([this] { Command11_Click(); }));
+    connect(Command12, &QPushButton::clicked, this, actions_.Guarded([this] { Command12_Click(); }));
+    connect(Command13, &QPushButton::clicked, this, actions_.Guarded([this] { Command13_Click(); }));
 
     // The lists come first in the tab order, so a list that passes the focus
     // on never hands it to a text box.
@@ -308,7 +315,7 @@ void VehicleWindow::done(int result)
 {
     // A note being typed is saved once, whichever way the window is closed.
     if (noteEdit_.End())
-        Text3_LostFocus();
+        actions_.Run([this] { Text3_LostFocus(); });
     QDialog::done(result);
 }
 
@@ -442,6 +449,21 @@ void VehicleWindow::renderPage()
     ShowVehicleDetails();
 }
 
+void VehicleWindow::beforeAction(QWidget& control, const QEvent& event)
+{
+    const bool key = event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride;
+    if (noteEdit_.Open() || (key && (&control == Text1 || &control == Text2 || &control == Text3)))
+        return;
+    refreshStalePage();
+}
+
+void VehicleWindow::refreshStalePage()
+{
+    if (!loaded_ || !page_.Stale())
+        return;
+    FillVehiclePage();
+}
+
 void VehicleWindow::FillBlankColumn()
 {
     AppState& state = state_;
@@ -484,9 +506,11 @@ void VehicleWindow::ShowVehicleDetails()
 
 void VehicleWindow::ShowVehicleNote()
 {
-    Text3->clear();
     AppState& state = state_;
-    if (auto note = FindBlankNote(NotesOrNull(state_), state.KeyBlankTable()))
+    // Read first: a note that cannot be read leaves the box as it was.
+    const auto note = FindBlankNote(NotesOrNull(state_), state.KeyBlankTable());
+    Text3->clear();
+    if (note)
         Text3->setPlainText(QString::fromStdString(*note));
 }
 
@@ -706,10 +730,13 @@ bool VehicleWindow::eventFilter(QObject* watched, QEvent* event)
             else if (typeEdit_.Left(*event))
                 Text2_LostFocus();
         } else if (watched == Text3) {
+            // The box is about to take a note: the page and note as they are now.
+            if (type == QEvent::FocusIn && !noteEdit_.Open())
+                actions_.Run([this] { refreshStalePage(); });
             if (noteEdit_.Entered(*event))
-                Text3_GotFocus();
+                actions_.Run([this] { Text3_GotFocus(); });
             else if (noteEdit_.Left(*event))
-                Text3_LostFocus();
+                actions_.Run([this] { Text3_LostFocus(); });
         }
     } else if (type == QEvent::KeyPress && (watched == Text1 || watched == Text2) && !keyPreview_) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -718,7 +745,7 @@ bool VehicleWindow::eventFilter(QObject* watched, QEvent* event)
                 Text2->setFocus(Qt::TabFocusReason);
             } else {
                 keyPreview_ = true;
-                Command1_Click();
+                actions_.Run([this] { Command1_Click(); });
             }
             return true;
         }
@@ -744,6 +771,11 @@ void VehicleWindow::buildKeyMap()
         {Qt::Key_Right, [this] { Command5_Click(); }, [this] { Command3_Click(); }},
         {Qt::Key_Down, [this] { Command11_Click(); }},
     };
+    for (KeyBinding& binding : keyMap_) {
+        binding.action = actions_.Guarded(binding.action);
+        if (binding.modifiedAction)
+            binding.modifiedAction = actions_.Guarded(binding.modifiedAction);
+    }
 }
 
 } // namespace quintar

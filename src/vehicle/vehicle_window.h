@@ -7,6 +7,7 @@
 #include "catalogue/blank_details.h"
 #include "catalogue/catalogue_window.h"
 #include "catalogue/page_list.h"
+#include "catalogue/user_actions.h"
 #include "vehicle/vehicle_catalogue.h"
 
 #include <QDialog>
@@ -84,6 +85,11 @@ private:
 
     // Shows the model's page: the lists, the blank column, the highlight, the details.
     void renderPage();
+    // Before a user's action: a page other counters changed is shown anew
+    // (rows gone from under it as the page model has it), unless the action
+    // is typing into a text box or the note is being typed.
+    void beforeAction(QWidget& control, const QEvent& event);
+    void refreshStalePage();
     void copySelection(PageList* from, bool moveMarker);
     void listPressed(PageList* list, Qt::MouseButton button, QPoint globalPosition);
     void buildKeyMap();
@@ -176,6 +182,7 @@ private:
     TextBoxEdit noteEdit_; // Text3
     vehicle::VehiclePageRules rules_;
     PageModel page_;
+    UserActions actions_;
 };
 
 } // namespace quintar

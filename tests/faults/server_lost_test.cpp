@@ -1,6 +1,7 @@
-// The server mode under faults: the server stops while the key-blank window
-// is open and a note is being typed (one message naming the server, the text
-// stays in the box); and two programs share a note through the server.
+// The server mode with several counters and under faults: other counters'
+// changes and a delete-all show at the next action; the server stops while
+// the key-blank window is open and a note is being typed (one message naming
+// the server, the text stays in the box); two programs share a note.
 
 #include "catalogue/blank_details.h"
 #include "keyblank/keyblank_window_support.h"
@@ -8,12 +9,16 @@
 #include "store/server_push.h"
 #include "store/server_store.h"
 #include "support/postgres_server.h"
+#include "text/scramble.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,26 +27,220 @@ namespace {
 
 // The fixture's catalogue pushed onto a server, and the window's state
 // switched to the stores there, as a start-up with SERVER= makes it.
+// Switches `state` to the stores on `server`, as a start-up with SERVER= does.
+void OpenOnServer(AppState& state, const store::ServerAddress& server)
+{
+    const std::pair<OpenStore*, const char*> stores[] = {{&state.KeyBlanks, "QUINTAR"},
+                                                         {&state.Vehicles, "MOBILARO"},
+                                                         {&state.Pictures, "PICTURE"},
+                                                         {&state.Notes, "NOTIZ"}};
+    for (const auto& [open, table] : stores) {
+        if (open->table)
+            open->table->Close();
+        open->table.reset();
+        if (open->database)
+            open->database->Close();
+        open->database = store::OpenServerDatabase(server, std::string(table) + ".MDB");
+        open->table = open->database->OpenTable(table);
+        open->definition = *open->database->FindTableDef(table);
+    }
+}
+
+// The entries of a window's list.
+std::vector<std::string> Entries(QWidget& window, const char* name)
+{
+    std::vector<std::string> texts;
+    auto* list = window.findChild<QListWidget*>(QString::fromUtf8(name));
+    for (int i = 0; list && i < list->count(); ++i)
+        texts.push_back(FromQString(list->item(i)->text()));
+    return texts;
+}
+
+// "B01" ... "B40": blanks numbered for BOE, the master supplier.
+std::string Blank(int n)
+{
+    return "B" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+}
+
 class ServerWindowTest : public KeyBlankWindowTest {
 protected:
     void moveCatalogueTo(const store::ServerAddress& server)
     {
         store::PushToServer(server, catalogue.dir().dir(), false);
-        AppState& state = catalogue.state();
-        const std::pair<OpenStore*, const char*> stores[] = {{&state.KeyBlanks, "QUINTAR"},
-                                                             {&state.Vehicles, "MOBILARO"},
-                                                             {&state.Pictures, "PICTURE"},
-                                                             {&state.Notes, "NOTIZ"}};
-        for (const auto& [open, table] : stores) {
-            open->table->Close();
-            open->table.reset();
-            open->database->Close();
-            open->database = store::OpenServerDatabase(server, std::string(table) + ".MDB");
-            open->table = open->database->OpenTable(table);
-            open->definition = *open->database->FindTableDef(table);
-        }
+        OpenOnServer(catalogue.state(), server);
+    }
+    void addBlanks(int count)
+    {
+        for (int n = 1; n <= count; ++n)
+            catalogue.addKeyBlank({{"BOE", Blank(n)}, {"ERR", "E" + Blank(n)}});
+    }
+    // Unlocks the maintenance items as the user does: the code typed into the search box.
+    void unlockMaintenance()
+    {
+        catalogue.state().MaintenanceCode = "12.34";
+        click("Command1");
+        type("12.34");
+        leaveNoteBox();
+        ASSERT_TRUE(item("mm_datei_löschen")->isVisible());
+    }
+    // The program waits for input again, as between two actions of a user.
+    static void idle() { QCoreApplication::processEvents(); }
+    // The server tells listeners of a change just after it commits: wait
+    // until the news has come (taking it counts it, as the window does).
+    static void awaitNews(const store::Table& table, std::uint64_t before)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (table.OthersChanges() == before && std::chrono::steady_clock::now() < until)
+            QTest::qWait(5);
+        ASSERT_NE(table.OthersChanges(), before) << "no notification from the server";
     }
 };
+
+TEST_F(ServerWindowTest, AnotherCountersChangesShowAtTheNextAction)
+{
+    addBlanks(30);
+    TestDatabase database;
+    const store::ServerAddress server(database.uri());
+    moveCatalogueTo(server);
+    open();
+    ASSERT_EQ(rows("List1")[0], "B01");
+    const store::Table& shown = catalogue.state().KeyBlankTable();
+
+    // A second counter renumbers a blank on the page.
+    std::uint64_t news = shown.OthersChanges();
+    auto other = store::OpenServerDatabase(server, "QUINTAR.MDB");
+    auto blanks = other->OpenTable("QUINTAR");
+    blanks->SetIndex("BOE");
+    blanks->Seek("=", ScrambleText("B03"));
+    ASSERT_FALSE(blanks->NoMatch());
+    blanks->Edit();
+    blanks->SetValue("ERR", ScrambleText("NEU3"));
+    blanks->Update();
+    awaitNews(shown, news);
+    EXPECT_EQ(rows("List5")[2], "EB03"); // nothing shows before the user acts
+
+    // Whatever the user does next, the page is shown anew before it acts:
+    // here a click on a row, which then selects that row of the fresh page.
+    clickRow("List1", 5);
+    EXPECT_EQ(rows("List5")[2], "NEU3");
+    EXPECT_EQ(highlight(), 5);
+
+    // The rows under the page vanish (the page start with them): the page
+    // starts anew at the first page, and the key acts on that page.
+    news = shown.OthersChanges();
+    for (int n = 1; n <= 8; ++n) {
+        blanks->Seek("=", ScrambleText(Blank(n)));
+        ASSERT_FALSE(blanks->NoMatch());
+        blanks->Delete();
+    }
+    awaitNews(shown, news);
+    key(Qt::Key_Down);
+    EXPECT_EQ(rows("List1").front(), "B10");
+    EXPECT_EQ(rows("List1").size(), 17u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(ServerWindowTest, ALostServerEndsOnlyTheActionWithOneMessageAndTheNoteStays)
+{
+    addBlanks(40);
+    PostgresServer server = PostgresServer::Start();
+    server.execute("postgres", "CREATE DATABASE gone TEMPLATE template0");
+    moveCatalogueTo(store::ServerAddress(server.uri("gone")));
+    open();
+    clickRow("List1", 2);
+    focusNoteBox();
+    type("Bart abgenutzt");
+    const std::vector<std::string> page = rows("List1");
+
+    server.Stop();
+    // The click leaves the note box (its save fails) and asks for the next page.
+    const auto start = std::chrono::steady_clock::now();
+    click("Command12");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find("/gone"), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_EQ(noteBox(), "Bart abgenutzt");
+    EXPECT_EQ(rows("List1"), page);
+
+    // Each further action that needs the server says so once, and the window stays.
+    for (const auto& act : std::vector<std::function<void()>>{[&] { key(Qt::Key_PageDown); },
+                                                              [&] { clickRow("List1", 4); },
+                                                              [&] { click("Command8"); }}) {
+        idle();
+        dialogs.clear();
+        act();
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(noteBox(), "Bart abgenutzt");
+    }
+    EXPECT_EQ(rows("List1"), page);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ServerWindowTest, DeleteAllThroughTheWindowEmptiesTheOtherCountersPageAtItsNextAction)
+{
+    addBlanks(30);
+    TestDatabase database;
+    const store::ServerAddress server(database.uri());
+    moveCatalogueTo(server);
+    // The second counter: its own connections and window on the same server.
+    AppState second;
+    OpenOnServer(second, server);
+    KeyBlankWindow otherWindow(second);
+    otherWindow.Form_Load();
+    otherWindow.show();
+    ASSERT_EQ(Entries(otherWindow, "List1").front(), "B01");
+
+    open();
+    unlockMaintenance();
+    const std::uint64_t news = second.KeyBlankTable().OthersChanges();
+    dialogs.answerNext(MessageAnswer::Yes);
+    item("mm_datei_löschen")->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << dialogs.boxes.back().text; // the question alone
+    EXPECT_TRUE(rows("List1").empty());
+    EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 0);
+
+    // The other counter still shows its page until its user acts; then the
+    // rows are gone and the page is empty.
+    EXPECT_EQ(Entries(otherWindow, "List1").size(), 17u);
+    awaitNews(second.KeyBlankTable(), news);
+    auto* next = otherWindow.findChild<QPushButton*>("Command12");
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_TRUE(Entries(otherWindow, "List1").empty());
+    EXPECT_TRUE(Entries(otherWindow, "List5").empty());
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    otherWindow.hide();
+}
+
+TEST_F(ServerWindowTest, DeleteAllThroughTheWindowIsRefusedWhileAnotherCounterImports)
+{
+    addBlanks(20);
+    TestDatabase database;
+    const store::ServerAddress server(database.uri());
+    moveCatalogueTo(server);
+    open();
+    unlockMaintenance();
+
+    // Another counter's import holds the import lock.
+    auto other = store::OpenServerDatabase(server, "QUINTAR.MDB");
+    std::optional<store::ServerImportLock> importing(std::in_place, *other);
+    dialogs.answerNext(MessageAnswer::Yes);
+    item("mm_datei_löschen")->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_NE(dialogs.boxes[1].text.find("importiert gerade ein anderer Platz"), std::string::npos)
+        << dialogs.boxes[1].text;
+    EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 20);
+    EXPECT_EQ(rows("List1").front(), "B01");
+    EXPECT_TRUE(window->isVisible());
+
+    // Once the import is over, the delete-all goes through.
+    importing.reset();
+    dialogs.clear();
+    dialogs.answerNext(MessageAnswer::Yes);
+    item("mm_datei_löschen")->trigger();
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 0);
+    EXPECT_TRUE(rows("List1").empty());
+}
 
 TEST_F(ServerWindowTest, AStoppedServerGivesOneMessageAndTheTypedNoteStays)
 {

@@ -1,0 +1,70 @@
+#include "catalogue/user_actions.h"
+
+#include "platform/dialog_service.h"
+#include "store/store.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace quintar {
+
+UserActions::UserActions(QWidget& window, std::function<void(QWidget&, const QEvent&)> before)
+    : window_(window)
+    , before_(std::move(before))
+{
+    // Application-wide: a click reaches a list's viewport or a button, never
+    // the window itself.
+    qApp->installEventFilter(this);
+}
+
+UserActions::~UserActions()
+{
+    qApp->removeEventFilter(this);
+}
+
+void UserActions::Run(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const store::ServerLost& error) {
+        // One user action may run several handlers (a note saved as the
+        // focus leaves its box, then the click): one message for them all,
+        // until the program waits for the next input again.
+        if (lostReported_)
+            return;
+        lostReported_ = true;
+        Dialogs().message(error.what(), MessageIcon::Stop);
+        QTimer::singleShot(0, this, [this] { lostReported_ = false; });
+    }
+}
+
+std::function<void()> UserActions::Guarded(std::function<void()> action)
+{
+    return [this, action = std::move(action)] { Run(action); };
+}
+
+bool UserActions::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride: {
+        if (!watched->isWidgetType())
+            break;
+        auto* control = static_cast<QWidget*>(watched);
+        if (control->window() != &window_ || !window_.isVisible())
+            break;
+        Run([&] { before_(*control, *event); });
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quintar
