@@ -247,10 +247,10 @@ TEST_P(StoreDefinitions, TableDefinitionsKeepNamesTypesSizesAndOrder)
     EXPECT_EQ(def.Indexes[1].Fields, "M;Z");
 }
 
-TEST(StoreFile, ClosingTheDatabaseClosesItsCursorsSafely)
+TEST_P(StoreDefinitions, ClosingTheDatabaseClosesItsCursorsSafely)
 {
-    TempDir dir;
-    auto db = Database::CreateDatabase(dir.file("C.MDB"));
+    auto stores = GetParam().make();
+    auto db = stores->Create("C");
     db->AppendTableDef(Simple("T"));
     auto t = db->OpenTable("T");
     AddRow(*t, "A");
@@ -260,12 +260,24 @@ TEST(StoreFile, ClosingTheDatabaseClosesItsCursorsSafely)
     EXPECT_THROW(t->MoveFirst(), StoreError);
     EXPECT_THROW(t->RecordCount(), StoreError);
     EXPECT_THROW(db->OpenTable("T"), StoreError);
+    EXPECT_EQ(t->OthersChanges(), 0u); // never throws
     db.reset(); // the cursor outlives its database
     EXPECT_THROW(t->MoveNext(), StoreError);
     t->Close();
     t->Close();
+    // The rows are still there for the next connection.
+    EXPECT_EQ(stores->Open("C")->OpenTable("T")->RecordCount(), 1);
+}
 
-    // The file was really closed: it can be replaced, as the rebuild does.
+// A closed store's file is really closed: it can be replaced, as the rebuild does.
+TEST(StoreFile, AClosedStoreFileCanBeReplaced)
+{
+    TempDir dir;
+    auto db = Database::CreateDatabase(dir.file("C.MDB"));
+    db->AppendTableDef(Simple("T"));
+    auto t = db->OpenTable("T");
+    AddRow(*t, "A");
+    db->Close();
     std::filesystem::remove(dir.file("C.MDB"));
     db = Database::CreateDatabase(dir.file("C.MDB"));
     EXPECT_TRUE(db->TableDefs().empty());

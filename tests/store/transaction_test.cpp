@@ -1,20 +1,24 @@
-// The transaction guard: committed rows stay, every other way out rolls back.
+// The transaction guard: committed rows stay, every other way out rolls back,
+// on every engine.
 
 #include "store/catalogue_schema.h"
 #include "store/transaction.h"
-#include "support/temp_dir.h"
+#include "store_factory.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 using namespace quintar;
-using quintar::test::TempDir;
 
-TEST(Transaction, RollsBackUnlessCommitted)
+class Transaction : public testing::TestWithParam<test::StoreFactory> {};
+
+INSTANTIATE_TEST_SUITE_P(Engines, Transaction, testing::ValuesIn(test::StoreFactories()), test::EngineName);
+
+TEST_P(Transaction, RollsBackUnlessCommitted)
 {
-    TempDir dir;
-    auto db = store::Database::CreateDatabase(dir.file("NOTIZ.MDB"));
+    auto stores = GetParam().make();
+    auto db = stores->Create("NOTIZ");
     CreateNotesTable(*db);
     auto notes = db->OpenTable(schema::NotesTableName);
     const auto add = [&](const std::string& key) {
@@ -45,6 +49,6 @@ TEST(Transaction, RollsBackUnlessCommitted)
     add("later");
     notes->Close();
     db->Close();
-    db = store::Database::OpenDatabase(dir.file("NOTIZ.MDB"));
+    db = stores->Open("NOTIZ");
     EXPECT_EQ(db->OpenTable(schema::NotesTableName)->RecordCount(), 2);
 }
