@@ -26,6 +26,7 @@
 #include <random>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -123,6 +124,8 @@ void BM_AdminFindProcess(benchmark::State& state)
     const std::string dir = Catalogue().catalogue.state().DataDirectory;
     const char* texts[] = {"bo 12", "hu-66", "12-34", "TA000001"};
     std::size_t next = 0;
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
     for (auto _ : state) {
         const char* argv[] = {QUINTAR_ADMIN_PROGRAM, "--data", dir.c_str(), "find", texts[next++ % 4], nullptr};
         posix_spawn_file_actions_t actions;
@@ -138,6 +141,13 @@ void BM_AdminFindProcess(benchmark::State& state)
         if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
             state.SkipWithError("quintar-admin find failed");
     }
+    // The processes' own CPU time, user and system, per run: the figure the
+    // machine's load does not stretch.
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    state.counters["process_cpu_ms"] = (ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime))
+                                       / double(state.iterations());
 }
 BENCHMARK(BM_AdminFindProcess)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true)
     ->UseRealTime();

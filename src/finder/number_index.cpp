@@ -242,8 +242,18 @@ public:
             complete_ = ReadComplete(*marker_);
         if (!*complete_)
             return; // a rebuild runs: it reads the row as it is then
-        const std::vector<std::string> old = before ? NormalisedNumbers(*before) : std::vector<std::string>();
-        const std::vector<std::string> now = after ? NormalisedNumbers(*after) : std::vector<std::string>();
+        // A numbering whose stored value stays is left alone on both sides.
+        std::vector<std::string> old(SupplierCount), now(SupplierCount);
+        for (std::size_t n = 0; n < static_cast<std::size_t>(SupplierCount); ++n) {
+            const std::optional<std::string>* was = before && n < before->size() ? &(*before)[n] : nullptr;
+            const std::optional<std::string>* is = after && n < after->size() ? &(*after)[n] : nullptr;
+            if (was && is && *was == *is)
+                continue;
+            if (was)
+                old[n] = NormalisedNumber(*was);
+            if (is)
+                now[n] = NormalisedNumber(*is);
+        }
         if (before)
             RemoveEntries(*entries_, old, row, after ? &now : nullptr);
         const int added = after ? AddEntries(*entries_, now, row, before ? &old : nullptr) : 0;
@@ -349,12 +359,20 @@ std::uint64_t NumberIndexPause::Generation()
     return pauseGeneration;
 }
 
+std::string NormalisedNumber(const std::optional<std::string>& value)
+{
+    // Most blanks have no number in most numberings: a blank field (scrambled
+    // text never begins with a blank) is none, without unscrambling.
+    if (!value || value->empty() || (*value)[0] == ' ')
+        return {};
+    return NormaliseNumber(UnscrambleText(*value));
+}
+
 std::vector<std::string> NormalisedNumbers(const store::RowValues& row)
 {
     std::vector<std::string> numbers(SupplierCount);
     for (std::size_t n = 0; n < numbers.size() && n < row.size(); ++n)
-        if (row[n])
-            numbers[n] = NormaliseNumber(UnscrambleText(*row[n]));
+        numbers[n] = NormalisedNumber(row[n]);
     return numbers;
 }
 

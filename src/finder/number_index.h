@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,9 @@ bool NumberIndexCurrent(store::Database& db);
 // what this installs.
 void KeepNumberIndex(store::Database& db);
 
-// The numbers of a row of "QUINTAR", one per numbering, each unscrambled and
-// normalised ("" for none).
+// A stored number unscrambled and normalised ("" for none), and those of a
+// row of "QUINTAR", one per numbering.
+std::string NormalisedNumber(const std::optional<std::string>& value);
 std::vector<std::string> NormalisedNumbers(const store::RowValues& row);
 
 // Rebuilds a stale index in short steps: the rows of "QUINTAR" are read and

@@ -58,8 +58,10 @@ std::shared_ptr<SqliteConnection> SqliteConnection::Open(const std::string& path
     const bool readOnlyFolder = !create && ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0
                                 && !std::filesystem::exists(path + "-wal", ec);
     const std::string name = readOnlyFolder ? ImmutableUri(path) : path;
-    const int flags = readOnlyFolder ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
-                                     : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // One thread uses a connection: SQLite's own locking of it is spared.
+    const int flags = SQLITE_OPEN_NOMUTEX
+                      | (readOnlyFolder ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                        : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
     const int rc = sqlite3_open_v2(name.c_str(), &conn->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(conn->db_);
