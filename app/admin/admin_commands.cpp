@@ -9,6 +9,7 @@
 #include "shell/settings.h"
 #include "store/server_address.h"
 #include "store/store.h"
+#include "text/win1252.h"
 
 #include <iostream>
 #include <optional>
@@ -22,7 +23,7 @@ const std::vector<AdminCommand>& AdminCommands()
         {"create", "", "creates the catalogue stores that are missing, with empty tables", CreateStores},
         {"import-keyblanks", "FILE.DBF [--commit-per-row]", "appends the key blanks of a dBASE price list, committed in batches", ImportKeyBlanksCommand},
         {"import-vehicles", "FILE.DBF [--commit-per-row]", "appends the vehicles of a dBASE file, committed in batches", ImportVehiclesCommand},
-        {"import-pictures", "FOLDER", "appends every file of the folder as a profile picture", ImportPicturesCommand},
+        {"import-pictures", "FOLDER", "appends every file of the folder as a profile picture; refuses a folder with a file it cannot take", ImportPicturesCommand},
         {"export", "keyblanks|vehicles", "writes the table as CSV (UTF-8) to stdout", ExportCommand},
         {"lookup", "NUMBER [--supplier CODE]", "prints the key blanks with that number as CSV", LookupCommand},
         {"find", "TEXT [--limit N]",
@@ -133,7 +134,7 @@ int RunAdmin(const std::vector<std::string>& arguments, const AdminProgram& prog
         if (filesUsed) {
             const std::string type = NetworkFileSystemOf(folder.directory);
             if (!type.empty())
-                return Fail(Utf8(NetworkFolderMessage(From8Bit(folder.directory), type)));
+                return Fail(Utf8(NetworkFolderMessage(PathText(folder.directory), type)));
         }
         if (folder.isUserFolder && filesUsed && !prepareUserFolder(folder.directory))
             return 2;

@@ -48,7 +48,7 @@ int LookupCommand(const AdminContext& context, const std::vector<std::string>& a
     }
     if (numbers.size() != 1)
         return Fail("lookup takes one NUMBER [--supplier CODE]");
-    const std::string number = UpperCase1252(TrimBlanks(From8Bit(numbers[0])));
+    const std::string number = UpperCase1252(TrimBlanks(PathText(numbers[0])));
     if (number.empty())
         return Fail("lookup needs a number");
 

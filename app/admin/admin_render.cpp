@@ -5,6 +5,7 @@
 #include "picture/profile_picture.h"
 #include "store/catalogue_schema.h"
 #include "text/scramble.h"
+#include "text/win1252.h"
 
 #include <QString>
 #include <cstdio>
@@ -43,7 +44,7 @@ int RenderPictureCommand(const AdminContext& context, const std::vector<std::str
     if (positional.size() != 2)
         return Fail("render-picture takes NUMBER OUT.png [--size WxH]");
 
-    const std::string name = PictureBaseName(From8Bit(positional[0]));
+    const std::string name = PictureBaseName(PathText(positional[0]));
     std::string picture;
     try {
         OpenCatalogue pictures = OpenCatalogueTable(context, schema::PictureStore, schema::PictureTableName);

@@ -42,11 +42,6 @@ std::string Utf8(const std::string& text1252)
     return ToQString(text1252).toUtf8().toStdString();
 }
 
-std::string From8Bit(const std::string& localText)
-{
-    return FromQString(QString::fromLocal8Bit(localText));
-}
-
 std::string CsvLine(const std::vector<std::string>& fields)
 {
     std::string line;
@@ -112,7 +107,7 @@ void ProgressBar::finish()
 
 int FindSupplier(const std::string& localText)
 {
-    const std::string wanted = UpperCase1252(From8Bit(localText));
+    const std::string wanted = UpperCase1252(PathText(localText));
     for (int s = 0; s < SupplierCount; ++s)
         if (wanted == Suppliers()[static_cast<std::size_t>(s)].fieldCode ||
             wanted == UpperCase1252(Suppliers()[static_cast<std::size_t>(s)].displayName))

@@ -28,9 +28,8 @@ struct OpenCatalogue {
 OpenCatalogue OpenCatalogueTable(const AdminContext& context, const char* storeFile, const char* tableName);
 std::unique_ptr<store::Database> OpenCatalogueStore(const AdminContext& context, const char* storeFile);
 
-// Windows-1252 to UTF-8 and back, for the terminal and the command line.
+// Windows-1252 to UTF-8 for the terminal; command-line texts come in through PathText.
 std::string Utf8(const std::string& text1252);
-std::string From8Bit(const std::string& localText);
 
 // One CSV line (with its line end): fields quoted as RFC 4180 does when they
 // hold a comma, a quote or a line break.

@@ -2,14 +2,13 @@
 
 #include "text/win1252.h"
 
-#include <QString>
 #include <filesystem>
 
 namespace quintar::maintenance {
 
 std::string FileTitle1252(const std::string& path)
 {
-    return FromQString(QString::fromLocal8Bit(std::filesystem::path(path).filename().string()));
+    return PathText(std::filesystem::path(path).filename().string());
 }
 
 } // namespace quintar::maintenance

@@ -1,14 +1,13 @@
 #include "maintenance/rebuild.h"
 
 #include "finder/number_index.h"
+#include "maintenance/file_names.h"
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
 #include "store/exclusive_lock.h"
 #include "store/server_store.h"
 #include "store/transaction.h"
 #include "text/win1252.h"
-
-#include <QString>
 
 #include <filesystem>
 #include <system_error>
@@ -34,11 +33,6 @@ std::unique_ptr<store::Table> CreateTable(Database& db, Catalogue catalogue)
     return catalogue == Catalogue::KeyBlanks ? CreateKeyBlankTable(db) : CreateVehicleTable(db);
 }
 
-std::string NameOf(const std::string& path)
-{
-    return FromQString(QString::fromLocal8Bit(fs::path(path).filename().string()));
-}
-
 // SQLite keeps a store's unwritten pages beside it; a stale one would be
 // replayed into whatever file later carries the store's name.
 void RemoveWithSideFiles(const std::string& path)
@@ -47,7 +41,7 @@ void RemoveWithSideFiles(const std::string& path)
         std::error_code ec;
         fs::remove(path + suffix, ec);
         if (ec)
-            throw StoreError("Datei kann nicht gel\xF6scht werden: " + NameOf(path + suffix) + " (" + ec.message() + ")");
+            throw StoreError("Datei kann nicht gel\xF6scht werden: " + FileTitle1252(path + suffix) + " (" + ec.message() + ")");
     }
 }
 
@@ -61,11 +55,11 @@ void Sync(const std::string& path, bool directory)
 {
     const int fd = ::open(path.c_str(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
     if (fd < 0)
-        throw StoreError("Datei kann nicht ge\xF6" "ffnet werden: " + NameOf(path));
+        throw StoreError("Datei kann nicht ge\xF6" "ffnet werden: " + FileTitle1252(path));
     const int rc = ::fsync(fd);
     ::close(fd);
     if (rc != 0)
-        throw StoreError("Datei kann nicht gesichert werden: " + NameOf(path));
+        throw StoreError("Datei kann nicht gesichert werden: " + FileTitle1252(path));
 }
 
 std::string FolderOf(const std::string& path)
@@ -113,7 +107,7 @@ void BuildReplacement(Database& old, const std::string& temp, Catalogue catalogu
         CreateTable(*fresh, catalogue)->Close();
         fresh->Close();
         if (HoldsData(temp + "-wal"))
-            throw StoreError("Datei wurde nicht vollst\xE4ndig geschrieben: " + NameOf(temp));
+            throw StoreError("Datei wurde nicht vollst\xE4ndig geschrieben: " + FileTitle1252(temp));
         Sync(temp, false);
     } catch (...) {
         fresh->Close();
@@ -173,7 +167,7 @@ void DropTableAndCompact(OpenStore& store, Catalogue catalogue)
         // keeps it from us, and no one opens the old file meanwhile.
         const store::ExclusiveStoreLock sole(path);
         if (HoldsData(path + "-wal"))
-            throw StoreError("Die Datenbank " + NameOf(path) + " wird von einem anderen Programm benutzt.",
+            throw StoreError("Die Datenbank " + FileTitle1252(path) + " wird von einem anderen Programm benutzt.",
                              store::StoreErrorKind::Locked);
         for (const char* suffix : {"-wal", "-shm"}) {
             std::error_code ec;
@@ -182,7 +176,7 @@ void DropTableAndCompact(OpenStore& store, Catalogue catalogue)
         std::error_code ec;
         fs::rename(temp, path, ec); // one atomic step: old store or new, never neither
         if (ec)
-            throw StoreError("Datei kann nicht umbenannt werden: " + NameOf(temp) + " (" + ec.message() + ")");
+            throw StoreError("Datei kann nicht umbenannt werden: " + FileTitle1252(temp) + " (" + ec.message() + ")");
     } catch (...) {
         try {
             RemoveWithSideFiles(temp);

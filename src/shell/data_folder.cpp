@@ -4,8 +4,6 @@
 #include "store/catalogue_schema.h"
 #include "text/win1252.h"
 
-#include <QString>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -74,8 +72,8 @@ std::string InstalledDemoDirectory(const std::string& programDirectory)
 }
 
 DataFolderError::DataFolderError(const std::string& folder, const std::string& reason)
-    : std::runtime_error("Konnte Ordner *" + FromQString(QString::fromLocal8Bit(folder)) + "* nicht anlegen!\n"
-                         + FromQString(QString::fromLocal8Bit(reason))),
+    : std::runtime_error("Konnte Ordner *" + PathText(folder) + "* nicht anlegen!\n"
+                         + PathText(reason)),
       folder_(folder), reason_(reason)
 {
 }

@@ -127,7 +127,7 @@ void RefuseNetworkDataFolder(const std::string& dataDirectory)
 {
     const std::string type = NetworkFileSystemOf(dataDirectory);
     if (!type.empty())
-        throw std::runtime_error(NetworkFolderMessage(FromQString(QString::fromLocal8Bit(dataDirectory)), type));
+        throw std::runtime_error(NetworkFolderMessage(PathText(dataDirectory), type));
 }
 
 StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)

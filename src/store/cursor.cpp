@@ -1,6 +1,7 @@
 #include "store/cursor.h"
 
 #include "store/definitions.h"
+#include "text/win1252.h"
 
 #include <algorithm>
 

@@ -85,27 +85,4 @@ void CheckNewIndex(const TableDef& def, const Index& index)
             throw StoreError("Feld nicht gefunden: " + n + " (Index " + index.Name + ")", StoreErrorKind::NotFound);
 }
 
-std::string PathText(const std::string& path)
-{
-    // Code points up to U+00FF are the same in Windows-1252 (but for the
-    // rarely used 0x80-0x9F); anything else becomes "?".
-    std::string out;
-    for (std::size_t i = 0; i < path.size();) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        if (i + len > path.size())
-            len = 1;
-        if (len == 1) {
-            out += path[i];
-        } else {
-            unsigned cp = c & (0x7F >> len);
-            for (int k = 1; k < len; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(path[i + k]) & 0x3F);
-            out += cp <= 0xFF ? static_cast<char>(cp) : '?';
-        }
-        i += len;
-    }
-    return out;
-}
-
 } // namespace quintar::store

@@ -22,7 +22,4 @@ std::vector<int> IndexFields(const TableDef& def, const Index& index);
 void CheckNewTable(const TableDef& def);
 void CheckNewIndex(const TableDef& def, const Index& index);
 
-// A file path (UTF-8 bytes) as a Windows-1252 text for messages.
-std::string PathText(const std::string& path);
-
 } // namespace quintar::store

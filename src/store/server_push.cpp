@@ -4,6 +4,7 @@
 #include "store/definitions.h"
 #include "store/postgres_connection.h"
 #include "store/store.h"
+#include "text/win1252.h"
 
 #include <libpq-fe.h>
 

@@ -3,6 +3,7 @@
 #include "store/definitions.h"
 #include "store/lock_file.h"
 #include "store/sqlite_row_source.h"
+#include "text/win1252.h"
 
 #include <sqlite3.h>
 

@@ -3,6 +3,7 @@
 #include "store/cursor_sql.h"
 #include "store/definitions.h"
 #include "store/sqlite_statement.h"
+#include "text/win1252.h"
 
 #include <sqlite3.h>
 

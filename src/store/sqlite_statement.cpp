@@ -1,6 +1,7 @@
 #include "store/sqlite_statement.h"
 
 #include "store/definitions.h"
+#include "text/win1252.h"
 
 #include <sqlite3.h>
 

@@ -4,6 +4,7 @@
 #include "store/definitions.h"
 #include "store/lock_file.h"
 #include "store/sqlite_connection.h"
+#include "text/win1252.h"
 
 namespace quintar::store {
 

@@ -1,6 +1,8 @@
 #include "text/win1252.h"
 
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace quintar {
 
@@ -28,6 +30,48 @@ char FromCodePoint(char16_t u)
         if (HighControlRange[i] == u)
             return char(0x80 + i);
     return '?';
+}
+
+// The code points of `bytes` when they are well-formed UTF-8: no overlong
+// forms, no surrogates, nothing above U+10FFFF.
+std::optional<std::vector<char32_t>> DecodeUtf8(const std::string& bytes)
+{
+    std::vector<char32_t> points;
+    points.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        std::size_t length;
+        char32_t point;
+        if (lead < 0x80) {
+            length = 1;
+            point = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            point = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            point = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            point = lead & 0x07;
+        } else {
+            return std::nullopt;
+        }
+        if (i + length > bytes.size())
+            return std::nullopt;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return std::nullopt;
+            point = (point << 6) | (next & 0x3F);
+        }
+        constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            return std::nullopt;
+        points.push_back(point);
+        i += length;
+    }
+    return points;
 }
 
 } // namespace
@@ -86,6 +130,18 @@ std::string TrimBlanks(const std::string& text)
         return {};
     const auto last = text.find_last_not_of(' ');
     return text.substr(first, last - first + 1);
+}
+
+std::string PathText(const std::string& path)
+{
+    const auto points = DecodeUtf8(path);
+    if (!points)
+        return path;
+    std::string text;
+    text.reserve(points->size());
+    for (const char32_t point : *points)
+        text.push_back(point > 0xFFFF ? '?' : FromCodePoint(static_cast<char16_t>(point)));
+    return text;
 }
 
 } // namespace quintar

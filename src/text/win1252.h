@@ -17,6 +17,12 @@ std::string UpperCase1252(const std::string& text);
 QString ToQString(const std::string& text1252);
 std::string FromQString(const QString& text);
 
+// A path, file name or command-line argument as the system holds it (bytes)
+// as a Windows-1252 text: converted from UTF-8 when it is valid UTF-8 (a character the code page
+// lacks becomes "?"), else its bytes taken as Windows-1252 as they stand, so a
+// Latin-1 name from an old disk keeps its letters.
+std::string PathText(const std::string& path);
+
 // Removes leading and trailing blanks (spaces only).
 std::string TrimBlanks(const std::string& text);
 

@@ -33,6 +33,27 @@ TEST(Win1252, CharactersOutsideTheCodePageBecomeQuestionMarks)
     EXPECT_EQ(FromQString(QString::fromUtf8("x\xF0\x9F\x94\x91y")), "x?y"); // one character, two UTF-16 units
 }
 
+TEST(Win1252, PathTextConvertsValidUtf8AndTakesOtherBytesAsTheyStand)
+{
+    const struct {
+        const char* what;
+        std::string path, expected;
+    } cases[] = {
+        {"plain", "/data/AB12.TIF", "/data/AB12.TIF"},
+        {"UTF-8 e acute", "caf\xC3\xA9.tif", "caf\xE9.tif"},
+        {"Latin-1 e acute", "caf\xE9.tif", "caf\xE9.tif"},
+        {"UTF-8 euro sign: 0x80 of the code page", "\xE2\x82\xAC", "\x80"},
+        {"UTF-8 outside the code page", "a\xE4\xB8\xAD" "b\xF0\x9F\x94\x91", "a?b?"},
+        {"a cut-off sequence", "caf\xC3", "caf\xC3"},
+        {"an overlong slash", "a\xC0\xAF", "a\xC0\xAF"},
+        {"an encoded surrogate", "\xED\xA0\x80", "\xED\xA0\x80"},
+        {"Latin-1 umlauts that look like a lead byte", "\xC4\xD6.tif", "\xC4\xD6.tif"},
+        {"one invalid byte keeps the whole name as bytes", "\xC3\xA9\xE9", "\xC3\xA9\xE9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathText(c.path), c.expected) << c.what;
+}
+
 TEST(Win1252, TrimBlanksRemovesSpacesOnly)
 {
     EXPECT_EQ(TrimBlanks("  a b  "), "a b");
