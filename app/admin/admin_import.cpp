@@ -2,6 +2,7 @@
 #include "admin/admin_support.h"
 
 #include "maintenance/import_engine.h"
+#include "maintenance/picture_store.h"
 #include "platform/stop_request.h"
 #include "store/server_store.h"
 #include "store/catalogue_schema.h"
@@ -103,10 +104,15 @@ int ImportVehiclesCommand(const AdminContext& context, const std::vector<std::st
 
 int ImportPicturesCommand(const AdminContext& context, const std::vector<std::string>& arguments)
 {
-    // Pictures are few and large: each commits by itself.
+    // Pictures are few and large: each commits by itself. A folder with a
+    // file that cannot be taken is refused whole, so it can be mended and
+    // imported again without doubling what was taken.
     return RunImport(context, arguments, "import-pictures", schema::PictureStore, schema::PictureTableName,
                      [](const std::string& folder, store::Table& target, const maintenance::ProgressCallback& progress,
-                        store::Database*) { return maintenance::ImportPictures(folder, target, progress); });
+                        store::Database*) {
+                         return maintenance::ImportPictures(folder, maintenance::PictureFileNames(folder), target,
+                                                            maintenance::BadPictureFile::RefuseFolder, progress);
+                     });
 }
 
 } // namespace quintar::admin

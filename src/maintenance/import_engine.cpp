@@ -10,20 +10,12 @@
 #include "text/scramble.h"
 #include "text/win1252.h"
 
-#include <QString>
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 namespace quintar::maintenance {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Stands for a Null cell; blanks are left as they are by ScrambleText.
 const std::string NoValue = "  ";
@@ -182,59 +174,6 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
     return result;
 }
 
-struct PictureFile {
-    fs::path path;
-    std::string name; // as listed: local 8-bit
-};
-
-// Case-insensitive order, as a file list shows them; exact bytes break ties.
-bool ByName(const PictureFile& a, const PictureFile& b)
-{
-    const auto lower = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        return s;
-    };
-    const std::string la = lower(a.name), lb = lower(b.name);
-    return la != lb ? la < lb : a.name < b.name;
-}
-
-std::vector<PictureFile> ListPictureFiles(const std::string& folder)
-{
-    const std::string title = FileTitle1252(folder);
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        throw ImportError(title, 0, "Ordner nicht gefunden.");
-    std::vector<PictureFile> files;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.empty() || name.front() == '.' || !it->is_regular_file(ec))
-            continue; // hidden files and folders are not listed
-        files.push_back({it->path(), name});
-    }
-    if (ec)
-        throw ImportError(title, 0, "Ordner kann nicht gelesen werden.");
-    std::sort(files.begin(), files.end(), ByName);
-    return files;
-}
-
-std::string ReadPictureFile(const PictureFile& file)
-{
-    std::ifstream in(file.path, std::ios::binary);
-    std::string content;
-    if (in) {
-        in.seekg(0, std::ios::end);
-        const std::streamoff length = in.tellg();
-        in.seekg(0);
-        if (length >= 0 && length <= MaxPictureFileSize) {
-            content.resize(static_cast<size_t>(length));
-            if (in.read(content.data(), length))
-                return content;
-        }
-    }
-    throw ImportError(FileTitle1252(file.name), 0, "Datei kann nicht gelesen werden.");
-}
-
 } // namespace
 
 ImportError::ImportError(const std::string& fileTitle, std::int64_t row, const std::string& reason)
@@ -268,48 +207,6 @@ ImportResult ImportVehicles(const std::string& dbfPath, store::Table& target, co
                             const BatchCommits* batches)
 {
     return ImportTable(dbfPath, target, VehicleColumns(), progress, batches);
-}
-
-ImportResult ImportPictures(const std::string& folder, store::Table& target, const ProgressCallback& progress)
-{
-    const std::vector<PictureFile> files = ListPictureFiles(folder);
-    // Refuse before storing anything, so a mended folder can be imported
-    // again without doubling the pictures already taken.
-    for (const PictureFile& file : files) {
-        std::error_code ec;
-        const auto size = fs::file_size(file.path, ec);
-        if (!ec && size > std::uintmax_t(MaxPictureFileSize))
-            throw ImportError(FileTitle1252(file.name), 0,
-                              "Die Datei hat " + std::to_string(size) + " Bytes; ein Bild darf h\xF6" "chstens " +
-                                  std::to_string(MaxPictureFileSize) + " Bytes haben.");
-    }
-
-    ImportResult result;
-    result.sourceRows = static_cast<std::int64_t>(files.size());
-    for (const PictureFile& file : files) {
-        std::string content = ReadPictureFile(file);
-        // The TIFF byte-order mark and version are not kept.
-        std::fill_n(content.begin(), std::min<size_t>(4, content.size()), '\0');
-        const std::string title = FileTitle1252(file.name);
-        const std::string base = title.substr(0, title.find('.'));
-        try {
-            target.AddNew();
-            target.SetValue("NAME", ScrambleForStore(base));
-            target.SetValue("PICTURE", content);
-            target.Update();
-        } catch (const std::exception& e) {
-            CancelRow(target);
-            throw ImportError(title, 0, e.what());
-        }
-        ++result.rowsStored;
-        if (progress)
-            progress(result.rowsStored, result.sourceRows);
-        if (StopRequested()) {
-            result.stopped = result.rowsStored < result.sourceRows;
-            break;
-        }
-    }
-    return result;
 }
 
 } // namespace quintar::maintenance

@@ -1,9 +1,9 @@
 #pragma once
 
 // The imports of the maintenance mode: key blanks and vehicles from dBASE
-// files, profile pictures from a folder. Each source row or file becomes one
-// new row of the target, committed by itself (or in batches, see
-// BatchCommits), so a failure keeps every row of the last commit before it.
+// files (profile pictures: picture_store.h). Each source row becomes one new
+// row of the target, committed by itself (or in batches, see BatchCommits),
+// so a failure keeps every row of the last commit before it.
 // The target cursor's current row is never moved.
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quintar::store {
 class Database;
@@ -41,6 +42,7 @@ struct ImportResult {
     std::int64_t rowsStored = 0;  // new rows of the target
     std::int64_t sourceRows = 0;  // rows (files) of the source, deleted dBASE rows included
     bool stopped = false;         // ended early by a stop request (the program is ending)
+    std::vector<ImportError> skipped; // files a picture import left out (BadPictureFile::Skip)
 };
 
 // "n von m Zeilen gespeichert": what an import stopped by a stop request
@@ -57,10 +59,6 @@ std::string ScrambleForStore(const std::string& text);
 // each row an import also looks for a stop request (platform/stop_request.h)
 // and, when there is one, returns with `stopped` set.
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
-
-// Picture files are refused above this size: the stored layout counts in
-// signed 16-bit words.
-inline constexpr std::int64_t MaxPictureFileSize = 32767;
 
 // Rows committed together on the target's store: a batch ends after `rows`
 // rows or once `interval` has passed, whichever comes first. A failing row
@@ -80,10 +78,5 @@ ImportResult ImportKeyBlanks(const std::string& dbfPath, store::Table& target, c
 // characters keeps its last two (1998 → 98); shorter years stay as they are.
 ImportResult ImportVehicles(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress = {},
                             const BatchCommits* batches = nullptr);
-
-// Every file of the folder in name order (hidden files aside): NAME is the
-// file name up to its first dot, PICTURE its bytes with the first four set
-// to code 0. The sizes are checked before anything is stored.
-ImportResult ImportPictures(const std::string& folder, store::Table& target, const ProgressCallback& progress = {});
 
 } // namespace quintar::maintenance

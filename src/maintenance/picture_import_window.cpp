@@ -2,7 +2,6 @@
 
 #include "catalogue/twips.h"
 #include "maintenance/delete_all.h"
-#include "maintenance/import_engine.h"
 #include "maintenance/import_runner.h"
 #include "maintenance/picture_store.h"
 #include "platform/dialog_service.h"
@@ -12,8 +11,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,14 +28,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString Local(const std::string& path)
+// Names and paths stay the bytes the file system holds, whatever the locale
+// makes of them: the lists keep them as item data and show them as PathText.
+QString Shown(const std::string& bytes)
 {
-    return QString::fromLocal8Bit(path);
+    return ToQString(PathText(bytes));
 }
 
-std::string Local(const QString& path)
+QByteArray Bytes(const std::string& text)
 {
-    return path.toLocal8Bit().toStdString();
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string Bytes(const QVariant& data)
+{
+    const QByteArray bytes = data.toByteArray();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const std::string& caption, const QRect& rect)
@@ -63,8 +69,8 @@ void FillFolderList(QListWidget* list, const fs::path& folder)
     std::reverse(chain.begin(), chain.end());
     int depth = 0;
     auto add = [list](const fs::path& path, int indent, const std::string& label) {
-        auto* item = new QListWidgetItem(QString(indent * 2, QLatin1Char(' ')) + Local(label), list);
-        item->setData(Qt::UserRole, Local(path.string()));
+        auto* item = new QListWidgetItem(QString(indent * 2, QLatin1Char(' ')) + Shown(label), list);
+        item->setData(Qt::UserRole, Bytes(path.string()));
     };
     for (const fs::path& p : chain) {
         add(p, depth, p.has_filename() ? p.filename().string() : p.string());
@@ -135,19 +141,21 @@ void PictureImportWindow::FillDrives()
             roots.push_back(volume.rootPath());
     roots.removeDuplicates();
     roots.sort();
-    Drive1->addItems(roots);
+    for (const QString& root : roots) {
+        const QByteArray bytes = QFile::encodeName(root);
+        Drive1->addItem(Shown(bytes.toStdString()), bytes);
+    }
 }
 
 void PictureImportWindow::SelectDriveOf(const std::string& folder)
 {
     // The file system holding the folder: the longest mount point above it.
-    const QString path = Local(folder);
     int best = -1;
-    qsizetype bestLength = -1;
+    std::size_t bestLength = 0;
     for (int i = 0; i < Drive1->count(); ++i) {
-        QString root = Drive1->itemText(i);
-        const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-        if ((path == root || path.startsWith(prefix)) && root.size() > bestLength) {
+        const std::string root = Bytes(Drive1->itemData(i));
+        const std::string prefix = !root.empty() && root.back() == '/' ? root : root + '/';
+        if ((folder == root || folder.starts_with(prefix)) && (best < 0 || root.size() > bestLength)) {
             best = i;
             bestLength = root.size();
         }
@@ -166,8 +174,8 @@ bool PictureImportWindow::setFolder(const std::string& folder)
     std::vector<std::string> names;
     try {
         if (!fs::is_directory(path, ec))
-            throw ImportError(FromQString(Local(path.string())), 0, "Ordner nicht gefunden.");
-        names = FolderFileNames(path.string());
+            throw ImportError(PathText(path.string()), 0, "Ordner nicht gefunden.");
+        names = PictureFileNames(path.string());
     } catch (const ImportError& e) {
         Dialogs().messageBox({e.fileTitle() + ": " + e.reason(), ProgramTitle, MessageIcon::Exclamation,
                               MessageButtons::Ok, MessageAnswer::Ok});
@@ -177,49 +185,41 @@ bool PictureImportWindow::setFolder(const std::string& folder)
     folder_ = path.string();
     FillFolderList(Dir1, path);
     File1->clear();
-    for (const std::string& name : names)
-        File1->addItem(Local(name));
+    for (const std::string& name : names) {
+        auto* item = new QListWidgetItem(Shown(name), File1);
+        item->setData(Qt::UserRole, Bytes(name));
+    }
     SelectDriveOf(folder_);
     return true;
 }
 
 void PictureImportWindow::Drive1_Change()
 {
-    const QString root = Drive1->currentText();
-    if (!root.isEmpty())
-        setFolder(Local(root));
+    const std::string root = Bytes(Drive1->currentData());
+    if (!root.empty())
+        setFolder(root);
 }
 
 void PictureImportWindow::Dir1_Change(QListWidgetItem* item)
 {
     if (item)
-        setFolder(Local(item->data(Qt::UserRole).toString()));
+        setFolder(Bytes(item->data(Qt::UserRole)));
 }
 
 void PictureImportWindow::Command1_Click()
 {
     store::Table& pictures = State().PictureTable();
-    const int n = File1->count();
-    std::vector<std::string> refused;
+    std::vector<std::string> names;
+    for (int i = 0; i < File1->count(); ++i)
+        names.push_back(Bytes(File1->item(i)->data(Qt::UserRole)));
     ImportResult result;
-    result.sourceRows = n;
     {
         BusyWindow busy(*this, {File1, Dir1, Drive1, Command1, Command2, Command3});
-        for (int i = 0; i < n; ++i) {
-            const std::string name = Local(File1->item(i)->text());
-            try {
-                ImportPictureFile(folder_, name, pictures);
-                ++result.rowsStored;
-            } catch (const ImportError& e) {
-                refused.push_back(e.fileTitle() + ": " + e.reason());
-            }
-            setWindowTitle(ToQString(ProgressTitle(i, n - 1)));
-            QCoreApplication::processEvents();
-            if (StopRequested() && i + 1 < n) {
-                result.stopped = true;
-                break;
-            }
-        }
+        result = ImportPictures(folder_, names, pictures, BadPictureFile::Skip,
+                                [this](std::int64_t done, std::int64_t total) {
+                                    setWindowTitle(ToQString(ProgressTitle(done - 1, total - 1)));
+                                    QCoreApplication::processEvents();
+                                });
     }
     if (result.stopped) {
         std::cerr << StoppedImportNote(result) << std::endl;
@@ -227,10 +227,10 @@ void PictureImportWindow::Command1_Click()
     }
     if (pictures.RecordCount() > 0)
         pictures.SetIndex("NAME"); // the catalogue windows seek pictures by name
-    if (!refused.empty()) {
+    if (!result.skipped.empty()) {
         std::string text = "Diese Dateien wurden nicht importiert:";
-        for (const std::string& line : refused)
-            text += "\n" + line;
+        for (const ImportError& skipped : result.skipped)
+            text += "\n" + skipped.fileTitle() + ": " + skipped.reason();
         Dialogs().messageBox({text, ProgramTitle, MessageIcon::Exclamation, MessageButtons::Ok, MessageAnswer::Ok});
     }
 }
@@ -262,7 +262,8 @@ void ShowPictureImportWindow(QWidget* parent)
 {
     PictureImportWindow window(parent);
     window.Form_Load();
-    window.setFolder(Local(QDir::currentPath()));
+    std::error_code ec;
+    window.setFolder(fs::current_path(ec).string());
     window.exec();
 }
 

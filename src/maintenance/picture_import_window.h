@@ -23,14 +23,16 @@ public:
     // Centres the window on the screen.
     void Form_Load();
 
-    // Makes `folder` (local 8-bit) the path of Dir1, lists its files in File1
-    // and picks its file system in Drive1. A folder that cannot be read is
+    // Makes `folder` (bytes, as the file system holds them) the path of Dir1,
+    // lists its files in File1 and picks its file system in Drive1. A folder that cannot be read is
     // reported and the current one stays; returns false then.
     bool setFolder(const std::string& folder);
     // Dir1's path, without a closing "/".
     const std::string& folder() const { return folder_; }
 
-    void Command1_Click(); // "&Import"
+    // "&Import": every file of File1 in its order; a file that cannot be
+    // taken is skipped, and the skipped ones are listed in one box at the end.
+    void Command1_Click();
     void Command2_Click(); // "&Ende"
     void Command3_Click(); // "&Löschen"
     void Drive1_Change();

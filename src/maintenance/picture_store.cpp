@@ -1,9 +1,9 @@
 #include "maintenance/picture_store.h"
 
 #include "maintenance/file_names.h"
-#include "maintenance/import_engine.h"
 #include "platform/stop_request.h"
 #include "store/store.h"
+#include "text/win1252.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,12 +23,74 @@ std::string Lower(std::string s)
     return s;
 }
 
+// One file as its row will hold it.
+struct PictureRow {
+    std::string title;   // the file name as a Windows-1252 text, for NAME and messages
+    std::string base;    // NAME before scrambling
+    std::string content; // PICTURE
+};
+
+// Reads the file `name` (bytes) of the folder; throws ImportError naming it
+// when it cannot be stored.
+PictureRow ReadPictureRow(const std::string& folder, const std::string& name, int nameSize)
+{
+    PictureRow row;
+    row.title = PathText(name);
+    row.base = row.title.substr(0, row.title.find('.'));
+    const fs::path path = fs::path(folder) / fs::path(name);
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+        throw ImportError(row.title, 0, "Datei kann nicht gelesen werden.");
+    if (size > std::uintmax_t(MaxPictureFileSize))
+        throw ImportError(row.title, 0,
+                          "Die Datei hat " + std::to_string(size) + " Bytes; ein Bild darf h\xF6" "chstens " +
+                              std::to_string(MaxPictureFileSize) + " Bytes haben.");
+    if (nameSize > 0 && row.base.size() > std::size_t(nameSize))
+        throw ImportError(row.title, 0,
+                          "Der Name hat " + std::to_string(row.base.size()) + " Zeichen; ein Bildname darf h\xF6"
+                          "chstens " + std::to_string(nameSize) + " Zeichen haben.");
+    row.content.assign(static_cast<std::size_t>(size), '\0');
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !in.read(row.content.data(), static_cast<std::streamsize>(size))
+        || in.peek() != std::ifstream::traits_type::eof())
+        throw ImportError(row.title, 0, "Datei kann nicht gelesen werden.");
+    // The TIFF byte-order mark and version are not kept.
+    std::fill_n(row.content.begin(), std::min<std::size_t>(4, row.content.size()), '\0');
+    return row;
+}
+
+void StoreRow(const PictureRow& row, store::Table& target)
+{
+    target.AddNew();
+    try {
+        target.SetValue("NAME", ScrambleForStore(row.base));
+        target.SetValue("PICTURE", row.content);
+        target.Update();
+    } catch (const std::exception& e) {
+        try {
+            target.CancelUpdate(); // no half-made row behind the failure
+        } catch (...) {
+        }
+        throw ImportError(row.title, 0, e.what());
+    }
+}
+
+int NameFieldSize(const store::Table& target)
+{
+    const store::TableDef& definition = target.Definition();
+    const int field = definition.FieldIndex("NAME");
+    return field < 0 ? 0 : definition.Fields[static_cast<std::size_t>(field)].Size;
+}
+
 } // namespace
 
-std::vector<std::string> FolderFileNames(const std::string& folder)
+std::vector<std::string> PictureFileNames(const std::string& folder)
 {
-    std::vector<std::string> names;
     std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw ImportError(FileTitle1252(folder), 0, "Ordner nicht gefunden.");
+    std::vector<std::string> names;
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -45,35 +107,37 @@ std::vector<std::string> FolderFileNames(const std::string& folder)
     return names;
 }
 
-void ImportPictureFile(const std::string& folder, const std::string& name, store::Table& pictures)
+ImportResult ImportPictures(const std::string& folder, const std::vector<std::string>& names, store::Table& target,
+                            BadPictureFile policy, const ProgressCallback& progress)
 {
-    const fs::path path = fs::path(folder) / name;
-    const std::string title = FileTitle1252(name);
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec)
-        throw ImportError(title, 0, "Datei kann nicht gelesen werden.");
-    // The stored layout counts in signed 16-bit words.
-    if (size > std::uintmax_t(MaxPictureFileSize))
-        throw ImportError(title, 0,
-                          "Die Datei hat " + std::to_string(size) + " Bytes; ein Bild darf h\xF6" "chstens " +
-                              std::to_string(MaxPictureFileSize) + " Bytes haben.");
-    std::string content(static_cast<std::size_t>(size), '\0');
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !in.read(content.data(), static_cast<std::streamsize>(size)) || in.peek() != std::ifstream::traits_type::eof())
-        throw ImportError(title, 0, "Datei kann nicht gelesen werden.");
-    // The TIFF byte-order mark and version are not kept.
-    std::fill_n(content.begin(), std::min<std::size_t>(4, content.size()), '\0');
+    const int nameSize = NameFieldSize(target);
+    // Refuse before storing anything, so a mended folder can be imported
+    // again without doubling the pictures already taken.
+    if (policy == BadPictureFile::RefuseFolder)
+        for (const std::string& name : names)
+            ReadPictureRow(folder, name, nameSize);
 
-    pictures.AddNew();
-    try {
-        pictures.SetValue("NAME", ScrambleForStore(title.substr(0, title.find('.'))));
-        pictures.SetValue("PICTURE", content);
-        pictures.Update();
-    } catch (const std::exception& e) {
-        pictures.CancelUpdate();
-        throw ImportError(title, 0, e.what());
+    ImportResult result;
+    result.sourceRows = static_cast<std::int64_t>(names.size());
+    std::int64_t done = 0;
+    for (const std::string& name : names) {
+        try {
+            StoreRow(ReadPictureRow(folder, name, nameSize), target);
+            ++result.rowsStored;
+        } catch (const ImportError& e) {
+            if (policy == BadPictureFile::RefuseFolder)
+                throw;
+            result.skipped.push_back(e);
+        }
+        ++done;
+        if (progress)
+            progress(done, result.sourceRows);
+        if (StopRequested()) {
+            result.stopped = done < result.sourceRows;
+            break;
+        }
     }
+    return result;
 }
 
 std::int64_t DeleteAllPictures(store::Table& pictures, const std::function<void()>& perRow)

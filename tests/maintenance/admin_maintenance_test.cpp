@@ -143,6 +143,35 @@ TEST_F(AdminProgram, RendersTheProfileOfABlankAsPng)
     EXPECT_EQ(admin({"render-picture", "QX10", QString::fromStdString(sources.file("no/such/dir/x.png"))}).status, 2);
 }
 
+TEST_F(AdminProgram, ImportsPicturesByTheBytesOfTheirNamesAndRefusesAFolderWithABadFile)
+{
+    const std::string tiff = quintar::EncodeProfileTiff(8, 2, std::vector<bool>(16, true));
+    const std::filesystem::path folder = sources.path() / "pictures";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "caf\xE9.tif", std::ios::binary) << tiff;    // Latin-1 é, no UTF-8
+    std::ofstream(folder / "th\xC3\xA9.tif", std::ios::binary) << tiff; // UTF-8 é
+    AdminRun run = admin({"import-pictures", source("pictures")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "stored 2 rows in PICTURE.MDB\n");
+    // Both are found under their names in Windows-1252.
+    const QString png = QString::fromStdString(sources.file("out.png"));
+    for (const char* number : {"caf\xC3\xA9", "TH\xC3\x89"})
+        EXPECT_EQ(admin({"render-picture", QString::fromUtf8(number), png}).status, 0) << number;
+
+    // One file too large: the folder is refused, nothing of it is stored.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "A1.TIF", std::ios::binary) << tiff;
+    std::ofstream(folder / "B2.TIF", std::ios::binary) << std::string(40000, 'x');
+    std::ofstream(folder / "C3.TIF", std::ios::binary) << tiff;
+    run = admin({"import-pictures", source("pictures")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "stored 0 rows in PICTURE.MDB\n");
+    EXPECT_NE(run.err.find("B2.TIF"), std::string::npos) << run.err;
+    for (const char* number : {"A1", "C3"})
+        EXPECT_EQ(admin({"render-picture", number, png}).status, 1) << number;
+}
+
 TEST_F(AdminProgram, WritesTheMaintenanceCodeIntoTheSettingsFile)
 {
     EXPECT_EQ(admin({"set-maintenance-code", "12.34"}).status, 0);

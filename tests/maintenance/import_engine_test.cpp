@@ -1,5 +1,6 @@
 #include "maintenance/dbf_writer.h"
 #include "maintenance/import_engine.h"
+#include "maintenance/picture_store.h"
 #include "platform/stop_request.h"
 #include "store/catalogue_schema.h"
 #include "support/scripted_dialogs.h"
@@ -53,6 +54,13 @@ void OpenPictures(Target& t)
     t.db = store::Database::CreateDatabase(t.dir.file("PICTURE.MDB"));
     CreatePictureTable(*t.db);
     t.table = t.db->OpenTable(schema::PictureTableName);
+}
+
+// Every file of the folder, as quintar-admin imports it unless told otherwise.
+ImportResult ImportFolder(const std::string& folder, store::Table& target,
+                          BadPictureFile policy = BadPictureFile::RefuseFolder, const ProgressCallback& progress = {})
+{
+    return ImportPictures(folder, PictureFileNames(folder), target, policy, progress);
 }
 
 // Every row as stored, in the order the rows were added.
@@ -261,11 +269,11 @@ TEST(ImportPictures, StoresEveryFileInNameOrderUnderItsBaseName)
     Target target;
     OpenPictures(target);
     std::vector<std::int64_t> done;
-    const ImportResult result = ImportPictures(folder.dir(), *target.table,
-                                               [&](std::int64_t d, std::int64_t total) {
-                                                   EXPECT_EQ(total, 4);
-                                                   done.push_back(d);
-                                               });
+    const ImportResult result = ImportFolder(folder.dir(), *target.table, BadPictureFile::RefuseFolder,
+                                             [&](std::int64_t d, std::int64_t total) {
+                                                 EXPECT_EQ(total, 4);
+                                                 done.push_back(d);
+                                             });
     EXPECT_EQ(result.rowsStored, 4);
     EXPECT_EQ(done, (std::vector<std::int64_t>{1, 2, 3, 4}));
 
@@ -291,7 +299,7 @@ TEST(ImportPictures, RefusesAnOversizedFileBeforeStoringAny)
     Target target;
     OpenPictures(target);
     try {
-        ImportPictures(folder.dir(), *target.table);
+        ImportFolder(folder.dir(), *target.table);
         ADD_FAILURE() << "imported";
     } catch (const ImportError& e) {
         EXPECT_EQ(e.fileTitle(), "B2.TIF");
@@ -299,8 +307,55 @@ TEST(ImportPictures, RefusesAnOversizedFileBeforeStoringAny)
     }
     EXPECT_EQ(target.table->RecordCount(), 0);
 
-    EXPECT_EQ(ImportPictures(empty.dir(), *target.table).rowsStored, 0);
-    EXPECT_THROW(ImportPictures(empty.file("none"), *target.table), ImportError);
+    EXPECT_EQ(ImportFolder(empty.dir(), *target.table).rowsStored, 0);
+    EXPECT_THROW(ImportFolder(empty.file("none"), *target.table), ImportError);
+}
+
+// One importer, two rules for the files it cannot take: the picture window
+// skips them and lists them, quintar-admin refuses the folder.
+TEST(ImportPictures, BadFilesAreSkippedAndListedOrRefuseTheFolder)
+{
+    const std::string longName = std::string(51, 'L'); // NAME holds 50
+    for (const BadPictureFile policy : {BadPictureFile::Skip, BadPictureFile::RefuseFolder}) {
+        const bool skip = policy == BadPictureFile::Skip;
+        SCOPED_TRACE(skip ? "skip" : "refuse the folder");
+        TempDir folder;
+        WriteFile(folder.file("A1.TIF"), "IIxxgood");
+        WriteFile(folder.file("B2.TIF"), std::string(32768, 'x'));
+        WriteFile(folder.file(longName + ".TIF"), "IIxxlong");
+        WriteFile(folder.file("D4.TIF"), "IIxxgood");
+        WriteFile(folder.file("E5.TIF"), "IIxxgone");
+        const std::vector<std::string> names = PictureFileNames(folder.dir());
+        std::filesystem::remove(folder.file("E5.TIF")); // gone between listing and import
+        Target target;
+        OpenPictures(target);
+        std::vector<std::int64_t> done;
+        const auto progress = [&](std::int64_t d, std::int64_t) { done.push_back(d); };
+
+        if (!skip) {
+            try {
+                ImportPictures(folder.dir(), names, *target.table, policy, progress);
+                ADD_FAILURE() << "imported";
+            } catch (const ImportError& e) {
+                EXPECT_EQ(e.fileTitle(), "B2.TIF");
+                EXPECT_NE(std::string(e.what()).find("B2.TIF"), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(target.table->RecordCount(), 0);
+            EXPECT_TRUE(done.empty());
+            continue;
+        }
+        const ImportResult result = ImportPictures(folder.dir(), names, *target.table, policy, progress);
+        EXPECT_EQ(result.rowsStored, 2);
+        EXPECT_EQ(done, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+        std::vector<std::string> skipped;
+        for (const ImportError& e : result.skipped)
+            skipped.push_back(e.fileTitle());
+        EXPECT_EQ(skipped, (std::vector<std::string>{"B2.TIF", "E5.TIF", longName + ".TIF"}));
+        std::vector<std::string> stored;
+        for (target.table->MoveFirst(); !target.table->EOF(); target.table->MoveNext())
+            stored.push_back(UnscrambleText(target.table->Text("NAME")));
+        EXPECT_EQ(stored, (std::vector<std::string>{"A1", "D4"}));
+    }
 }
 
 TEST(ImportKeyBlanks, AStopRequestEndsTheImportAfterTheRowInHand)
@@ -332,7 +387,7 @@ TEST(ImportPictures, ACodeBelowOneIsReportedOncePerNameAndStored)
     WriteFile(source.file("GOOD.TIF"), "II*\0picture");
     Target target;
     OpenPictures(target);
-    EXPECT_EQ(ImportPictures(source.path().string(), *target.table).rowsStored, 2);
+    EXPECT_EQ(ImportFolder(source.path().string(), *target.table).rowsStored, 2);
     EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string>{"Fehler beim Verschl\xFCsseln!"});
     target.table->MoveFirst();
     EXPECT_EQ(UnscrambleText(target.table->Text("NAME")), bad);

@@ -12,6 +12,7 @@
 #include "text/win1252.h"
 #include "vehicle/vehicle_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -481,4 +482,53 @@ TEST_F(MaintenanceWindowTest, BildImportOpensThePictureWindowModally)
     QTimer::singleShot(0, closeWhenShown);
     keyBlanks->mm_datei_bildimport_Click();
     EXPECT_EQ(shown, "bildimport");
+}
+
+// File names as an old disk or a Windows share leaves them: Latin-1 bytes
+// that are no UTF-8, beside a UTF-8 name. Both are imported through the
+// unlocked "Bild Import" item and the picture window, opened on the program's
+// current folder, and stored under their names in Windows-1252.
+TEST_F(MaintenanceWindowTest, PictureFilesWhoseNamesAreNoTextOfTheLocaleAreImportedByTheirBytes)
+{
+    const std::string picture = CatalogueFixture::SolidPictureFile(6, 4);
+    WriteFile(files.path() / "caf\xE9.tif", picture);    // Latin-1 é
+    WriteFile(files.path() / "th\xC3\xA9.tif", picture); // UTF-8 é
+    const fs::path before = fs::current_path();
+    fs::current_path(files.path());
+
+    catalogue.state().MaintenanceCode = "12.34";
+    openKeyBlankWindow();
+    click(keyBlanks.get(), "Command1"); // opens the search box
+    auto* searchBox = keyBlanks->findChild<QLineEdit*>("Text1");
+    searchBox->setFocus();
+    QTest::keyClicks(searchBox, "12.34");
+    list(keyBlanks.get(), "List1")->setFocus(); // leaving the box unlocks
+    QApplication::processEvents();
+    QAction* item = keyBlanks->findChild<QAction*>("mm_datei_bildimport");
+    ASSERT_TRUE(item->isVisible());
+
+    std::vector<std::string> listed;
+    std::function<void()> importWhenShown = [&] {
+        auto* window = qobject_cast<maintenance::PictureImportWindow*>(QApplication::activeModalWidget());
+        if (!window) {
+            QTimer::singleShot(10, importWhenShown);
+            return;
+        }
+        listed = Entries(window->File1);
+        window->Command1->click();
+        window->Command2->click();
+    };
+    QTimer::singleShot(0, importWhenShown);
+    item->trigger();
+    fs::current_path(before);
+
+    EXPECT_EQ(listed, (std::vector<std::string>{"caf\xE9.tif", "th\xE9.tif"}));
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    store::Table& pictures = catalogue.state().PictureTable();
+    EXPECT_EQ(pictures.RecordCount(), 2);
+    for (const char* name : {"CAF\xC9", "TH\xC9"}) {
+        pictures.Seek("=", ScrambleText(name));
+        ASSERT_FALSE(pictures.NoMatch()) << name;
+        EXPECT_EQ(pictures.Text("PICTURE"), std::string(4, '\0') + picture.substr(4)) << name;
+    }
 }
