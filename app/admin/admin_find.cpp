@@ -4,6 +4,7 @@
 #include "finder/number_index.h"
 #include "finder/number_search.h"
 #include "store/catalogue_schema.h"
+#include "text/win1252.h"
 
 #include <iostream>
 
@@ -41,7 +42,7 @@ int FindCommand(const AdminContext& context, const std::vector<std::string>& arg
         finder::NumberEntries& entries = index->Entries();
 
         const std::vector<finder::FoundNumber> found =
-            finder::FindNumber(entries, From8Bit(texts[0]), static_cast<std::size_t>(limit));
+            finder::FindNumber(entries, PathText(texts[0]), static_cast<std::size_t>(limit));
         if (found.empty())
             return Fail("no key blank " + texts[0], 1);
         std::vector<std::string> header{"supplier_code", "supplier_name", "number", "match"};
