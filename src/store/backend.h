@@ -126,6 +126,13 @@ public:
     // Drops what cursors keep, so the next step sees other programs' changes.
     void Refresh() { ++readGeneration_; }
 
+    // The most rows a cursor walking on asks for in one query; its batches
+    // grow to this. Where a query is a round trip to a server, a long walk
+    // (a search through a run of 20,000 rows) should cost few of them; in
+    // the process's own files a short read wastes less when the rows kept
+    // go stale.
+    virtual int StepBatchLimit() const { return 64; }
+
     // Bumped by each change of another program this engine is told of;
     // looks for news first, without a query, and never throws. An engine
     // that is told of none keeps 0.

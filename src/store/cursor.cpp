@@ -16,7 +16,6 @@ namespace {
 constexpr std::chrono::milliseconds RowRunLifetime{20};
 
 constexpr int FirstBatch = 18; // a page of 17 and the step beyond it
-constexpr int MaxBatch = 64;
 
 [[noreturn]] void NoCurrentRow()
 {
@@ -253,7 +252,7 @@ bool Cursor::StepFrom(bool forward)
     // A cursor walking on reads further ahead each time. After a pause it
     // reads a page ahead again, unless it took single steps only: then one
     // row is all the next action needs.
-    const int want = fresh ? std::min(batch_ * 2, MaxBatch) : stepRunSteps_ > 0 ? FirstBatch : 1;
+    const int want = fresh ? std::min(batch_ * 2, store_->StepBatchLimit()) : stepRunSteps_ > 0 ? FirstBatch : 1;
     keys_.resize(shape_.indexFields.size());
     for (std::size_t i = 0; i < keys_.size(); ++i)
         KeyInto(i, keys_[i]);

@@ -134,6 +134,7 @@ public:
 
     std::unique_ptr<RowSource> OpenRowSource(const TableDef& def) override;
     std::uint64_t OthersChanges() override;
+    int StepBatchLimit() const override { return 1024; }
 
     // Runs a statement with bytea parameters (int64 ones as their decimal
     // text in `params`, typed by `types`: 'b' bytea, 'i' bigint) and a binary

@@ -120,13 +120,20 @@ std::int64_t CopyTable(PostgresConnection& server, const std::string& directory,
     server.AppendTableDef(bare);
 
     std::unique_ptr<Table> rows = source->OpenTable(tableName);
-    CopyIn copy(server.Handle(), server.PhysicalTable(tableName), def->Fields.size(), server.Path());
+    // The count trigger would keep every copied row a second time to count
+    // them: the table is new in this transaction, so the count is set once.
+    const std::string table = server.PhysicalTable(tableName);
+    server.Run("ALTER TABLE " + table + " DISABLE TRIGGER quintar_insert");
+    CopyIn copy(server.Handle(), table, def->Fields.size(), server.Path());
     std::int64_t count = 0;
     for (rows->MoveFirst(); !rows->EOF(); rows->MoveNext()) {
         copy.Row(RowOf(*rows, def->Fields.size()));
         ++count;
     }
     copy.Finish();
+    server.Run("ALTER TABLE " + table + " ENABLE TRIGGER quintar_insert");
+    server.Run("UPDATE " + server.Schema() + ".quintar_tables SET row_count = $1 WHERE fold = $2",
+               {std::to_string(count), Fold(tableName)}, "ib");
     rows->Close();
     source->Close();
     for (const Index& index : def->Indexes)
