@@ -6,8 +6,11 @@
 //
 // quintar-admin import-keyblanks and import-vehicles as whole processes
 // (batched commits) beside the SQLite C API inserting the rows they store,
-// with the same indexes, in one transaction: BM_AdminImport/N against
-// BM_RawInsertStoredRows/N (0 key blanks, 1 vehicles).
+// with the same indexes, in one transaction: BM_AdminImport/N (0 key blanks,
+// 1 vehicles) runs both in turn and reports "vs_raw" (wall time) and
+// "cpu_vs_raw" (CPU time of the program against that of the inserts, the
+// steadier figure on a busy machine); BM_RawInsertStoredRows/N is the
+// inserts alone.
 //
 //   build/bench/bench_import --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
@@ -22,6 +25,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -29,6 +34,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -234,7 +240,8 @@ const AdminImport& AdminImportOf(std::int64_t which)
     return imports[which];
 }
 
-int RunProgram(std::vector<std::string> args)
+// The exit code; `cpuMs`, when given, receives the CPU time the program used.
+int RunProgram(std::vector<std::string> args, double* cpuMs = nullptr)
 {
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -245,8 +252,12 @@ int RunProgram(std::vector<std::string> args)
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     int status = -1;
+    rusage usage{};
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        ::waitpid(pid, &status, 0);
+        ::wait4(pid, &status, 0, &usage);
+    if (cpuMs)
+        *cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     posix_spawn_file_actions_destroy(&actions);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -276,50 +287,32 @@ std::vector<std::vector<std::string>> StoredRows(const std::string& storePath, c
     return rows;
 }
 
-} // namespace
-
-static void BM_AdminImport(benchmark::State& state)
-{
-    const AdminImport& import = AdminImportOf(state.range(0));
-    const std::string& file = import.source(ImportRows);
-    for (auto _ : state) {
-        state.PauseTiming();
-        test::TempDir dir;
-        CreateStores(dir);
-        state.ResumeTiming();
-        if (RunProgram({QUINTAR_ADMIN_PROGRAM, "--data", dir.dir(), import.command, file}) != 0)
-            state.SkipWithError("the import failed");
+// The rows the program stores for an import, and the C API's insert of them.
+struct StoredRowInserts {
+    explicit StoredRowInserts(const AdminImport& of) : import(of)
+    {
+        test::TempDir source;
+        CreateStores(source);
+        if (RunProgram({QUINTAR_ADMIN_PROGRAM, "--data", source.dir(), import.command, import.source(ImportRows)}) != 0)
+            throw std::runtime_error("the import failed");
+        rows = StoredRows(source.file(import.storeFile), import.tableName);
+        const auto fields =
+            store::Database::OpenDatabase(source.file(import.storeFile))->FindTableDef(import.tableName)->Fields;
+        sql = std::string("INSERT INTO \"") + import.tableName + "\"(";
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            sql += std::string(f ? "," : "") + "\"" + fields[f].Name + "\"";
+        sql += ") VALUES(?";
+        for (std::size_t f = 1; f < fields.size(); ++f)
+            sql += ",?";
+        sql += ")";
     }
-    state.counters["rows/s"] = benchmark::Counter(double(ImportRows) * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_AdminImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The same rows, stored by the program once beforehand, inserted through the
-// C API into a fresh table of the program's making in one transaction.
-static void BM_RawInsertStoredRows(benchmark::State& state)
-{
-    const AdminImport& import = AdminImportOf(state.range(0));
-    test::TempDir source;
-    CreateStores(source);
-    if (RunProgram({QUINTAR_ADMIN_PROGRAM, "--data", source.dir(), import.command, import.source(ImportRows)}) != 0)
-        throw std::runtime_error("the import failed");
-    const auto rows = StoredRows(source.file(import.storeFile), import.tableName);
-    const auto fields = store::Database::OpenDatabase(source.file(import.storeFile))->FindTableDef(import.tableName)->Fields;
-    std::string sql = std::string("INSERT INTO \"") + import.tableName + "\"(";
-    for (std::size_t f = 0; f < fields.size(); ++f)
-        sql += std::string(f ? "," : "") + "\"" + fields[f].Name + "\"";
-    sql += ") VALUES(?";
-    for (std::size_t f = 1; f < fields.size(); ++f)
-        sql += ",?";
-    sql += ")";
-    for (auto _ : state) {
-        state.PauseTiming();
-        test::TempDir dir;
-        CreateStores(dir);
+    // Into the empty table of the store the program made in `dir`, in one
+    // transaction; from opening the store to closing it.
+    void Run(const test::TempDir& dir) const
+    {
         sqlite3* db = nullptr;
         const std::string path = dir.file(import.storeFile);
-        state.ResumeTiming();
         Check(sqlite3_open(path.c_str(), &db), db);
         Check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db);
         sqlite3_stmt* insert = nullptr;
@@ -335,7 +328,76 @@ static void BM_RawInsertStoredRows(benchmark::State& state)
         sqlite3_finalize(insert);
         sqlite3_close(db);
     }
-    state.counters["rows/s"] = benchmark::Counter(double(rows.size()) * double(state.iterations()),
+
+    const AdminImport& import;
+    std::vector<std::vector<std::string>> rows;
+    std::string sql;
+};
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+// Each iteration: the program's import (timed), then the C API's inserts of
+// the same rows (beside it, same load).
+static void BM_AdminImport(benchmark::State& state)
+{
+    const AdminImport& import = AdminImportOf(state.range(0));
+    const std::string& file = import.source(ImportRows);
+    const StoredRowInserts raw(import);
+    double programCpuMs = 0, rawMs = 0, rawCpuMs = 0;
+    std::chrono::duration<double, std::milli> programMs{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            test::TempDir dir;
+            CreateStores(dir);
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuMs();
+            raw.Run(dir);
+            rawCpuMs += ThreadCpuMs() - cpuStart;
+            rawMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        test::TempDir dir;
+        CreateStores(dir);
+        double cpuMs = 0;
+        const auto start = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        if (RunProgram({QUINTAR_ADMIN_PROGRAM, "--data", dir.dir(), import.command, file}, &cpuMs) != 0)
+            state.SkipWithError("the import failed");
+        state.PauseTiming();
+        programMs += std::chrono::steady_clock::now() - start;
+        programCpuMs += cpuMs;
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["rows/s"] = benchmark::Counter(double(ImportRows) * n, benchmark::Counter::kIsRate);
+    state.counters["raw_ms"] = rawMs / n;
+    state.counters["vs_raw"] = programMs.count() / rawMs;
+    state.counters["cpu_ms"] = programCpuMs / n;
+    state.counters["raw_cpu_ms"] = rawCpuMs / n;
+    state.counters["cpu_vs_raw"] = programCpuMs / rawCpuMs;
+}
+BENCHMARK(BM_AdminImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same rows, stored by the program once beforehand, inserted through the
+// C API into a fresh table of the program's making in one transaction.
+static void BM_RawInsertStoredRows(benchmark::State& state)
+{
+    const StoredRowInserts raw(AdminImportOf(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::TempDir dir;
+        CreateStores(dir);
+        state.ResumeTiming();
+        raw.Run(dir);
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(raw.rows.size()) * double(state.iterations()),
                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RawInsertStoredRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -3,7 +3,9 @@
 #include "maintenance/file_names.h"
 #include "text/win1252.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -77,19 +79,28 @@ int CodePageOfLanguageDriver(unsigned char driver)
     }
 }
 
-std::string ToWindows1252(const std::string& text, int codePage)
+namespace {
+
+void ConvertToWindows1252(std::string& text, int codePage)
 {
     const std::array<unsigned char, 128>* table = codePage == 437 ? &Cp437 : codePage == 850 ? &Cp850 : nullptr;
     if (!table)
-        return text;
-    std::string out = text;
-    for (char& c : out) {
+        return;
+    for (char& c : text) {
         const auto code = static_cast<unsigned char>(c);
         if (code >= 0x80) {
             const unsigned char mapped = (*table)[code - 0x80];
             c = static_cast<char>(mapped ? mapped : '?');
         }
     }
+}
+
+} // namespace
+
+std::string ToWindows1252(const std::string& text, int codePage)
+{
+    std::string out = text;
+    ConvertToWindows1252(out, codePage);
     return out;
 }
 
@@ -194,25 +205,40 @@ bool DbaseReader::next()
 
 std::optional<std::string> DbaseReader::value(int column) const
 {
+    std::string text;
+    if (!value(column, text))
+        return std::nullopt;
+    return text;
+}
+
+bool DbaseReader::value(int column, std::string& out) const
+{
     const DbaseField& field = fields_.at(column);
     const char* cell = record_.data() + 1 + field.offset;
+    size_t begin = 0;
     size_t end = field.length;
-    // Pad is blanks; some writers pad with code 0.
+    // Pad is blanks; some writers pad with code 0. Most cells are mostly pad:
+    // eight blanks at a time first.
+    constexpr std::uint64_t EightBlanks = 0x2020202020202020;
+    for (std::uint64_t word; end >= 8 && (std::memcpy(&word, cell + end - 8, 8), word == EightBlanks);)
+        end -= 8;
     while (end > 0 && (cell[end - 1] == ' ' || cell[end - 1] == '\0'))
         --end;
-    if (end == 0)
-        return std::nullopt;
-    if (field.type == 'C')
-        return ToWindows1252(std::string(cell, end), codePage_);
-    size_t begin = 0;
-    while (cell[begin] == ' ')
-        ++begin;
-    const std::string text(cell + begin, end - begin);
-    // Writers fill an empty number with "*" and an empty date with "0".
-    const char filler = field.type == 'D' ? '0' : (field.type == 'N' || field.type == 'F') ? '*' : '\0';
-    if (filler && text.find_first_not_of(filler) == std::string::npos)
-        return std::nullopt;
-    return ToWindows1252(text, codePage_);
+    if (end > 0 && field.type != 'C') {
+        while (cell[begin] == ' ')
+            ++begin;
+        // Writers fill an empty number with "*" and an empty date with "0".
+        const char filler = field.type == 'D' ? '0' : (field.type == 'N' || field.type == 'F') ? '*' : '\0';
+        if (filler && std::all_of(cell + begin, cell + end, [filler](char c) { return c == filler; }))
+            end = begin;
+    }
+    if (end == begin) {
+        out.clear();
+        return false;
+    }
+    out.assign(cell + begin, end - begin);
+    ConvertToWindows1252(out, codePage_);
+    return true;
 }
 
 void DbaseReader::fail(const std::string& problem) const

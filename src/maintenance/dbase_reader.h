@@ -65,6 +65,9 @@ public:
     // read as their text without padding. An all-blank cell is Null, and so
     // is a number of "*" only or a date of "0" only (empty in those types).
     std::optional<std::string> value(int column) const;
+    // The same into `out`, whose buffer serves row after row; false for Null
+    // (`out` is then empty).
+    bool value(int column, std::string& out) const;
 
 private:
     [[noreturn]] void fail(const std::string& problem) const;

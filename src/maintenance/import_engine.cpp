@@ -42,12 +42,22 @@ std::vector<ColumnRule> VehicleColumns()
 
 // The table holds two-character years: 1998 becomes 98, and so does a
 // mistyped 998; one or two characters stay as they are.
-std::string TwoCharacterYear(std::string year)
+void MakeTwoCharacterYear(std::string& year)
 {
     if (year.size() <= 2)
-        return year;
+        return;
     year = TrimBlanks(year);
-    return year.size() <= 2 ? year : year.substr(year.size() - 2);
+    if (year.size() > 2)
+        year.erase(0, year.size() - 2);
+}
+
+// The stored form of `text`, made in place; a fault is shown once per text.
+void ScrambleInPlaceForStore(std::string& text)
+{
+    bool codeBelowOne = false;
+    ScrambleInPlace(text, &codeBelowOne);
+    if (codeBelowOne)
+        Dialogs().message("Fehler beim Verschl\xFC" "sseln!");
 }
 
 // Leaves no half-made row behind a failure; the failure itself is reported.
@@ -133,6 +143,7 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
     ImportResult result;
     result.sourceRows = reader->rowCount();
     Batch batch(commits);
+    std::string cell;
     for (;;) {
         try {
             if (!reader->next())
@@ -145,11 +156,14 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
             batch.beforeRow();
             target.AddNew();
             for (const BoundColumn& column : columns) {
-                const std::optional<std::string> cell = reader->value(column.source);
-                std::string text = cell ? cell->substr(0, column.rule.characters) : NoValue;
+                if (!reader->value(column.source, cell))
+                    cell = NoValue;
+                else if (cell.size() > column.rule.characters)
+                    cell.resize(column.rule.characters);
                 if (column.rule.isYear)
-                    text = TwoCharacterYear(text);
-                target.SetValue(column.target, ScrambleForStore(text));
+                    MakeTwoCharacterYear(cell);
+                ScrambleInPlaceForStore(cell);
+                target.SetValue(column.target, std::move(cell));
             }
             target.Update();
             batch.afterRow();
@@ -190,10 +204,8 @@ std::string StoppedImportNote(const ImportResult& result)
 
 std::string ScrambleForStore(const std::string& text)
 {
-    bool codeBelowOne = false;
-    std::string stored = ScrambleText(text, &codeBelowOne);
-    if (codeBelowOne)
-        Dialogs().message("Fehler beim Verschl\xFC" "sseln!");
+    std::string stored = text;
+    ScrambleInPlaceForStore(stored);
     return stored;
 }
 

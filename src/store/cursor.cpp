@@ -442,13 +442,13 @@ std::optional<std::string> Cursor::Read(int field) const
     return FieldValue(field);
 }
 
-void Cursor::SetValue(int field, const std::optional<std::string>& value)
+void Cursor::SetValue(int field, std::optional<std::string>&& value)
 {
     CheckOpen();
     CheckPosition(field);
     if (mode_ == EditMode::None)
         throw StoreError("Feldwert ohne AddNew oder Edit (Tabelle " + def_.Name + ")");
-    buffer_[static_cast<std::size_t>(field)] = value;
+    buffer_[static_cast<std::size_t>(field)] = std::move(value);
 }
 
 void Cursor::AddNew()

@@ -45,7 +45,7 @@ public:
 
     int FieldPosition(const std::string& name) const;
     std::optional<std::string> Read(int field) const;
-    void SetValue(int field, const std::optional<std::string>& value);
+    void SetValue(int field, std::optional<std::string>&& value);
 
     void AddNew();
     void Edit();

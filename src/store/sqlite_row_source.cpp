@@ -144,9 +144,10 @@ bool SqliteRowSource::ReadRow(const CursorShape& shape, std::int64_t id, bool al
 
 std::int64_t SqliteRowSource::Insert(const Values& values)
 {
+    // The values outlive the step and the reset: bound without a copy.
     Statement& st = Get(nullptr, Query::Insert);
     for (std::size_t i = 0; i < values.size(); ++i)
-        st.BindValue(static_cast<int>(i) + 1, values[i]);
+        st.BindBorrowed(static_cast<int>(i) + 1, values[i]);
     st.Step();
     st.Reset();
     return sqlite3_last_insert_rowid(conn_.Handle());
@@ -156,7 +157,7 @@ bool SqliteRowSource::UpdateRow(std::int64_t id, const Values& values)
 {
     Statement& st = Get(nullptr, Query::Update);
     for (std::size_t i = 0; i < values.size(); ++i)
-        st.BindValue(static_cast<int>(i) + 1, values[i]);
+        st.BindBorrowed(static_cast<int>(i) + 1, values[i]);
     st.BindInt64(static_cast<int>(values.size()) + 1, id);
     st.Step();
     st.Reset();

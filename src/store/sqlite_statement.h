@@ -44,6 +44,7 @@ public:
     void BindValue(int param, const std::optional<std::string>& value);
     // Without a copy: `value` must stay as it is until the statement is reset.
     void BindBorrowed(int param, const std::optional<std::string>& value);
+    void BindBorrowed(int param, std::optional<std::string>&& value) = delete; // a temporary would dangle
     void BindText(int param, const std::string& value);
     void BindInt64(int param, std::int64_t value);
 

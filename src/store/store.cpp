@@ -144,14 +144,14 @@ std::string Table::Text(int fieldPosition) const
     return Value(fieldPosition).value_or(std::string());
 }
 
-void Table::SetValue(const std::string& fieldName, const std::optional<std::string>& value)
+void Table::SetValue(const std::string& fieldName, std::optional<std::string> value)
 {
-    cursor_->SetValue(cursor_->FieldPosition(fieldName), value);
+    cursor_->SetValue(cursor_->FieldPosition(fieldName), std::move(value));
 }
 
-void Table::SetValue(int fieldPosition, const std::optional<std::string>& value)
+void Table::SetValue(int fieldPosition, std::optional<std::string> value)
 {
-    cursor_->SetValue(fieldPosition, value);
+    cursor_->SetValue(fieldPosition, std::move(value));
 }
 
 void Table::AddNew()

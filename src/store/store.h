@@ -147,8 +147,8 @@ public:
     std::optional<std::string> Value(int fieldPosition) const;
     std::string Text(const std::string& fieldName) const;
     std::string Text(int fieldPosition) const;
-    void SetValue(const std::string& fieldName, const std::optional<std::string>& value);
-    void SetValue(int fieldPosition, const std::optional<std::string>& value);
+    void SetValue(const std::string& fieldName, std::optional<std::string> value);
+    void SetValue(int fieldPosition, std::optional<std::string> value);
 
     void AddNew();
     void Edit();

@@ -24,12 +24,19 @@ char Shifted(char c, int delta)
 
 std::string ScrambleText(const std::string& text, bool* codeBelowOne)
 {
+    std::string result(text);
+    ScrambleInPlace(result, codeBelowOne);
+    return result;
+}
+
+void ScrambleInPlace(std::string& result, bool* codeBelowOne)
+{
     if (codeBelowOne)
         *codeBelowOne = false;
-    std::string result = UpperCase1252(text);
+    MakeUpperCase1252(result);
     const auto last = result.find_last_not_of(' ');
     if (last == std::string::npos)
-        return result; // empty or blanks only: stays as it is
+        return; // empty or blanks only: stays as it is
 
     for (std::size_t i = last + 1; i-- > 0;) {
         const int position = int(i) + 1;
@@ -38,7 +45,6 @@ std::string ScrambleText(const std::string& text, bool* codeBelowOne)
             *codeBelowOne = true;
         result[i] = Shifted(result[i], ScrambleOffset - position);
     }
-    return result;
 }
 
 std::string UnscrambleText(const std::string& text)

@@ -14,6 +14,8 @@ extern const int ScrambleOffset;
 // `codeBelowOne`, when given, says whether one did, so a caller that stores
 // the text can report it ("Fehler beim Verschlüsseln!").
 std::string ScrambleText(const std::string& text, bool* codeBelowOne = nullptr);
+// The same on `text` itself, for callers that store many texts.
+void ScrambleInPlace(std::string& text, bool* codeBelowOne = nullptr);
 
 // The readable form of a stored text; stops at the first blank.
 std::string UnscrambleText(const std::string& text);

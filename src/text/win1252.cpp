@@ -95,9 +95,21 @@ char UpperCase1252(char c)
 std::string UpperCase1252(const std::string& text)
 {
     std::string upper(text);
-    for (char& c : upper)
-        c = UpperCase1252(c);
+    MakeUpperCase1252(upper);
     return upper;
+}
+
+void MakeUpperCase1252(std::string& text)
+{
+    // A table, so the many texts of an import cost one look-up a character.
+    static const std::array<char, 256> upper = [] {
+        std::array<char, 256> table{};
+        for (std::size_t c = 0; c < table.size(); ++c)
+            table[c] = UpperCase1252(char(c));
+        return table;
+    }();
+    for (char& c : text)
+        c = upper[static_cast<unsigned char>(c)];
 }
 
 QString ToQString(const std::string& text1252)

@@ -11,6 +11,8 @@ namespace quintar {
 // Upper case by the Windows-1252 letters: a-z, à-þ (not ÷), š→Š, œ→Œ, ž→Ž, ÿ→Ÿ.
 char UpperCase1252(char c);
 std::string UpperCase1252(const std::string& text);
+// The same on `text` itself, for callers that convert many texts.
+void MakeUpperCase1252(std::string& text);
 
 // Full Windows-1252 table, 0x80-0x9F included; a character outside the code
 // page becomes "?".
