@@ -49,12 +49,19 @@ void Cursor::Close()
     Release();
 }
 
+// The checks run on every call, the messages almost never: they are built
+// out of line, so the checks stay a few instructions.
 void Cursor::CheckOpen() const
 {
     if (!open_ || !store_->IsOpen())
-        throw StoreError("Tabelle ist geschlossen: " + def_.Name);
+        Closed();
     if (schemaGeneration_ != store_->SchemaGeneration())
         ReloadDefinition();
+}
+
+void Cursor::Closed() const
+{
+    throw StoreError("Tabelle ist geschlossen: " + def_.Name);
 }
 
 // --- the definition and the fields read
@@ -168,8 +175,13 @@ int Cursor::FieldPosition(const std::string& name) const
 void Cursor::CheckPosition(int field) const
 {
     if (field < 0 || field >= static_cast<int>(def_.Fields.size()))
-        throw StoreError("Feld nicht gefunden: Position " + std::to_string(field) + " (Tabelle " + def_.Name + ")",
-                         StoreErrorKind::NotFound);
+        NoSuchPosition(field);
+}
+
+void Cursor::NoSuchPosition(int field) const
+{
+    throw StoreError("Feld nicht gefunden: Position " + std::to_string(field) + " (Tabelle " + def_.Name + ")",
+                     StoreErrorKind::NotFound);
 }
 
 // --- the current row and the run around it

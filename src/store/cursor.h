@@ -63,11 +63,13 @@ private:
     enum class EditMode { None, Adding, Editing };
 
     void CheckOpen() const;
+    [[noreturn]] void Closed() const;
     void LoadDefinition(const TableDef& def) const;
     void ReloadDefinition() const;
     void BuildProjection() const;
     bool FindIndex(const std::string& name) const;
     void CheckPosition(int field) const;
+    [[noreturn]] void NoSuchPosition(int field) const;
 
     std::int64_t CurrentId() const { return rows_.Id(static_cast<std::size_t>(pos_)); }
     void OnRowAt(int slot) const;

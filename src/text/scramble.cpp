@@ -29,22 +29,19 @@ std::string ScrambleText(const std::string& text, bool* codeBelowOne)
     return result;
 }
 
-void ScrambleInPlace(std::string& result, bool* codeBelowOne)
+void ScrambleInPlace(std::string& text, bool* codeBelowOne)
 {
-    if (codeBelowOne)
-        *codeBelowOne = false;
-    MakeUpperCase1252(result);
-    const auto last = result.find_last_not_of(' ');
-    if (last == std::string::npos)
-        return; // empty or blanks only: stays as it is
-
-    for (std::size_t i = last + 1; i-- > 0;) {
+    // Trailing blanks stay blanks; empty or blanks only, the text stays as it is.
+    const std::size_t end = text.find_last_not_of(' ') + 1; // npos + 1 is 0
+    bool belowOne = false;
+    for (std::size_t i = 0; i < end; ++i) {
         const int position = int(i) + 1;
-        const int code = static_cast<unsigned char>(result[i]) - position + ScrambleOffset;
-        if (code < 1 && codeBelowOne)
-            *codeBelowOne = true;
-        result[i] = Shifted(result[i], ScrambleOffset - position);
+        const char upper = UpperCase1252(text[i]);
+        belowOne |= static_cast<unsigned char>(upper) - position + ScrambleOffset < 1;
+        text[i] = Shifted(upper, ScrambleOffset - position);
     }
+    if (codeBelowOne)
+        *codeBelowOne = belowOne;
 }
 
 std::string UnscrambleText(const std::string& text)

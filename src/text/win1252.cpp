@@ -76,40 +76,42 @@ std::optional<std::vector<char32_t>> DecodeUtf8(const std::string& bytes)
 
 } // namespace
 
-char UpperCase1252(char c)
+namespace {
+
+constexpr unsigned char UpperOf(unsigned char u)
 {
-    const auto u = static_cast<unsigned char>(c);
     if (u >= 'a' && u <= 'z')
-        return char(u - 0x20);
+        return static_cast<unsigned char>(u - 0x20);
     if (u >= 0xE0 && u <= 0xFE && u != 0xF7)
-        return char(u - 0x20);
+        return static_cast<unsigned char>(u - 0x20);
     switch (u) {
-    case 0x9A: return char(0x8A); // š
-    case 0x9C: return char(0x8C); // œ
-    case 0x9E: return char(0x8E); // ž
-    case 0xFF: return char(0x9F); // ÿ
-    default: return c;
+    case 0x9A: return 0x8A; // š
+    case 0x9C: return 0x8C; // œ
+    case 0x9E: return 0x8E; // ž
+    case 0xFF: return 0x9F; // ÿ
+    default: return u;
     }
 }
+
+constexpr std::array<unsigned char, 256> UpperCaseTable()
+{
+    std::array<unsigned char, 256> table{};
+    for (std::size_t c = 0; c < table.size(); ++c)
+        table[c] = UpperOf(static_cast<unsigned char>(c));
+    return table;
+}
+
+} // namespace
+
+// Filled at compile time, so it is ready before any static constructor runs.
+const std::array<unsigned char, 256> detail::UpperCaseTable1252 = UpperCaseTable();
 
 std::string UpperCase1252(const std::string& text)
 {
     std::string upper(text);
-    MakeUpperCase1252(upper);
+    for (char& c : upper)
+        c = UpperCase1252(c);
     return upper;
-}
-
-void MakeUpperCase1252(std::string& text)
-{
-    // A table, so the many texts of an import cost one look-up a character.
-    static const std::array<char, 256> upper = [] {
-        std::array<char, 256> table{};
-        for (std::size_t c = 0; c < table.size(); ++c)
-            table[c] = UpperCase1252(char(c));
-        return table;
-    }();
-    for (char& c : text)
-        c = upper[static_cast<unsigned char>(c)];
 }
 
 QString ToQString(const std::string& text1252)

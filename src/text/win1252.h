@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <string>
 
 namespace quintar {
@@ -8,11 +9,17 @@ namespace quintar {
 // Texts in the core are byte strings of Windows-1252 characters (codes 0-255).
 // QString appears only where a widget shows or takes a text.
 
+namespace detail {
+extern const std::array<unsigned char, 256> UpperCaseTable1252;
+}
+
 // Upper case by the Windows-1252 letters: a-z, à-þ (not ÷), š→Š, œ→Œ, ž→Ž, ÿ→Ÿ.
-char UpperCase1252(char c);
+// A table look-up, as imports upper-case every character they store.
+inline char UpperCase1252(char c)
+{
+    return static_cast<char>(detail::UpperCaseTable1252[static_cast<unsigned char>(c)]);
+}
 std::string UpperCase1252(const std::string& text);
-// The same on `text` itself, for callers that convert many texts.
-void MakeUpperCase1252(std::string& text);
 
 // Full Windows-1252 table, 0x80-0x9F included; a character outside the code
 // page becomes "?".
