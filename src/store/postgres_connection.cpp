@@ -2,9 +2,8 @@
 
 #include "store/cursor_sql.h"
 #include "store/definitions.h"
+#include "store/libpq_functions.h"
 #include "store/postgres_row_source.h"
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <chrono>
@@ -100,13 +99,15 @@ std::map<std::string, Unreachable>& UnreachableServers()
 
 PgResult::~PgResult()
 {
-    PQclear(result_);
+    if (result_)
+        Libpq().PQclear(result_);
 }
 
 PgResult& PgResult::operator=(PgResult&& other) noexcept
 {
     if (this != &other) {
-        PQclear(result_);
+        if (result_)
+            Libpq().PQclear(result_);
         result_ = other.result_;
         other.result_ = nullptr;
     }
@@ -115,27 +116,27 @@ PgResult& PgResult::operator=(PgResult&& other) noexcept
 
 int PgResult::Rows() const
 {
-    return PQntuples(result_);
+    return Libpq().PQntuples(result_);
 }
 
 bool PgResult::IsNull(int row, int col) const
 {
-    return PQgetisnull(result_, row, col) != 0;
+    return Libpq().PQgetisnull(result_, row, col) != 0;
 }
 
 const char* PgResult::Data(int row, int col) const
 {
-    return PQgetvalue(result_, row, col);
+    return Libpq().PQgetvalue(result_, row, col);
 }
 
 std::size_t PgResult::Length(int row, int col) const
 {
-    return static_cast<std::size_t>(PQgetlength(result_, row, col));
+    return static_cast<std::size_t>(Libpq().PQgetlength(result_, row, col));
 }
 
 std::int64_t PgResult::Int64(int row, int col) const
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(result_, row, col));
+    const auto* p = reinterpret_cast<const unsigned char*>(Libpq().PQgetvalue(result_, row, col));
     std::uint64_t v = 0;
     for (int i = 0; i < 8; ++i)
         v = v << 8 | p[i];
@@ -144,12 +145,12 @@ std::int64_t PgResult::Int64(int row, int col) const
 
 const char* PgResult::Status() const
 {
-    return PQcmdStatus(result_);
+    return Libpq().PQcmdStatus(result_);
 }
 
 std::int64_t PgResult::Affected() const
 {
-    const char* n = PQcmdTuples(result_);
+    const char* n = Libpq().PQcmdTuples(result_);
     return n && *n ? std::stoll(n) : 0;
 }
 
@@ -173,7 +174,8 @@ PostgresConnection::~PostgresConnection()
 
 PgSession::~PgSession()
 {
-    PQfinish(conn_); // the server rolls back a transaction left open
+    if (conn_)
+        Libpq().PQfinish(conn_); // the server rolls back a transaction left open
 }
 
 std::shared_ptr<PgSession> PgSession::Connect(const ServerAddress& address)
@@ -187,9 +189,9 @@ std::shared_ptr<PgSession> PgSession::Connect(const ServerAddress& address)
     }
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    session->conn_ = PQconnectdbParams(keywords.data(), values.data(), 1);
-    if (PQstatus(session->conn_) != CONNECTION_OK) {
-        const std::string cause = Cause(PQerrorMessage(session->conn_));
+    session->conn_ = Libpq().PQconnectdbParams(keywords.data(), values.data(), 1);
+    if (Libpq().PQstatus(session->conn_) != CONNECTION_OK) {
+        const std::string cause = Cause(Libpq().PQerrorMessage(session->conn_));
         const bool missing = cause.find("does not exist") != std::string::npos;
         throw StoreError("Keine Verbindung zum Server " + address.Display() + ": " + cause,
                          missing ? StoreErrorKind::NotFound : StoreErrorKind::Io);
@@ -201,15 +203,15 @@ std::shared_ptr<PgSession> PgSession::Connect(const ServerAddress& address)
 void PgSession::Prepare()
 {
     prepared_.clear();
-    backendPid_ = PQbackendPID(conn_);
+    backendPid_ = Libpq().PQbackendPID(conn_);
     // No step may hang on another counter's lock, and the union of a keyset
     // step must run its parts in order.
-    pg_result* result = PQexec(conn_, "SET client_min_messages = warning; SET lock_timeout = '3s';"
-                                      " SET max_parallel_workers_per_gather = 0; LISTEN quintar_changes");
-    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-    PQclear(result);
+    pg_result* result = Libpq().PQexec(conn_, "SET client_min_messages = warning; SET lock_timeout = '3s';"
+                                              " SET max_parallel_workers_per_gather = 0; LISTEN quintar_changes");
+    const bool ok = Libpq().PQresultStatus(result) == PGRES_COMMAND_OK;
+    Libpq().PQclear(result);
     if (!ok)
-        throw StoreError("Server-Fehler: " + address_.Display() + ": " + Cause(PQerrorMessage(conn_)),
+        throw StoreError("Server-Fehler: " + address_.Display() + ": " + Cause(Libpq().PQerrorMessage(conn_)),
                          StoreErrorKind::Io);
 }
 
@@ -298,7 +300,7 @@ void PostgresConnection::Close()
 void PostgresConnection::BeforeUse()
 {
     CheckOpen();
-    if (PQstatus(session_->conn_) == CONNECTION_BAD) {
+    if (Libpq().PQstatus(session_->conn_) == CONNECTION_BAD) {
         if (session_->transDepth_ > 0) {
             session_->transDepth_ = 0;
             throw ServerLost("Verbindung zum Server verloren, die Transaktion ist verworfen: " + path_);
@@ -308,9 +310,9 @@ void PostgresConnection::BeforeUse()
         const auto now = std::chrono::steady_clock::now();
         if (const auto found = unreachable.find(key); found != unreachable.end() && now - found->second.since < RetryAfter)
             throw ServerLost("Keine Verbindung zum Server " + key + ": " + found->second.cause);
-        PQreset(session_->conn_);
-        if (PQstatus(session_->conn_) != CONNECTION_OK) {
-            const std::string cause = Cause(PQerrorMessage(session_->conn_));
+        Libpq().PQreset(session_->conn_);
+        if (Libpq().PQstatus(session_->conn_) != CONNECTION_OK) {
+            const std::string cause = Cause(Libpq().PQerrorMessage(session_->conn_));
             unreachable[key] = {std::chrono::steady_clock::now(), cause};
             throw ServerLost("Keine Verbindung zum Server " + key + ": " + cause);
         }
@@ -326,9 +328,9 @@ void PostgresConnection::BeforeUse()
 void PostgresConnection::TakeNotifications()
 {
     // Another counter's change: what the cursors keep is read again.
-    if (PQconsumeInput(session_->conn_) != 1)
+    if (Libpq().PQconsumeInput(session_->conn_) != 1)
         return; // a lost connection shows at the next statement
-    while (PGnotify* note = PQnotifies(session_->conn_)) {
+    while (PGnotify* note = Libpq().PQnotifies(session_->conn_)) {
         const std::string payload = note->extra ? note->extra : "";
         if (note->be_pid != session_->backendPid_ && payload.rfind(schema_, 0) == 0) {
             Refresh();
@@ -336,13 +338,13 @@ void PostgresConnection::TakeNotifications()
             if (payload == schema_ + ":ddl")
                 NoteSchemaChange();
         }
-        PQfreemem(note);
+        Libpq().PQfreemem(note);
     }
 }
 
 std::uint64_t PostgresConnection::OthersChanges()
 {
-    if (session_ && PQstatus(session_->conn_) == CONNECTION_OK)
+    if (session_ && Libpq().PQstatus(session_->conn_) == CONNECTION_OK)
         TakeNotifications();
     return othersChanges_;
 }
@@ -350,10 +352,11 @@ std::uint64_t PostgresConnection::OthersChanges()
 void ThrowServerError(pg_conn* conn, pg_result* result, const std::string& where)
 {
     PgResult owned(result);
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    if (PQstatus(conn) == CONNECTION_BAD || !state)
-        throw ServerLost("Verbindung zum Server verloren: " + where + ": " + Cause(primary ? primary : PQerrorMessage(conn)));
+    const char* state = result ? Libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = result ? Libpq().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (Libpq().PQstatus(conn) == CONNECTION_BAD || !state)
+        throw ServerLost("Verbindung zum Server verloren: " + where + ": "
+                         + Cause(primary ? primary : Libpq().PQerrorMessage(conn)));
     const StoreErrorKind kind = KindOf(state);
     if (kind == StoreErrorKind::Locked)
         throw StoreError("Datenbank gesperrt: " + where, kind);
@@ -364,9 +367,9 @@ void PostgresConnection::Fail(pg_result* result, const std::string&)
 {
     // A broken connection may have waited out the keepalives already: the
     // other stores' connections do not wait again.
-    if (PQstatus(session_->conn_) == CONNECTION_BAD)
+    if (Libpq().PQstatus(session_->conn_) == CONNECTION_BAD)
         UnreachableServers()[address_.Display()] = {std::chrono::steady_clock::now(),
-                                                    Cause(PQerrorMessage(session_->conn_))};
+                                                    Cause(Libpq().PQerrorMessage(session_->conn_))};
     ThrowServerError(session_->conn_, result, path_);
 }
 
@@ -383,9 +386,9 @@ PgResult PostgresConnection::Run(const std::string& sql, const PgParams& params,
         lengths.push_back(params[i] ? static_cast<int>(params[i]->size()) : 0);
         formats.push_back(type == 'b' ? 1 : 0);
     }
-    pg_result* result = PQexecParams(session_->conn_, sql.c_str(), static_cast<int>(params.size()), oids.data(), values.data(),
-                                     lengths.data(), formats.data(), 1);
-    const auto status = PQresultStatus(result);
+    pg_result* result = Libpq().PQexecParams(session_->conn_, sql.c_str(), static_cast<int>(params.size()), oids.data(),
+                                             values.data(), lengths.data(), formats.data(), 1);
+    const auto status = Libpq().PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         Fail(result, "Server-Fehler");
     return PgResult(result);
@@ -399,10 +402,11 @@ PgResult PostgresConnection::RunPrepared(const std::string& name, const std::str
         std::vector<Oid> oids;
         for (char type : types)
             oids.push_back(type == 'i' ? 20 : type == 't' ? 25 : 17);
-        pg_result* result = PQprepare(session_->conn_, name.c_str(), sql.c_str(), static_cast<int>(oids.size()), oids.data());
-        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+        pg_result* result =
+            Libpq().PQprepare(session_->conn_, name.c_str(), sql.c_str(), static_cast<int>(oids.size()), oids.data());
+        if (Libpq().PQresultStatus(result) != PGRES_COMMAND_OK)
             Fail(result, "Server-Fehler");
-        PQclear(result);
+        Libpq().PQclear(result);
         session_->prepared_.insert(name);
     }
     std::vector<const char*> values;
@@ -412,9 +416,9 @@ PgResult PostgresConnection::RunPrepared(const std::string& name, const std::str
         lengths.push_back(params[i] ? static_cast<int>(params[i]->size()) : 0);
         formats.push_back(types[i] == 'b' ? 1 : 0);
     }
-    pg_result* result = PQexecPrepared(session_->conn_, name.c_str(), static_cast<int>(params.size()), values.data(),
-                                       lengths.data(), formats.data(), 1);
-    const auto status = PQresultStatus(result);
+    pg_result* result = Libpq().PQexecPrepared(session_->conn_, name.c_str(), static_cast<int>(params.size()),
+                                               values.data(), lengths.data(), formats.data(), 1);
+    const auto status = Libpq().PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         Fail(result, "Server-Fehler");
     return PgResult(result);
@@ -642,8 +646,8 @@ void PostgresConnection::Rollback()
 
 PgResult PgSession::Exec(const std::string& sql)
 {
-    pg_result* result = PQexec(conn_, sql.c_str());
-    const auto status = PQresultStatus(result);
+    pg_result* result = Libpq().PQexec(conn_, sql.c_str());
+    const auto status = Libpq().PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         ThrowServerError(conn_, result, address_.Display());
     return PgResult(result);

@@ -1,8 +1,7 @@
 #include "store/server_address.h"
 
+#include "store/libpq_functions.h"
 #include "store/store.h"
-
-#include <libpq-fe.h>
 
 #include <memory>
 
@@ -13,7 +12,7 @@ namespace {
 const char* const UriForm = " (postgresql://RECHNER/DATENBANK)";
 
 struct OptionsDeleter {
-    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+    void operator()(PQconninfoOption* options) const { Libpq().PQconninfoFree(options); }
 };
 
 } // namespace
@@ -23,9 +22,9 @@ ServerAddress::ServerAddress(const std::string& uri) : uri_(uri)
     if (uri.rfind("postgresql://", 0) != 0 && uri.rfind("postgres://", 0) != 0)
         throw StoreError(std::string("Die Server-Adresse ist keine PostgreSQL-Adresse") + UriForm + ".");
     char* error = nullptr;
-    std::unique_ptr<PQconninfoOption, OptionsDeleter> options(PQconninfoParse(uri.c_str(), &error));
+    std::unique_ptr<PQconninfoOption, OptionsDeleter> options(Libpq().PQconninfoParse(uri.c_str(), &error));
     // libpq's message may quote parts of the URI, a password among them.
-    PQfreemem(error);
+    Libpq().PQfreemem(error);
     if (!options)
         throw StoreError(std::string("Die Server-Adresse ist ung\xFCltig") + UriForm + ".");
     for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {

@@ -14,7 +14,8 @@ namespace quintar::store {
 class ServerAddress {
 public:
     // Throws StoreError when `uri` is no postgresql:// URI or carries a
-    // password; the message never repeats the URI.
+    // password, or when libpq, which parses it, cannot be loaded; the message
+    // never repeats the URI.
     explicit ServerAddress(const std::string& uri);
 
     // Host (or socket folder) and database, for messages: "host/database".

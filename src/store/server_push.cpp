@@ -2,11 +2,10 @@
 
 #include "store/catalogue_schema.h"
 #include "store/definitions.h"
+#include "store/libpq_functions.h"
 #include "store/postgres_connection.h"
 #include "store/store.h"
 #include "text/win1252.h"
-
-#include <libpq-fe.h>
 
 #include <set>
 
@@ -23,10 +22,11 @@ public:
         std::string columns;
         for (std::size_t i = 0; i < fieldCount; ++i)
             columns += (i ? "," : "") + std::string("c") + std::to_string(i);
-        pg_result* result = PQexec(conn_, ("COPY " + table + "(" + columns + ") FROM STDIN WITH (FORMAT binary)").c_str());
-        if (PQresultStatus(result) != PGRES_COPY_IN)
+        const std::string copy = "COPY " + table + "(" + columns + ") FROM STDIN WITH (FORMAT binary)";
+        pg_result* result = Libpq().PQexec(conn_, copy.c_str());
+        if (Libpq().PQresultStatus(result) != PGRES_COPY_IN)
             ThrowServerError(conn_, result, where_);
-        PQclear(result);
+        Libpq().PQclear(result);
         buffer_.append("PGCOPY\n\377\r\n\0", 11);
         Int32(0); // flags
         Int32(0); // header extension
@@ -51,14 +51,14 @@ public:
     {
         Int16(0xFFFF);
         Flush();
-        if (PQputCopyEnd(conn_, nullptr) != 1)
+        if (Libpq().PQputCopyEnd(conn_, nullptr) != 1)
             ThrowServerError(conn_, nullptr, where_);
-        pg_result* result = PQgetResult(conn_);
-        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+        pg_result* result = Libpq().PQgetResult(conn_);
+        if (Libpq().PQresultStatus(result) != PGRES_COMMAND_OK)
             ThrowServerError(conn_, result, where_);
-        PQclear(result);
-        while ((result = PQgetResult(conn_)))
-            PQclear(result);
+        Libpq().PQclear(result);
+        while ((result = Libpq().PQgetResult(conn_)))
+            Libpq().PQclear(result);
     }
 
 private:
@@ -70,7 +70,7 @@ private:
     }
     void Flush()
     {
-        if (!buffer_.empty() && PQputCopyData(conn_, buffer_.data(), static_cast<int>(buffer_.size())) != 1)
+        if (!buffer_.empty() && Libpq().PQputCopyData(conn_, buffer_.data(), static_cast<int>(buffer_.size())) != 1)
             ThrowServerError(conn_, nullptr, where_);
         buffer_.clear();
     }

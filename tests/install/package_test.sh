@@ -20,8 +20,9 @@ expect "the package is named $(basename "$deb"): $(ls "$tmp")" test -s "$deb"
 field() { dpkg-deb --field "$deb" "$1"; }
 expect "package name" test "$(field Package)" = quintar
 expect "version" test "$(field Version)" = "$version"
-# shlibdeps found the libraries the programs link; the platform plugins are named by hand.
-for dependency in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libc6 qt6-qpa-plugins; do
+# shlibdeps found the libraries the programs link; the platform plugins and
+# libpq, which the programs load at run time, are named by hand.
+for dependency in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libc6 qt6-qpa-plugins libpq5; do
     expect "depends on $dependency: $(field Depends)" grep -q "\b$dependency\b" <<<"$(field Depends)"
 done
 expect "no maintainer scripts touch the users' folders" \
@@ -48,6 +49,7 @@ expect "programs executable" test "$(dpkg-deb --contents "$deb" | grep -c '^-rwx
 dpkg-deb -x "$deb" "$tmp/root"
 for program in quintar quintar-admin; do
     expect "$program stripped" test -z "$(objdump -h "$tmp/root/usr/bin/$program" | grep debug_info)"
+    expect "$program starts without libpq" test -z "$(readelf -d "$tmp/root/usr/bin/$program" | grep -F 'libpq.so')"
     expect "$program runs from the package" test "$("$tmp/root/usr/bin/$program" --version)" = "$program $version"
 done
 

@@ -47,10 +47,11 @@ protected:
         return env;
     }
 
-    AdminRun admin(const QStringList& arguments)
+    AdminRun admin(const QStringList& arguments) { return admin(arguments, environment()); }
+    AdminRun admin(const QStringList& arguments, const QProcessEnvironment& env)
     {
         QProcess process;
-        process.setProcessEnvironment(environment());
+        process.setProcessEnvironment(env);
         process.start(QUINTAR_ADMIN_PROGRAM, arguments);
         process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(60000));
@@ -276,6 +277,31 @@ TEST_F(AdminServerTest, RefusedUrisNeverRepeatAPassword)
     EXPECT_NE(err.find("password authentication failed"), std::string::npos) << err;
     EXPECT_NE(err.find(server.name()), std::string::npos) << err;
     EXPECT_EQ(err.find("geheim7"), std::string::npos) << err;
+}
+
+
+// libpq is loaded only for a server: without it the server mode fails with
+// one line naming the library, and the data folder's stores still work.
+TEST_F(AdminServerTest, WithoutLibpqTheServerModeFailsWithOneLineAndFilesStillWork)
+{
+    const QString missing = QString::fromStdString(folder.file("libpq-missing.so.5"));
+    QProcessEnvironment withoutLibpq = environment();
+    withoutLibpq.insert("QUINTAR_LIBPQ", missing);
+    auto run = [&](const QStringList& arguments) { return admin(arguments, withoutLibpq); };
+    const AdminRun files = run({"--data", QString::fromStdString(folder.dir()), "create"});
+    EXPECT_EQ(files.status, 0) << files.err;
+
+    std::filesystem::create_directories(config.path() / "quintar");
+    std::ofstream(config.path() / "quintar" / "MOBILARO.INI") << "[DATENBANK]\nSERVER=" << server.uri() << "\n";
+    for (const QStringList& arguments : {QStringList{"--server", uri(), "export", "keyblanks"},
+                                         QStringList{"--data", QString::fromStdString(folder.dir()), "find", "HU66"}}) {
+        const AdminRun refused = run(arguments);
+        EXPECT_EQ(refused.status, 2) << arguments.join(' ').toStdString();
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+        EXPECT_NE(refused.err.find("Bibliothek " + missing.toStdString() + " (Paket libpq5)"), std::string::npos)
+            << refused.err;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace quintar {
@@ -109,6 +110,25 @@ TEST_F(StartWindowTest, MissingStoreIsReportedAndEverythingOpenedIsClosed)
     EXPECT_FALSE(std::filesystem::exists(dataFile("MOBILARO.MDB")));
     for (const char* lockFile : {"PICTURE.LDB", "NOTIZ.LDB"})
         EXPECT_FALSE(std::filesystem::exists(dataFile(lockFile))) << lockFile;
+}
+
+// The server mode loads libpq at start-up; when it cannot, the start-up
+// says so in its one box and ends cleanly.
+TEST_F(StartWindowTest, WithoutLibpqTheServerModeIsOneBoxNamingTheLibrary)
+{
+    createCatalogueStores();
+    writeSettings("[DATENBANK]\nSERVER=postgresql:///quintar?host=%2Ftmp%2Fno-server-here\n");
+    const std::string missing = data.file("libpq-missing.so.5");
+    ::setenv("QUINTAR_LIBPQ", missing.c_str(), 1);
+    StartWindow window(programDirectory());
+    EXPECT_FALSE(window.load());
+    ::unsetenv("QUINTAR_LIBPQ");
+
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find("Bibliothek " + missing + " (Paket libpq5)"), std::string::npos)
+        << dialogs.boxes[0].text;
+    EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Stop);
+    EXPECT_FALSE(HasState());
 }
 
 TEST_F(StartWindowTest, EscapeEndsLikeEnde)
