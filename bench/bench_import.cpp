@@ -1,7 +1,8 @@
 // The key-blank import of a 20,000-row price list (one commit per row, as the
 // maintenance mode does it) next to raw SQLite inserts of the same scrambled
 // rows into the same table with its 20 indexes: one commit per row, and all
-// in one transaction. Memory: the growth of the resident set while a file is
+// in one transaction. What keeping the number index adds to that import and
+// to a batched one: BM_ImportKeepingNumberIndex/N. Memory: the growth of the resident set while a file is
 // read, for a small and a ten times larger file.
 //
 // quintar-admin import-keyblanks and import-vehicles as whole processes
@@ -189,10 +190,6 @@ static void ImportKeyBlanks(benchmark::State& state, bool numberIndex)
 static void BM_ImportKeyBlanks(benchmark::State& state) { ImportKeyBlanks(state, false); }
 BENCHMARK(BM_ImportKeyBlanks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The same import with the number index kept current row by row.
-static void BM_ImportKeyBlanksKeepingNumberIndex(benchmark::State& state) { ImportKeyBlanks(state, true); }
-BENCHMARK(BM_ImportKeyBlanksKeepingNumberIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
 static void BM_RawInsertOneCommitPerRow(benchmark::State& state) { RawInserts(state, false); }
 BENCHMARK(BM_RawInsertOneCommitPerRow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -342,6 +339,44 @@ double ThreadCpuMs()
 }
 
 } // namespace
+
+// What keeping the number index adds to an import: each iteration imports the
+// price list into a store without the index and into one that keeps it, in
+// turn (the order alternating), each from the start to the store closed, so
+// both meet the same load. /0 commits each row, as the windows import; /1 in
+// batches, as quintar-admin does. "added" is the share of wall time the index
+// adds, "cpu_added" that of CPU time (the steadier figure on a busy machine).
+static void BM_ImportKeepingNumberIndex(benchmark::State& state)
+{
+    const std::string& file = PriceList(ImportRows);
+    const bool batched = state.range(0) == 1;
+    double ms[2] = {}, cpuMs[2] = {};
+    int turn = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const int kept = (k + turn) % 2;
+            test::TempDir dir;
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuMs();
+            {
+                FreshStore store(dir.file("QUINTAR.MDB"), kept == 1);
+                const maintenance::BatchCommits batches{*store.db};
+                maintenance::ImportKeyBlanks(file, *store.table, {}, batched ? &batches : nullptr);
+            }
+            cpuMs[kept] += ThreadCpuMs() - cpuStart;
+            ms[kept] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        ++turn;
+    }
+    const double n = double(state.iterations());
+    state.counters["plain_ms"] = ms[0] / n;
+    state.counters["kept_ms"] = ms[1] / n;
+    state.counters["added"] = ms[1] / ms[0] - 1;
+    state.counters["plain_cpu_ms"] = cpuMs[0] / n;
+    state.counters["kept_cpu_ms"] = cpuMs[1] / n;
+    state.counters["cpu_added"] = cpuMs[1] / cpuMs[0] - 1;
+}
+BENCHMARK(BM_ImportKeepingNumberIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // Each iteration: the program's import (timed), then the C API's inserts of
 // the same rows (beside it, same load).
