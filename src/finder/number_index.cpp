@@ -22,12 +22,16 @@ constexpr const char* RowField = "ZEILE";
 constexpr const char* StateField = "STAND";
 constexpr const char* Complete = "FERTIG";
 
-store::TableDef EntryTableDef()
+const store::Index KeyIndex{KeyField, KeyField};
+
+// `indexed`: with the index on the keys; a rebuild makes it after the entries.
+store::TableDef EntryTableDef(bool indexed = true)
 {
     store::TableDef def;
     def.Name = index_schema::EntryTable;
     def.Fields = {{KeyField, store::TypeText, 1 + static_cast<int>(MaxNumberLength)}, {RowField, store::TypeText, 20}};
-    def.Indexes = {{KeyField, KeyField}};
+    if (indexed)
+        def.Indexes = {KeyIndex};
     return def;
 }
 
@@ -113,8 +117,17 @@ int AddEntries(Table& entries, const std::vector<std::string>& numbers, Bookmark
     return added;
 }
 
-void RemoveEntries(Table& entries, const std::vector<std::string>& numbers, Bookmark row, const std::vector<std::string>* except)
+// False when the entries have no index to find them by: a rebuild is making
+// them, and reads the row as it is then.
+bool RemoveEntries(Table& entries, const std::vector<std::string>& numbers, Bookmark row, const std::vector<std::string>* except)
 {
+    try {
+        entries.SetIndex(KeyField);
+    } catch (const store::StoreError& e) {
+        if (e.Kind() == store::StoreErrorKind::NotFound)
+            return false;
+        throw;
+    }
     const std::string rowText = std::to_string(row);
     for (int n = 0; n < SupplierCount; ++n) {
         const std::string& number = numbers[static_cast<std::size_t>(n)];
@@ -129,6 +142,7 @@ void RemoveEntries(Table& entries, const std::vector<std::string>& numbers, Book
             }
         }
     }
+    return true;
 }
 
 class StoredNumberEntries : public NumberEntries {
@@ -207,8 +221,10 @@ public:
     {
         if (Ready())
             return true;
-        if (!builder_)
+        if (!builder_) {
             builder_ = std::make_unique<NumberIndexBuilder>(db_);
+            stored_.reset(); // its cursor would follow the entries made anew
+        }
         try {
             complete_.reset(); // the rebuild writes the marker
             current_ = builder_->Step(budget);
@@ -254,8 +270,10 @@ public:
             if (is)
                 now[n] = NormalisedNumber(*is);
         }
-        if (before)
-            RemoveEntries(*entries_, old, row, after ? &now : nullptr);
+        if (before && !RemoveEntries(*entries_, old, row, after ? &now : nullptr)) {
+            complete_.reset(); // the marker is read again next time
+            return;
+        }
         const int added = after ? AddEntries(*entries_, now, row, before ? &old : nullptr) : 0;
         // The entry written last names the last row covered (rare: a change
         // of an older row, or a new row without any number).
@@ -279,7 +297,6 @@ private:
         if (!HasIndexTables(db_))
             return false;
         entries_ = db_.OpenTable(index_schema::EntryTable);
-        entries_->SetIndex(KeyField);
         marker_ = db_.OpenTable(index_schema::MarkerTable);
         return true;
     }
@@ -382,32 +399,45 @@ NumberIndexBuilder::~NumberIndexBuilder() = default;
 
 void NumberIndexBuilder::Noticed(Bookmark row, bool added)
 {
-    // A row not read yet is read as it is then; an added row comes after
-    // every row read (row identities grow).
+    // A row not entered yet is read as it is then; an added row comes after
+    // every row entered (row identities grow).
     (void)added;
     if (phase_ != Phase::Check && row <= lastRead_)
         restart_ = true;
 }
 
-// Reads rows after lastRead_ into pending_ until the end (true) or `until`.
-bool NumberIndexBuilder::ReadRows(std::chrono::steady_clock::time_point until)
+// Positions the walk on the first row after lastRead_; false when that row
+// is gone (another program removed it).
+bool NumberIndexBuilder::WalkOn()
+{
+    if (lastRead_ == 0) {
+        walk_->MoveFirst();
+        return true;
+    }
+    try {
+        walk_->SetBookmark(lastRead_);
+    } catch (const store::StoreError& e) {
+        if (e.Kind() == store::StoreErrorKind::NotFound)
+            return false;
+        throw;
+    }
+    walk_->MoveNext();
+    return true;
+}
+
+// Reads rows from the walk's position, handing each row's numbers to `take`,
+// until the end (true) or `until`.
+template <typename Take> bool NumberIndexBuilder::ReadRows(std::chrono::steady_clock::time_point until, Take&& take)
 {
     store::RowValues values(SupplierCount);
     for (int rows = 1; !walk_->EOF(); ++rows, walk_->MoveNext()) {
         for (int n = 0; n < SupplierCount; ++n)
             values[static_cast<std::size_t>(n)] = walk_->Value(n);
         lastRead_ = walk_->GetBookmark();
-        const std::vector<std::string> numbers = NormalisedNumbers(values);
-        for (int n = 0; n < SupplierCount; ++n) {
-            const std::string& number = numbers[static_cast<std::size_t>(n)];
-            if (!number.empty() && number.size() <= MaxNumberLength)
-                pending_.emplace_back(NumberKey(n, number), lastRead_);
-        }
+        take(NormalisedNumbers(values));
         // The clock is read now and then: reading it costs as much as a row.
-        if (rows % 256 == 0 && std::chrono::steady_clock::now() >= until) {
-            walk_->MoveNext();
-            return walk_->EOF();
-        }
+        if (rows % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return false;
     }
     return true;
 }
@@ -430,26 +460,45 @@ bool NumberIndexBuilder::Step(std::chrono::milliseconds budget)
             entries_.reset();
             if (db_.FindTableDef(index_schema::EntryTable))
                 db_.DeleteTableDef(index_schema::EntryTable); // far quicker than deleting the entries
-            db_.AppendTableDef(EntryTableDef());
+            db_.AppendTableDef(EntryTableDef(false));
             if (!db_.FindTableDef(index_schema::MarkerTable))
                 db_.AppendTableDef(MarkerTableDef());
             WriteComplete(*db_.OpenTable(index_schema::MarkerTable), false);
             db_.CommitTrans();
             walk_ = db_.OpenTable(schema::KeyBlankTableName);
             walk_->MoveFirst();
-            pending_.clear();
+            for (auto& numbering : pending_)
+                numbering = {};
+            bucket_ = 0;
             written_ = 0;
             lastRead_ = 0;
             phase_ = Phase::Read;
-            [[fallthrough]];
+            return false;
         case Phase::Read:
             // Reading writes nothing: no transaction is held meanwhile.
-            if (ReadRows(until)) {
-                std::sort(pending_.begin(), pending_.end());
+            if (ReadRows(until, [this](const std::vector<std::string>& numbers) {
+                    for (int n = 0; n < SupplierCount; ++n) {
+                        const std::string& number = numbers[static_cast<std::size_t>(n)];
+                        if (!number.empty() && number.size() <= MaxNumberLength)
+                            pending_[static_cast<std::size_t>(n)].emplace_back(NumberKey(n, number), lastRead_);
+                    }
+                }))
+                phase_ = Phase::Sort;
+            else
+                walk_->MoveNext();
+            return false;
+        case Phase::Sort:
+            // A numbering at a time (keys begin with it), so each step stays short.
+            do
+                std::sort(pending_[bucket_].begin(), pending_[bucket_].end());
+            while (++bucket_ < pending_.size() && std::chrono::steady_clock::now() < until);
+            if (bucket_ == pending_.size()) {
+                bucket_ = 0;
                 phase_ = Phase::Write;
             }
             return false;
         case Phase::Write:
+        case Phase::Index:
         case Phase::Tail:
             break;
         }
@@ -459,35 +508,37 @@ bool NumberIndexBuilder::Step(std::chrono::milliseconds budget)
             entries_ = db_.OpenTable(index_schema::EntryTable);
         bool done = false;
         if (phase_ == Phase::Write) {
-            int rows = 0;
-            for (; written_ < pending_.size(); ++written_) {
-                AddEntry(*entries_, pending_[written_].first, pending_[written_].second);
-                if (++rows % 256 == 0 && std::chrono::steady_clock::now() >= until)
+            // In key order: the index made after them finds them sorted.
+            for (int rows = 1; bucket_ < pending_.size(); ++rows) {
+                auto& numbering = pending_[bucket_];
+                if (written_ == numbering.size()) {
+                    numbering = {};
+                    ++bucket_;
+                    written_ = 0;
+                    continue;
+                }
+                AddEntry(*entries_, numbering[written_].first, numbering[written_].second);
+                ++written_;
+                if (rows % 256 == 0 && std::chrono::steady_clock::now() >= until)
                     break;
             }
-            if (written_ == pending_.size()) {
-                pending_ = {};
-                phase_ = Phase::Tail;
-            }
+            if (bucket_ == pending_.size())
+                phase_ = Phase::Index;
+        } else if (phase_ == Phase::Index) {
+            // Made over the entries once they are in: far quicker than keeping
+            // it entry by entry. The one longer step of a rebuild.
+            db_.AppendIndex(index_schema::EntryTable, KeyIndex);
+            phase_ = Phase::Tail;
         } else {
             // The rows added since they were read; few, unless an import ran.
-            if (lastRead_ > 0) {
-                try {
-                    walk_->SetBookmark(lastRead_);
-                } catch (const store::StoreError&) {
-                    db_.CommitTrans(); // the last row read is gone: start afresh
-                    phase_ = Phase::Check;
-                    return false;
-                }
-                walk_->MoveNext();
-            } else {
-                walk_->MoveFirst();
+            if (!WalkOn()) {
+                db_.CommitTrans();
+                phase_ = Phase::Check; // the last row read is gone: start afresh
+                return false;
             }
-            const bool all = ReadRows(until);
-            for (const auto& [key, row] : pending_)
-                AddEntry(*entries_, key, row);
-            pending_.clear();
-            if (all) {
+            if (ReadRows(until, [this](const std::vector<std::string>& numbers) {
+                    AddEntries(*entries_, numbers, lastRead_, nullptr);
+                })) {
                 AddEntry(*entries_, ClosingKey, LastRow(*walk_));
                 WriteComplete(*db_.OpenTable(index_schema::MarkerTable), true);
                 phase_ = Phase::Check;
@@ -505,7 +556,8 @@ bool NumberIndexBuilder::Step(std::chrono::milliseconds budget)
         }
         entries_.reset();
         walk_.reset();
-        pending_ = {};
+        for (auto& numbering : pending_)
+            numbering = {};
         phase_ = Phase::Check;
         throw;
     }

@@ -17,6 +17,7 @@
 #include "store/catalogue_schema.h"
 #include "store/store.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -58,11 +59,13 @@ std::string NormalisedNumber(const std::optional<std::string>& value);
 std::vector<std::string> NormalisedNumbers(const store::RowValues& row);
 
 // Rebuilds a stale index in short steps: the rows of "QUINTAR" are read and
-// their entries sorted in memory, then written in key order (so the index
-// grows at its end, page by page) in short transactions, then the rows added
-// meanwhile are entered and the marker set. Until then the marker says the
-// entries match no row, so nobody reads or keeps them half-made. A row
-// changed or removed meanwhile, once read, starts the rebuild afresh.
+// their entries sorted in memory, a numbering a step, then written in key
+// order in short transactions into a table without its index, the index is
+// made over them in one step, then the rows added meanwhile are entered and
+// the marker set. Until then the marker says the entries match no row, so
+// nobody reads or keeps them half-made. A row changed or removed meanwhile,
+// once read, starts the rebuild afresh, and so does a rebuild stopped before
+// its end.
 class NumberIndexBuilder {
 public:
     explicit NumberIndexBuilder(store::Database& db);
@@ -79,14 +82,17 @@ public:
     void Noticed(store::Bookmark row, bool added);
 
 private:
-    enum class Phase { Check, Read, Write, Tail };
-    bool ReadRows(std::chrono::steady_clock::time_point until);
+    enum class Phase { Check, Read, Sort, Write, Index, Tail };
+    bool WalkOn();
+    template <typename Take> bool ReadRows(std::chrono::steady_clock::time_point until, Take&& take);
 
     store::Database& db_;
     Phase phase_ = Phase::Check;
     std::unique_ptr<store::Table> walk_;    // on "QUINTAR", row order
     std::unique_ptr<store::Table> entries_; // on "NUMMERN"
-    std::vector<std::pair<std::string, store::Bookmark>> pending_;
+    // The entries read, a list per numbering; sorted and written one by one.
+    std::array<std::vector<std::pair<std::string, store::Bookmark>>, SupplierCount> pending_;
+    std::size_t bucket_ = 0;
     std::size_t written_ = 0;
     store::Bookmark lastRead_ = 0;
     bool restart_ = false;

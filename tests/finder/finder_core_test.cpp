@@ -278,6 +278,56 @@ TEST_P(OnEngine, StaleIndexIsRebuiltInShortSteps)
     EXPECT_EQ(store.Find("s2999"), (std::vector<std::string>{"SKS S-2999 exact"}));
 }
 
+TEST_P(OnEngine, RebuildStoppedBeforeItsIndexIsMadeIsDoneAgainAfterTheImport)
+{
+    FinderStore store(GetParam(), false, false);
+    std::vector<Blank> blanks;
+    for (int i = 0; i < 1000; ++i)
+        blanks.push_back({{"BOE", "B" + std::to_string(i)}, {"SKS", "S-" + std::to_string(i)}});
+    store.AddMany(blanks);
+    finder::KeepNumberIndex(*store.db);
+    auto kept = finder::KeptIndexOf(*store.db);
+
+    // Stepped until entries are written and their index is not made yet.
+    const auto halfMade = [&] {
+        const auto def = store.db->FindTableDef(finder::index_schema::EntryTable);
+        return def && def->Indexes.empty() && store.db->OpenTable(finder::index_schema::EntryTable)->RecordCount() > 0;
+    };
+    for (int steps = 0; !halfMade(); ++steps) {
+        ASSERT_LT(steps, 1000);
+        ASSERT_FALSE(kept->Step(std::chrono::milliseconds(0)));
+    }
+
+    // An import comes: the rebuild stops, and the rows stored, changed and
+    // removed meanwhile leave the half-made entries alone.
+    {
+        const finder::NumberIndexPause importing;
+        EXPECT_FALSE(kept->Ready());
+        store.table->SetIndex("");
+        store.table->MoveFirst();
+        store.table->Edit();
+        store.table->SetValue("BOE", ScrambleText("CHANGED"));
+        store.table->Update();
+        store.table->MoveLast();
+        store.table->Delete();
+        store.Add({{"DL", "NEW1"}});
+    }
+    EXPECT_FALSE(kept->Ready()); // the finder still says the index is being built
+    EXPECT_FALSE(finder::NumberIndexCurrent(*store.db));
+
+    while (!kept->Step(std::chrono::milliseconds(0))) {
+    }
+    EXPECT_TRUE(finder::NumberIndexCurrent(*store.db));
+    EXPECT_EQ(store.db->FindTableDef(finder::index_schema::EntryTable)->Indexes.size(), 1u);
+    EXPECT_EQ(store.Find("changed"), (std::vector<std::string>{"BOE CHANGED exact"}));
+    EXPECT_TRUE(store.Find("b0").empty());
+    EXPECT_TRUE(store.Find("s999").empty());
+    EXPECT_EQ(store.Find("new1"), (std::vector<std::string>{"DL NEW1 exact"}));
+    EXPECT_EQ(store.Find("s-998"), (std::vector<std::string>{"SKS S-998 exact"}));
+    // Every number once: 999 rows of two numbers and the new one, and the closing entry.
+    EXPECT_EQ(store.db->OpenTable(finder::index_schema::EntryTable)->RecordCount(), 999 * 2 + 1 + 1);
+}
+
 TEST(NumberIndex, ReadOnlyStoreIsSearchedFromMemory)
 {
     FinderStore store(SqliteEngine(), false, false);

@@ -5,6 +5,7 @@
 #include "finder/index_upkeep.h"
 #include "finder/number_index.h"
 #include "picture/picture_area.h"
+#include "store/store.h"
 #include "support/catalogue_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "text/win1252.h"
@@ -90,6 +91,27 @@ TEST_F(FinderWindowTest, BuildsTheIndexInTheBackgroundThenFindsAsTheUserTypes)
     EXPECT_TRUE(rows().empty());
     box->clear();
     EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(FinderWindowTest, RebuildStoppedBeforeItsIndexIsMadeStillShowsTheIndexBeingBuilt)
+{
+    store::Database& db = *catalogue.state().KeyBlanks.database;
+    const auto kept = finder::KeptIndexOf(db);
+    for (;;) {
+        ASSERT_FALSE(kept->Step(std::chrono::milliseconds(0)));
+        const auto def = db.FindTableDef(finder::index_schema::EntryTable);
+        if (def && def->Indexes.empty() && db.OpenTable(finder::index_schema::EntryTable)->RecordCount() > 0)
+            break;
+    }
+    {
+        const finder::NumberIndexPause importing; // an import stops the rebuild there
+    }
+    open();
+    QTest::keyClicks(box, "hu 66p");
+    EXPECT_EQ(FromQString(status->text()), "Index wird aufgebaut\x85");
+    EXPECT_TRUE(rows().empty());
+    waitForIndex();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Silca|HU-66P|E200|2"}));
 }
 
 TEST_F(FinderWindowTest, ArrowsMoveTheSelectionWhileTheBoxKeepsTheFocusAndEnterChooses)
