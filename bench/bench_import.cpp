@@ -351,7 +351,7 @@ static void BM_ImportKeepingNumberIndex(benchmark::State& state)
     const std::string& file = PriceList(ImportRows);
     const bool batched = state.range(0) == 1;
     double ms[2] = {}, cpuMs[2] = {};
-    int turn = 0;
+    static int turn = 0; // goes on across repetitions
     for (auto _ : state) {
         for (int k = 0; k < 2; ++k) {
             const int kept = (k + turn) % 2;
@@ -376,7 +376,7 @@ static void BM_ImportKeepingNumberIndex(benchmark::State& state)
     state.counters["kept_cpu_ms"] = cpuMs[1] / n;
     state.counters["cpu_added"] = cpuMs[1] / cpuMs[0] - 1;
 }
-BENCHMARK(BM_ImportKeepingNumberIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ImportKeepingNumberIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Each iteration: the program's import (timed), then the C API's inserts of
 // the same rows (beside it, same load).
