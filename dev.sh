@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ ccache pkg-config
           qt6-base-dev libgl-dev libsqlite3-dev sqlite3
-          libgtest-dev libgmock-dev libbenchmark-dev libshp-dev libpq-dev postgresql
+          libgtest-dev libgmock-dev libbenchmark-dev libshp-dev libpq-dev postgresql openssl
           fonts-dejavu-core xauth xvfb
           desktop-file-utils appstream groff-base dpkg-dev file poppler-utils)
 

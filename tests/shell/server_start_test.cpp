@@ -1,7 +1,8 @@
 // Start-up in the server mode ([DATENBANK] SERVER= in MOBILARO.INI): the
 // stores on the suite's PostgreSQL server, the notes store made there when
-// missing; and every way the server can fail at start-up gives one message
-// naming host and database (never a password) and a clean end.
+// missing; every way the server can fail at start-up gives one message
+// naming host and database (never a password) and a clean end; and TLS
+// follows the URI's sslmode, against a server that takes TLS only.
 
 #include "shell/app_state.h"
 #include "shell/start_window.h"
@@ -10,6 +11,7 @@
 #include "store/server_address.h"
 #include "store/server_store.h"
 #include "support/postgres_server.h"
+#include "text/scramble.h"
 
 #include <QLabel>
 
@@ -42,6 +44,23 @@ protected:
     TestDatabase database;
 };
 
+// Passwords from a password file of the test's own (PGPASSFILE) while it lives.
+class PasswordFile {
+public:
+    explicit PasswordFile(const std::string& password)
+    {
+        std::ofstream(path_) << "*:*:*:" << PostgresServer::PasswordUser << ":" << password << "\n";
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace);
+        ::setenv("PGPASSFILE", path_.c_str(), 1);
+    }
+    ~PasswordFile() { ::unsetenv("PGPASSFILE"); }
+
+private:
+    test::TempDir home_;
+    std::string path_ = home_.file("pgpass");
+};
+
 TEST_F(ServerStartTest, OpensTheStoresOnTheServerAndMakesTheNotesStore)
 {
     createServerCatalogue(database.uri());
@@ -66,12 +85,7 @@ TEST_F(ServerStartTest, EveryFailureIsOneMessageNamingTheServerAndACleanEnd)
     createServerCatalogue(database.uri());
     TestDatabase empty; // a database without the catalogue
     const std::string socket = TestServer().socketDirectory();
-    test::TempDir home;
-    const std::string passFile = home.file("pgpass");
-    std::ofstream(passFile) << "*:*:*:" << PostgresServer::PasswordUser << ":falsch-7\n";
-    std::filesystem::permissions(passFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace);
-    ::setenv("PGPASSFILE", passFile.c_str(), 1);
+    const PasswordFile passwords("falsch-7");
 
     const struct {
         std::string uri;
@@ -98,7 +112,69 @@ TEST_F(ServerStartTest, EveryFailureIsOneMessageNamingTheServerAndACleanEnd)
         EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Stop);
         EXPECT_FALSE(HasState());
     }
-    ::unsetenv("PGPASSFILE");
+}
+
+TEST_F(ServerStartTest, TlsFollowsTheSslModeOfTheUri)
+{
+    PostgresServer server = PostgresServer::StartWithTls();
+    struct StopAtEnd {
+        PostgresServer& server;
+        ~StopAtEnd() { server.Stop(); }
+    } stop{server};
+    server.execute("postgres", std::string("CREATE DATABASE tls OWNER ") + PostgresServer::PasswordUser
+                                   + " TEMPLATE template0");
+    const PasswordFile passwords(PostgresServer::PasswordUserPassword);
+    const std::string at = ":" + std::to_string(server.port()) + "/tls";
+    auto uri = [&](const std::string& host, const std::string& options) {
+        return "postgresql://" + std::string(PostgresServer::PasswordUser) + "@" + host + at + "?" + options;
+    };
+    const std::string verified = "hostaddr=127.0.0.1&sslmode=verify-full&sslrootcert=" + server.rootCertificate();
+
+    createServerCatalogue(uri("127.0.0.1", "sslmode=require"));
+    {
+        auto keyBlanks = store::OpenServerDatabase(store::ServerAddress(uri("127.0.0.1", "sslmode=require")),
+                                                   schema::KeyBlankStore);
+        auto table = keyBlanks->OpenTable("QUINTAR");
+        table->AddNew();
+        table->SetValue("BOE", ScrambleText("B1"));
+        table->Update();
+    }
+
+    const struct {
+        std::string uri;
+        const char* names; // the server as a refusal names it; null: the stores open
+        const char* cause;
+    } cases[] = {
+        {uri("127.0.0.1", "sslmode=require"), nullptr, nullptr},
+        {uri("localhost", verified), nullptr, nullptr},
+        {uri("127.0.0.1", "sslmode=disable"), "127.0.0.1", "no encryption"},
+        // The certificate names "localhost": any other name is refused.
+        {uri("kasse.invalid", verified), "kasse.invalid", "does not match host name"},
+    };
+    for (const auto& c : cases) {
+        dialogs.boxes.clear();
+        useServer(c.uri);
+        StartWindow window{DataFolder(dataDirectory())};
+        const bool loaded = window.load();
+        if (!c.names) {
+            ASSERT_TRUE(loaded) << c.uri << ": " << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+            EXPECT_TRUE(dialogs.boxes.empty());
+            store::Table& keyBlanks = State().KeyBlankTable();
+            keyBlanks.MoveFirst();
+            ASSERT_FALSE(keyBlanks.EOF());
+            EXPECT_EQ(keyBlanks.Text("BOE"), ScrambleText("B1"));
+            window.close();
+            EXPECT_FALSE(HasState());
+            continue;
+        }
+        EXPECT_FALSE(loaded) << c.uri;
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << c.uri;
+        const std::string& text = dialogs.boxes[0].text;
+        EXPECT_NE(text.find(c.names + at), std::string::npos) << text;
+        EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+        EXPECT_EQ(text.find(PostgresServer::PasswordUserPassword), std::string::npos) << text;
+        EXPECT_FALSE(HasState());
+    }
 }
 
 } // namespace

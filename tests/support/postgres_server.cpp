@@ -14,9 +14,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,7 +94,8 @@ void run(const std::vector<std::string>& command, const fs::path& log)
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(out, 2);
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
+        ::dprintf(2, "cannot run %s: install it (./dev.sh deps)\n", argv[0]);
         ::_exit(127);
     }
     int status = 0;
@@ -114,15 +118,73 @@ std::string percentEncoded(const std::string& text)
     return out;
 }
 
+// A port on 127.0.0.1 that nothing listens on now.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+                    && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        throw std::runtime_error("no free port on 127.0.0.1");
+    return ntohs(address.sin_port);
+}
+
 } // namespace
 
+// A root certificate and the server's certificate for "localhost" signed by
+// it, made as the server's user so that the server may read its key.
+void PostgresServer::MakeCertificates() const
+{
+    const fs::path folder = folder_;
+    const fs::path log = folder / "server.log";
+    const std::string config = (folder / "tls.cnf").string();
+    std::ofstream(config) << "[req]\n"
+                             "distinguished_name = name\n"
+                             "[name]\n"
+                             "[root]\n"
+                             "basicConstraints = critical, CA:TRUE\n"
+                             "keyUsage = critical, keyCertSign, cRLSign\n"
+                             "[server]\n"
+                             "basicConstraints = CA:FALSE\n"
+                             "subjectAltName = DNS:localhost\n"
+                             "extendedKeyUsage = serverAuth\n";
+    auto file = [&](const char* name) { return (folder / name).string(); };
+    run({"openssl", "req", "-config", config, "-x509", "-extensions", "root", "-newkey", "ec", "-pkeyopt",
+         "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=Quintar Test Root", "-keyout",
+         file("root.key"), "-out", file("root.crt")},
+        log);
+    run({"openssl", "req", "-config", config, "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-subj", "/CN=localhost", "-keyout", file("server.key"), "-out", file("server.csr")},
+        log);
+    run({"openssl", "x509", "-req", "-in", file("server.csr"), "-CA", file("root.crt"), "-CAkey", file("root.key"),
+         "-set_serial", "1", "-days", "2", "-extfile", config, "-extensions", "server", "-out", file("server.crt")},
+        log);
+    fs::permissions(file("server.key"), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+}
+
 PostgresServer PostgresServer::Start()
+{
+    return Start(false);
+}
+
+PostgresServer PostgresServer::StartWithTls()
+{
+    return Start(true);
+}
+
+PostgresServer PostgresServer::Start(bool tls)
 {
     const std::string bin = serverBinDirectory();
     std::string pattern = "/tmp/quintar-pg-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a folder under /tmp");
-    PostgresServer server(pattern);
+    PostgresServer server(pattern, tls ? freePort() : 0);
     const fs::path folder = pattern;
     try {
         if (const auto user = serverUser())
@@ -133,19 +195,31 @@ PostgresServer PostgresServer::Start()
         run({bin + "/initdb", "-D", data.string(), "-U", SuperUser, "-A", "trust", "-E", "UTF8", "--locale=C",
              "--no-sync", "--no-instructions"},
             log);
-        // Only the socket; the password user must give its password, every
-        // other role is trusted on the socket.
-        std::ofstream(data / "pg_hba.conf", std::ios::trunc) << "local all " << PasswordUser
-                                                              << " scram-sha-256\n"
-                                                                 "local all all trust\n";
-        std::ofstream(data / "postgresql.conf", std::ios::app)
-            << "listen_addresses = ''\n"
-               "unix_socket_directories = '"
-            << pattern
-            << "'\n"
-               "fsync = off\n" // a throw-away server
-               "max_connections = 200\n"
-               "shared_buffers = 32MB\n";
+        // On the socket the password user must give its password, every
+        // other role is trusted. On 127.0.0.1 (with TLS) every role gives
+        // its password, and a connection without TLS is refused.
+        std::ofstream hba(data / "pg_hba.conf", std::ios::trunc);
+        hba << "local all " << PasswordUser << " scram-sha-256\n"
+            << "local all all trust\n";
+        std::ofstream conf(data / "postgresql.conf", std::ios::app);
+        conf << "unix_socket_directories = '" << pattern << "'\n"
+             << "fsync = off\n" // a throw-away server
+             << "max_connections = 200\n"
+             << "shared_buffers = 32MB\n";
+        if (tls) {
+            server.MakeCertificates();
+            hba << "hostssl all all 127.0.0.1/32 scram-sha-256\n"
+                << "hostnossl all all 127.0.0.1/32 reject\n";
+            conf << "listen_addresses = '127.0.0.1'\n"
+                 << "port = " << server.port_ << "\n"
+                 << "ssl = on\n"
+                 << "ssl_cert_file = '" << (folder / "server.crt").string() << "'\n"
+                 << "ssl_key_file = '" << (folder / "server.key").string() << "'\n";
+        } else {
+            conf << "listen_addresses = ''\n";
+        }
+        hba.close();
+        conf.close();
         run({bin + "/pg_ctl", "start", "-w", "-t", "60", "-D", data.string(), "-l", (folder / "postgres.log").string()},
             log);
         server.execute("postgres", std::string("CREATE ROLE ") + PasswordUser + " LOGIN PASSWORD '"
@@ -178,7 +252,8 @@ void PostgresServer::Stop()
 
 std::string PostgresServer::uri(const std::string& database, const std::string& user) const
 {
-    return "postgresql://" + percentEncoded(user) + "@" + percentEncoded(folder_) + "/" + percentEncoded(database);
+    const std::string port = port_ ? ":" + std::to_string(port_) : "";
+    return "postgresql://" + percentEncoded(user) + "@" + percentEncoded(folder_) + port + "/" + percentEncoded(database);
 }
 
 void PostgresServer::execute(const std::string& database, const std::string& sql) const

@@ -9,6 +9,10 @@
 // CTest starts one server for the whole run (fixture "postgres") and notes
 // its folder in the build tree; a test program run without it starts its own
 // and stops it when it exits.
+//
+// StartWithTls makes one that also listens on 127.0.0.1 (a free port) and
+// takes TLS connections only there, with a certificate for "localhost" made
+// by openssl at start and signed by a root of its own.
 
 #include <string>
 
@@ -19,6 +23,7 @@ public:
     // Makes and starts a server; throws std::runtime_error with the
     // server's log when that fails.
     static PostgresServer Start();
+    static PostgresServer StartWithTls();
     // The server whose folder is `folder` (one that Start made).
     static PostgresServer Attach(const std::string& folder);
     // Stops the server and removes its folder. Harmless when it is gone.
@@ -27,6 +32,10 @@ public:
     const std::string& folder() const { return folder_; }
     // The folder of the socket: the libpq "host".
     const std::string& socketDirectory() const { return folder_; }
+    // The port on 127.0.0.1 of a server with TLS; 0 for the others.
+    int port() const { return port_; }
+    // The root certificate that signed the server's certificate (TLS only).
+    std::string rootCertificate() const { return folder_ + "/root.crt"; }
 
     // A connection URI for `database` as the superuser "quintar" (trusted on
     // the socket), or as `user`.
@@ -42,8 +51,11 @@ public:
     static constexpr const char* PasswordUserPassword = "richtig-7";
 
 private:
-    explicit PostgresServer(std::string folder) : folder_(std::move(folder)) {}
+    explicit PostgresServer(std::string folder, int port = 0) : folder_(std::move(folder)), port_(port) {}
+    static PostgresServer Start(bool tls);
+    void MakeCertificates() const;
     std::string folder_;
+    int port_ = 0;
 };
 
 // The suite's server: the one CTest started, else one for this process.
