@@ -1,7 +1,8 @@
 // The server mode with several counters and under faults: other counters'
 // changes and a delete-all show at the next action; the server stops while
 // the key-blank window is open and a note is being typed (one message naming
-// the server, the text stays in the box); two programs share a note.
+// the server, the text stays in the box); two programs share a note. The
+// vehicle window refreshes and outlives a lost server the same way.
 
 #include "catalogue/blank_details.h"
 #include "keyblank/keyblank_window_support.h"
@@ -10,6 +11,7 @@
 #include "store/server_store.h"
 #include "support/postgres_server.h"
 #include "text/scramble.h"
+#include "vehicle/vehicle_window.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -44,6 +46,16 @@ void OpenOnServer(AppState& state, const store::ServerAddress& server)
         open->table = open->database->OpenTable(table);
         open->definition = *open->database->FindTableDef(table);
     }
+}
+
+// The server tells listeners of a change just after it commits: waits until
+// the news has come (taking it counts it, as a window does).
+void AwaitNews(const store::Table& table, std::uint64_t before)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (table.OthersChanges() == before && std::chrono::steady_clock::now() < until)
+        QTest::qWait(5);
+    ASSERT_NE(table.OthersChanges(), before) << "no notification from the server";
 }
 
 // The entries of a window's list.
@@ -85,15 +97,7 @@ protected:
     }
     // The program waits for input again, as between two actions of a user.
     static void idle() { QCoreApplication::processEvents(); }
-    // The server tells listeners of a change just after it commits: wait
-    // until the news has come (taking it counts it, as the window does).
-    static void awaitNews(const store::Table& table, std::uint64_t before)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (table.OthersChanges() == before && std::chrono::steady_clock::now() < until)
-            QTest::qWait(5);
-        ASSERT_NE(table.OthersChanges(), before) << "no notification from the server";
-    }
+    static void awaitNews(const store::Table& table, std::uint64_t before) { AwaitNews(table, before); }
 };
 
 TEST_F(ServerWindowTest, AnotherCountersChangesShowAtTheNextAction)
@@ -317,6 +321,141 @@ TEST_F(ServerWindowTest, ANoteSavedByAnotherProgramShowsAtTheNextStep)
     notes->Seek("=", NoteKey("BOE", "B2"));
     ASSERT_FALSE(notes->NoMatch());
     EXPECT_EQ(notes->Text("NOTIZ"), "von Kasse 1");
+}
+
+// The vehicle window on a server: 25 vehicles MAKE01 ... MAKE25 of types
+// TYPE01 ... whose ignition locks E01 ... are blanks B01 ... for Börkey,
+// the target supplier.
+class VehicleServerTest : public ::testing::Test {
+protected:
+    VehicleServerTest()
+    {
+        catalogue.state().TargetSupplier = 1;
+        std::vector<KeyBlankNumbers> blanks;
+        for (int n = 1; n <= 25; ++n) {
+            const std::string two = Blank(n).substr(1);
+            catalogue.addVehicle({"MAKE" + two, "90", "99", "TYPE" + two, {"E" + two, "", "", "", ""}, "AUTO"});
+            blanks.push_back({{"ERR", "E" + two}, {"BOE", "B" + two}});
+        }
+        catalogue.addKeyBlanks(blanks);
+    }
+    ~VehicleServerTest() override
+    {
+        if (window)
+            window->hide();
+        window.reset();
+    }
+
+    void openOn(const store::ServerAddress& server)
+    {
+        store::PushToServer(server, catalogue.dir().dir(), false);
+        OpenOnServer(catalogue.state(), server);
+        window = std::make_unique<VehicleWindow>(catalogue.state());
+        window->Load();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    std::vector<std::string> rows(const char* list) { return Entries(*window, list); }
+    void clickRow(QListWidget* list, int row)
+    {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    CatalogueFixture catalogue;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<VehicleWindow> window;
+};
+
+TEST_F(VehicleServerTest, AnotherCountersChangesShowAtTheNextAction)
+{
+    TestDatabase database;
+    const store::ServerAddress server(database.uri());
+    openOn(server);
+    ASSERT_EQ(rows("List2")[2], "TYPE03");
+    ASSERT_EQ(rows("List5")[4], "B05");
+    AppState& state = catalogue.state();
+    const std::uint64_t vehicleNews = state.VehicleTable().OthersChanges();
+    const std::uint64_t blankNews = state.KeyBlankTable().OthersChanges();
+
+    // A second counter changes a vehicle on the page and the blank of another.
+    auto otherVehicles = store::OpenServerDatabase(server, "MOBILARO.MDB");
+    auto vehicles = otherVehicles->OpenTable("MOBILARO");
+    vehicles->SetIndex("MARKE");
+    vehicles->Seek("=", ScrambleText("MAKE03"));
+    ASSERT_FALSE(vehicles->NoMatch());
+    vehicles->Edit();
+    vehicles->SetValue("TYP", ScrambleText("NEUTYP"));
+    vehicles->Update();
+    auto otherBlanks = store::OpenServerDatabase(server, "QUINTAR.MDB");
+    auto blanks = otherBlanks->OpenTable("QUINTAR");
+    blanks->SetIndex("ERR");
+    blanks->Seek("=", ScrambleText("E05"));
+    ASSERT_FALSE(blanks->NoMatch());
+    blanks->Edit();
+    blanks->SetValue("BOE", ScrambleText("NEU5"));
+    blanks->Update();
+    AwaitNews(state.VehicleTable(), vehicleNews);
+    AwaitNews(state.KeyBlankTable(), blankNews);
+    EXPECT_EQ(rows("List2")[2], "TYPE03"); // nothing shows before the user acts
+
+    // The click shows the page anew first, then selects its row on it.
+    clickRow(window->List1, 6);
+    EXPECT_EQ(rows("List2")[2], "NEUTYP");
+    EXPECT_EQ(rows("List5")[4], "NEU5");
+    EXPECT_EQ(window->List1->currentRow(), 6);
+    EXPECT_EQ(window->List5->currentRow(), 6);
+
+    // The rows under the page vanish, the page start with them: the page
+    // starts anew at the first row, and the key acts on that page.
+    const std::uint64_t news = state.VehicleTable().OthersChanges();
+    for (int n = 1; n <= 4; ++n) {
+        vehicles->Seek("=", ScrambleText("MAKE" + Blank(n).substr(1)));
+        ASSERT_FALSE(vehicles->NoMatch());
+        vehicles->Delete();
+    }
+    AwaitNews(state.VehicleTable(), news);
+    QTest::keyClick(window->List1, Qt::Key_PageDown);
+    EXPECT_EQ(rows("List1").front(), "MAKE22");
+    EXPECT_EQ(rows("List1").size(), 4u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(VehicleServerTest, ALostServerEndsOnlyTheActionWithOneMessageAndTheNoteStays)
+{
+    PostgresServer server = PostgresServer::Start();
+    server.execute("postgres", "CREATE DATABASE gone TEMPLATE template0");
+    openOn(store::ServerAddress(server.uri("gone")));
+    clickRow(window->List1, 2);
+    window->Text3->setFocus();
+    QTest::keyClicks(window->Text3, "Schloss klemmt");
+    const std::vector<std::string> page = rows("List1");
+
+    server.Stop();
+    // The click leaves the note box (its save fails) and asks for the next page.
+    const auto start = std::chrono::steady_clock::now();
+    click(window->Command12);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find("/gone"), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_EQ(window->Text3->toPlainText(), "Schloss klemmt");
+    EXPECT_EQ(rows("List1"), page);
+
+    // Each further action that needs the server says so once; the window stays.
+    for (const auto& act : std::vector<std::function<void()>>{[&] { QTest::keyClick(window->List1, Qt::Key_PageDown); },
+                                                              [&] { clickRow(window->List1, 4); },
+                                                              [&] { click(window->Command8); }}) {
+        QCoreApplication::processEvents();
+        dialogs.clear();
+        const auto began = std::chrono::steady_clock::now();
+        act();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(window->Text3->toPlainText(), "Schloss klemmt");
+    }
+    EXPECT_EQ(rows("List1"), page);
+    EXPECT_TRUE(window->isVisible());
 }
 
 } // namespace
