@@ -4,6 +4,8 @@
 #include "text/scramble.h"
 #include "text/win1252.h"
 
+#include <algorithm>
+
 namespace quintar {
 
 namespace {
@@ -80,13 +82,20 @@ std::optional<std::string> FindBlankNote(store::Table* notes, const store::Table
 {
     if (!notes || notes->RecordCount() == 0)
         return std::nullopt;
-    for (const std::string& key : CandidateNoteKeys(keyBlanks)) {
+    const std::vector<std::string> keys = CandidateNoteKeys(keyBlanks);
+    // All keys in one seek (one query on a server); a row without text
+    // passes the search on to the keys after its own.
+    auto rest = keys.begin();
+    while (rest != keys.end()) {
         UseIndex(*notes, NoteIndex);
-        notes->Seek("=", key);
+        notes->SeekFirstOf(std::vector<std::string>(rest, keys.end()));
         if (notes->NoMatch())
-            continue;
+            return std::nullopt;
         if (auto text = notes->Value(NoteTextField))
             return text;
+        rest = std::find(rest, keys.end(), notes->Text(NoteKeyField));
+        if (rest != keys.end())
+            ++rest;
     }
     return std::nullopt;
 }

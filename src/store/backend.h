@@ -69,6 +69,16 @@ public:
     // Appends the first row whose leading key compares with `key`; false
     // when there is none.
     virtual bool Seek(const CursorShape& shape, SeekOp op, const std::string& key, RowRun& out) = 0;
+    // Appends the first row whose leading key equals the first of `keys`
+    // that has one; false when none has. This seeks each in turn; an engine
+    // whose every query is a round trip to a server asks once.
+    virtual bool SeekFirstOf(const CursorShape& shape, const std::vector<std::string>& keys, RowRun& out)
+    {
+        for (const std::string& key : keys)
+            if (Seek(shape, SeekOp::Equal, key, out))
+                return true;
+        return false;
+    }
     // Appends the row `id` with the shape's fields, or with every field when
     // `allFields`; false when it is gone.
     virtual bool ReadRow(const CursorShape& shape, std::int64_t id, bool allFields, RowRun& out) = 0;

@@ -410,6 +410,21 @@ void Cursor::Seek(SeekOp op, const std::string& key)
     }
 }
 
+void Cursor::SeekFirstOf(const std::vector<std::string>& keys)
+{
+    CheckOpen();
+    CancelEdit();
+    if (shape_.indexSlot < 0)
+        throw StoreError("Kein aktueller Index (Tabelle " + def_.Name + ")");
+    RowRun row;
+    row.Reset(def_.Fields.size());
+    noMatch_ = !source_->SeekFirstOf(shape_, keys, row);
+    if (!noMatch_) {
+        rows_ = std::move(row);
+        TakeSingleRow(true);
+    }
+}
+
 std::int64_t Cursor::RecordCount() const
 {
     CheckOpen();

@@ -30,6 +30,7 @@ public:
     const std::string& IndexName() const { return indexName_; }
 
     void Seek(SeekOp op, const std::string& key);
+    void SeekFirstOf(const std::vector<std::string>& keys);
     bool NoMatch() const { return noMatch_; }
 
     enum class Move { First, Last, Next, Previous };

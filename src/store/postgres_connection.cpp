@@ -76,6 +76,17 @@ StoreErrorKind KindOf(const std::string& state)
     return StoreErrorKind::Other;
 }
 
+// The type of a parameter: 'b' bytea, 'i' bigint, 't' text, 'a' bytea[].
+Oid TypeOid(char type)
+{
+    switch (type) {
+    case 'i': return 20;
+    case 't': return 25;
+    case 'a': return 1001;
+    default: return 17;
+    }
+}
+
 // Servers found unreachable, by address, with when and why. Each store has
 // a connection of its own; once one of them found the server gone, the
 // others fail at once for a while instead of each waiting out a connect
@@ -349,6 +360,17 @@ std::uint64_t PostgresConnection::OthersChanges()
     return othersChanges_;
 }
 
+std::optional<std::uint64_t> PostgresConnection::DataStamp()
+{
+    if (!session_ || session_->transDepth_ > 0)
+        return std::nullopt;
+    OthersChanges(); // each notification taken moves the read generation
+    if (Libpq().PQstatus(session_->conn_) != CONNECTION_OK)
+        return std::nullopt;
+    // Each counter only grows, so the sum moves whenever one does.
+    return Changes() + SchemaGeneration() + ReadGeneration();
+}
+
 void ThrowServerError(pg_conn* conn, pg_result* result, const std::string& where)
 {
     PgResult owned(result);
@@ -381,7 +403,7 @@ PgResult PostgresConnection::Run(const std::string& sql, const PgParams& params,
     std::vector<int> lengths, formats;
     for (std::size_t i = 0; i < params.size(); ++i) {
         const char type = i < types.size() ? types[i] : 'b';
-        oids.push_back(type == 'i' ? 20 : type == 't' ? 25 : 17);
+        oids.push_back(TypeOid(type));
         values.push_back(params[i] ? params[i]->data() : nullptr);
         lengths.push_back(params[i] ? static_cast<int>(params[i]->size()) : 0);
         formats.push_back(type == 'b' ? 1 : 0);
@@ -401,7 +423,7 @@ PgResult PostgresConnection::RunPrepared(const std::string& name, const std::str
     if (!session_->prepared_.count(name)) {
         std::vector<Oid> oids;
         for (char type : types)
-            oids.push_back(type == 'i' ? 20 : type == 't' ? 25 : 17);
+            oids.push_back(TypeOid(type));
         pg_result* result =
             Libpq().PQprepare(session_->conn_, name.c_str(), sql.c_str(), static_cast<int>(oids.size()), oids.data());
         if (Libpq().PQresultStatus(result) != PGRES_COMMAND_OK)

@@ -134,11 +134,17 @@ public:
 
     std::unique_ptr<RowSource> OpenRowSource(const TableDef& def) override;
     std::uint64_t OthersChanges() override;
+    // A stamp of what this store's tables hold: it moves with every change
+    // through this connection, with each change of another counter as it is
+    // notified, and at each transaction's end. None inside a transaction
+    // (notifications wait for its end) or while the connection is broken:
+    // then what was read cannot be kept.
+    std::optional<std::uint64_t> DataStamp();
     int StepBatchLimit() const override { return 1024; }
 
-    // Runs a statement with bytea parameters (int64 ones as their decimal
-    // text in `params`, typed by `types`: 'b' bytea, 'i' bigint) and a binary
-    // result. Throws StoreError with the kind of the server's SQLSTATE.
+    // Runs a statement with bytea parameters (others as their text in
+    // `params`, typed by `types`: 'b' bytea, 'i' bigint, 't' text, 'a' bytea
+    // array) and a binary result. Throws StoreError with the kind of the server's SQLSTATE.
     PgResult Run(const std::string& sql, const PgParams& params = {}, const std::string& types = {});
     // The same through a statement prepared once per connection; `name` is
     // from NewStatementName; after a reconnection it is prepared again.

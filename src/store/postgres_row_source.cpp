@@ -49,6 +49,7 @@ void PostgresRowSource::SetDefinition(const TableDef& def)
     for (std::size_t f = 0; f < def.Fields.size(); ++f)
         allFields_.push_back(static_cast<int>(f));
     statements_.clear();
+    cachedCount_ = -1;
 }
 
 void PostgresRowSource::Release()
@@ -113,6 +114,12 @@ std::string PostgresRowSource::Text(const CursorShape* shape, Query query, unsig
         const char* op = query == Query::SeekEq ? " = " : query == Query::SeekGt ? " > " : " >= ";
         return select(Column(keys.at(0)) + op + "$1", false, "1");
     }
+    case Query::SeekFirstOf:
+        // The first row of each key is one search of the index; the keys'
+        // order picks among them.
+        types = "a";
+        return "SELECT r.* FROM unnest($1::bytea[]) WITH ORDINALITY AS k(key, n) CROSS JOIN LATERAL ("
+               + select(Column(keys.at(0)) + " = k.key", false, "1") + ") AS r ORDER BY k.n LIMIT 1";
     case Query::Row:
         types = "i";
         return "SELECT " + ProjectionList(projection) + " FROM " + table_ + " WHERE id = $1";
@@ -147,7 +154,7 @@ std::string PostgresRowSource::Text(const CursorShape* shape, Query query, unsig
 
 const PostgresRowSource::Prepared& PostgresRowSource::Get(const CursorShape* shape, Query query, unsigned nullKeys)
 {
-    const bool ordered = query <= Query::SeekGe;
+    const bool ordered = query <= Query::SeekFirstOf;
     const Key key{query, ordered && shape ? shape->indexSlot : -1,
                   shape && query != Query::WholeRow ? shape->projectionId : -1, ordered ? nullKeys : 0u};
     auto [it, inserted] = statements_.try_emplace(key);
@@ -203,6 +210,26 @@ bool PostgresRowSource::Seek(const CursorShape& shape, SeekOp op, const std::str
     return r.Rows() > 0;
 }
 
+bool PostgresRowSource::SeekFirstOf(const CursorShape& shape, const std::vector<std::string>& keys, RowRun& out)
+{
+    if (keys.empty())
+        return false;
+    // An array of bytea in text form: {"\\x0141",...}.
+    static const char* digits = "0123456789abcdef";
+    std::string array = "{";
+    for (const std::string& key : keys) {
+        array += array.size() > 1 ? ",\"\\\\x" : "\"\\\\x";
+        for (unsigned char c : key)
+            array += {digits[c >> 4], digits[c & 15]};
+        array += '"';
+    }
+    array += '}';
+    const Prepared& p = Get(&shape, Query::SeekFirstOf);
+    const PgResult r = conn_.RunPrepared(p.name, p.sql, {array}, p.types);
+    Append(r, shape.projection, out);
+    return r.Rows() > 0;
+}
+
 bool PostgresRowSource::ReadRow(const CursorShape& shape, std::int64_t id, bool allFields, RowRun& out)
 {
     const Prepared& p = allFields ? Get(&shape, Query::WholeRow) : Get(&shape, Query::Row);
@@ -231,13 +258,20 @@ void PostgresRowSource::DeleteRow(std::int64_t id)
     conn_.RunPrepared(p.name, p.sql, {std::to_string(id)}, p.types);
 }
 
-// The count row, kept by the table's triggers: exact without counting.
+// The count row, kept by the table's triggers: exact without counting. The
+// windows ask before every step, so it is kept until the store's tables may
+// have changed (DataStamp), which costs no round trip.
 std::int64_t PostgresRowSource::Count()
 {
+    const std::optional<std::uint64_t> stamp = conn_.DataStamp();
+    if (cachedCount_ >= 0 && stamp && *stamp == countStamp_)
+        return cachedCount_;
     const Prepared& p = Get(nullptr, Query::Count);
     const PgResult r = conn_.RunPrepared(p.name, p.sql, {Fold(def_.Name)}, p.types);
     if (r.Rows() == 0)
         throw StoreError("Tabelle nicht gefunden: " + def_.Name + " (" + conn_.Path() + ")", StoreErrorKind::NotFound);
+    cachedCount_ = stamp ? r.Int64(0, 0) : -1;
+    countStamp_ = stamp.value_or(0);
     return r.Int64(0, 0);
 }
 

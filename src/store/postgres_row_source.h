@@ -24,6 +24,7 @@ public:
     void ReadStep(const CursorShape& shape, bool forward, const Values& keys, std::int64_t id, int limit,
                   RowRun& out) override;
     bool Seek(const CursorShape& shape, SeekOp op, const std::string& key, RowRun& out) override;
+    bool SeekFirstOf(const CursorShape& shape, const std::vector<std::string>& keys, RowRun& out) override;
     bool ReadRow(const CursorShape& shape, std::int64_t id, bool allFields, RowRun& out) override;
     std::int64_t Insert(const Values& values) override;
     bool UpdateRow(std::int64_t id, const Values& values) override;
@@ -32,7 +33,7 @@ public:
     void Release() override;
 
 private:
-    enum class Query { First, Last, Next, Prev, SeekEq, SeekGt, SeekGe, Row, WholeRow, Insert, Update, Delete, Count };
+    enum class Query { First, Last, Next, Prev, SeekEq, SeekGt, SeekGe, SeekFirstOf, Row, WholeRow, Insert, Update, Delete, Count };
     struct Key {
         Query query;
         int indexSlot;
@@ -53,6 +54,8 @@ private:
     std::string table_;
     std::vector<int> allFields_;
     std::map<Key, Prepared> statements_;
+    std::int64_t cachedCount_ = -1;
+    std::uint64_t countStamp_ = 0; // the connection's DataStamp when it was read
 };
 
 } // namespace quintar::store

@@ -69,6 +69,11 @@ void Table::Seek(const std::string& comparison, const std::string& key)
     cursor_->Seek(op, key);
 }
 
+void Table::SeekFirstOf(const std::vector<std::string>& keys)
+{
+    cursor_->SeekFirstOf(keys);
+}
+
 bool Table::NoMatch() const
 {
     return cursor_->NoMatch();

@@ -118,6 +118,9 @@ public:
     // Goes to the first matching row in index order and sets NoMatch; without
     // a match the cursor stays where it was. Nulls sort before every text.
     void Seek(const std::string& comparison, const std::string& key);
+    // Seek "=" with each of `keys` in turn until one matches, as one query:
+    // goes to the first row of the first key that has one, else stays (NoMatch).
+    void SeekFirstOf(const std::vector<std::string>& keys);
     bool NoMatch() const;
 
     // Moving past either end sets EOF or BOF; a further step the same way

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace quintar::store;
 
@@ -134,7 +136,7 @@ TEST_P(TableCursor, BofAndEofAtBothEnds)
 TEST_P(TableCursor, SeekComparesLeadingFieldAndSetsNoMatch)
 {
     Fixture f(GetParam());
-    f.Add(Blanks20);
+    const Bookmark blank = f.Add(Blanks20);
     f.Add(std::nullopt);
     const Bookmark a = f.Add("A", "2");
     const Bookmark b1 = f.Add("B", "9");
@@ -161,6 +163,24 @@ TEST_P(TableCursor, SeekComparesLeadingFieldAndSetsNoMatch)
     }
     f.t->Seek("=", "A");
     EXPECT_FALSE(f.t->NoMatch()); // a later success clears it
+
+    // Several keys at once: the first key in their order that has a row.
+    const std::string odd("\"\\{,}\0\xFF'", 8); // what a list of keys might quote
+    const Bookmark o = f.Add(odd);
+    struct Many { const char* index; std::vector<std::string> keys; Bookmark want; };
+    const Many many[] = {
+        {"K", {"X", "B", "A"}, b1}, {"K", {"A", "B"}, a}, {"KV", {"Y", "B"}, b2},
+        {"K", {"BB", odd, "C"}, o}, {"K", {"a", Blanks20}, blank},
+        {"K", {"BB", "b"}, none},   {"K", {}, none},
+    };
+    for (const Many& k : many) {
+        SCOPED_TRACE(std::string(k.index) + " " + std::to_string(k.keys.size()) + " keys");
+        f.t->SetIndex(k.index);
+        f.t->SetBookmark(c);
+        f.t->SeekFirstOf(k.keys);
+        EXPECT_EQ(f.t->NoMatch(), k.want == none);
+        EXPECT_EQ(f.t->GetBookmark(), k.want == none ? c : k.want);
+    }
 
     EXPECT_THROW(f.t->Seek("<", "A"), StoreError);
     auto fresh = f.db->OpenTable("T");
@@ -341,6 +361,16 @@ TEST_P(TableCursor, RecordCountIsExactAcrossConnections)
     EXPECT_EQ(f.t->RecordCount(), 1);
     other->Refresh();
     EXPECT_EQ(ot->RecordCount(), 1);
+
+    // A count kept between changes follows another connection's change
+    // without a Refresh, as soon as the engine is told of it.
+    ot->AddNew();
+    ot->SetValue("K", std::string("F"));
+    ot->Update();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (f.t->RecordCount() != 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(f.t->RecordCount(), 2);
 }
 
 // Fields are read as callers ask for them: a page's two fields with the rows,
