@@ -210,11 +210,17 @@ void Cursor::StampRun() const
     runReadAt_ = std::chrono::steady_clock::now();
 }
 
+// Whether the rows kept may serve a bookmark: nothing changed since they were read.
+bool Cursor::RunRowsFresh() const
+{
+    return runChanges_ == store_->Changes() && runGeneration_ == store_->ReadGeneration()
+           && std::chrono::steady_clock::now() - runReadAt_ < RowRunLifetime;
+}
+
 // Whether the rows beside the current one may serve a step or a bookmark.
 bool Cursor::RunFresh() const
 {
-    return runUsable_ && runChanges_ == store_->Changes() && runGeneration_ == store_->ReadGeneration()
-           && std::chrono::steady_clock::now() - runReadAt_ < RowRunLifetime;
+    return runUsable_ && RunRowsFresh();
 }
 
 bool Cursor::TakeSingleRow(bool found) const
@@ -269,12 +275,21 @@ bool Cursor::StepFrom(bool forward)
     for (std::size_t i = 0; i < keys_.size(); ++i)
         KeyInto(i, keys_[i]);
 
-    // The new run starts with the current row (unless it was deleted), so
-    // the way back needs no query.
+    // The new run starts with the current row (unless it was deleted) and,
+    // while fresh, up to a page of the rows just passed, so the way back to
+    // the page start needs no query. Backwards the run is read in reverse.
     RowRun& run = spare_;
     run.Reset(def_.Fields.size());
-    if (!deleted_)
-        run.AppendFrom(rows_, static_cast<std::size_t>(pos_));
+    if (!deleted_) {
+        const int passed = fresh ? FirstBatch - 1 : 0;
+        const int last = static_cast<int>(rows_.Size()) - 1;
+        if (forward)
+            for (int slot = std::max(0, pos_ - passed); slot <= pos_; ++slot)
+                run.AppendFrom(rows_, static_cast<std::size_t>(slot));
+        else
+            for (int slot = std::min(last, pos_ + passed); slot >= pos_; --slot)
+                run.AppendFrom(rows_, static_cast<std::size_t>(slot));
+    }
     const std::size_t kept = run.Size();
     source_->ReadStep(shape_, forward, keys_, CurrentId(), want, run);
     const int got = static_cast<int>(run.Size() - kept);
@@ -443,8 +458,9 @@ void Cursor::SetBookmark(Bookmark bookmark)
 {
     CheckOpen();
     CancelEdit();
-    // Back to a row read a moment ago (the page start, after a page fill).
-    if (RunFresh()) {
+    // Back to a row read a moment ago (the page start, after a page fill),
+    // also one read alone by a seek or bookmark.
+    if (RunRowsFresh()) {
         const int slot = rows_.Find(bookmark);
         if (slot >= 0 && !(deleted_ && slot == pos_)) {
             OnRowAt(slot);

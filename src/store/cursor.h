@@ -75,6 +75,7 @@ private:
     std::int64_t CurrentId() const { return rows_.Id(static_cast<std::size_t>(pos_)); }
     void OnRowAt(int slot) const;
     void StampRun() const;
+    bool RunRowsFresh() const;
     bool RunFresh() const;
     // The row `rows_` holds alone, or none.
     bool TakeSingleRow(bool found) const;
