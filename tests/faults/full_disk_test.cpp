@@ -8,55 +8,20 @@
 #include "shell/shell_fixture.h"
 #include "shell/startup.h"
 #include "store/catalogue_schema.h"
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace quintar::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs `work` in a child process; what it returns comes back as text. A
-// child that does not finish within a minute counts as hung.
-std::string RunInChild(const std::function<std::string()>& work)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::alarm(60);
-        std::string report;
-        try {
-            report = work();
-        } catch (const std::exception& error) {
-            report = std::string("unexpected exception: ") + error.what();
-        }
-        (void)!::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        report += "child ended by signal " + std::to_string(WTERMSIG(status));
-    return report;
-}
 
 // From now on no file of this process grows beyond `bytes`.
 void LimitFileSize(rlim_t bytes)

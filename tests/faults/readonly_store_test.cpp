@@ -10,6 +10,7 @@
 #include "shell/shell_fixture.h"
 #include "shell/startup.h"
 #include "store/catalogue_schema.h"
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@
 #include <map>
 #include <sstream>
 
-#include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quintar::test {
@@ -35,42 +34,16 @@ struct ChildResult {
 };
 
 // Runs `work` in a child process without root's rights; its text comes back.
-// A child that does not finish within a minute counts as hung.
 ChildResult RunWithoutRoot(const std::function<std::string()>& work)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
+    const std::string notRan = "\x01";
+    const std::string report = RunInChild([&] {
+        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            return notRan;
+        return work();
+    });
+    if (report == notRan)
         return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string report;
-        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) {
-            report = "\x01";
-        } else {
-            ::alarm(60);
-            try {
-                report = work();
-            } catch (const std::exception& error) {
-                report = std::string("unexpected exception: ") + error.what();
-            }
-        }
-        (void)!::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (report == "\x01")
-        return {};
-    if (WIFSIGNALED(status))
-        report += "child ended by signal " + std::to_string(WTERMSIG(status))
-                  + (WTERMSIG(status) == SIGALRM ? " (hung)" : "");
     return {true, report};
 }
 
@@ -156,13 +129,12 @@ protected:
             found.check(table.RecordCount() == 1, "row count changed");
         }
         found.check(state.NotesUnavailable != notesExpected, "notes availability");
-        if (notesExpected && state.Notes.isOpen())
-            {
-                const NoteSave save = SaveBlankNote(state.NotesTable(), NoteKey("BOE", "B1"), "Vorsicht");
-                found.check(save.result == NoteSaveResult::Failed, "a note was saved into a read-only store");
-                found.check(save.errorKind == store::StoreErrorKind::ReadOnly,
-                            "a read-only note store reported as \"" + save.errorText + "\"");
-            }
+        if (notesExpected && state.Notes.isOpen()) {
+            const NoteSave save = SaveBlankNote(state.NotesTable(), NoteKey("BOE", "B1"), "Vorsicht");
+            found.check(save.result == NoteSaveResult::Failed, "a note was saved into a read-only store");
+            found.check(save.errorKind == store::StoreErrorKind::ReadOnly,
+                        "a read-only note store reported as \"" + save.errorText + "\"");
+        }
         Shutdown(state);
         return found.text();
     }
@@ -203,9 +175,11 @@ TEST_F(ReadOnlyStoreTest, ReadOnlyStoreFilesAreReadAndRefuseEveryWrite)
     if (!result.ran)
         GTEST_SKIP() << "cannot give up root here, and root may write everywhere";
     EXPECT_EQ(result.report, "");
-    for (const auto& [name, bytes] : before)
-        if (name.find(".MDB") != std::string::npos && name.find('-') == std::string::npos)
+    for (const auto& [name, bytes] : before) {
+        if (name.find(".MDB") != std::string::npos && name.find('-') == std::string::npos) {
             EXPECT_EQ(ReadWholeFile(dataFile(name)), bytes) << name;
+        }
+    }
 }
 
 } // namespace
