@@ -197,8 +197,6 @@ void Cursor::OnRowAt(int slot) const
 void Cursor::NewRun(bool byStep) const
 {
     std::fill(unreadRows_.begin(), unreadRows_.end(), 0);
-    if (runByStep_)
-        stepRunSteps_ = runSteps_;
     runByStep_ = byStep;
     runSteps_ = 0;
 }
@@ -267,10 +265,14 @@ bool Cursor::StepFrom(bool forward)
         if (forward ? lastKnown_ : firstKnown_)
             return false;
     }
-    // A cursor walking on reads further ahead each time. After a pause it
-    // reads a page ahead again, unless it took single steps only: then one
-    // row is all the next action needs.
-    const int want = fresh ? std::min(batch_ * 2, store_->StepBatchLimit()) : stepRunSteps_ > 0 ? FirstBatch : 1;
+    // A cursor walking on reads further ahead each time, a page at least.
+    // After a pause it reads a page ahead (a page fill after a Seek or a
+    // bookmark, a walk going on), unless its rows came from one step that it
+    // took no further: one step per action needs one row.
+    const bool singleSteps = runByStep_ && runSteps_ == 0;
+    const int want = fresh          ? std::min(std::max(batch_ * 2, FirstBatch), store_->StepBatchLimit())
+                     : singleSteps ? 1
+                                   : FirstBatch;
     keys_.resize(shape_.indexFields.size());
     for (std::size_t i = 0; i < keys_.size(); ++i)
         KeyInto(i, keys_[i]);

@@ -128,7 +128,6 @@ private:
     int batch_ = 0;                                    // rows asked for by the last step query
     mutable bool runByStep_ = false;                   // the run was read by a step query
     mutable int runSteps_ = 0;                         // steps the run served without a query
-    mutable int stepRunSteps_ = 1;                     // the same for the last run read by a step query
     RowRun spare_;                                     // the next run, read into reused buffers
     Values keys_;                                      // the current row's keys, for the step query
     mutable std::uint64_t runChanges_ = 0, runGeneration_ = 0;

@@ -1,5 +1,5 @@
-// What the SQLite engine's cursor queries do inside SQLite: their plans, and
-// that no read transaction outlives a call.
+// What the SQLite engine's cursor queries do inside SQLite: their plans, how
+// far they read ahead, and that no read transaction outlives a call.
 
 #include "store/sqlite_handle.h"
 #include "store/store.h"
@@ -10,6 +10,7 @@
 
 #include <set>
 #include <sstream>
+#include <vector>
 
 using namespace quintar::store;
 using quintar::test::Blanks20;
@@ -76,6 +77,51 @@ TEST(SqliteCursor, CursorQueriesSearchTheIndex)
         ++checked;
     }
     EXPECT_GT(checked, 10);
+}
+
+// After a pause (Refresh) a cursor taking one step per action reads one row
+// per step; one that came to its row by a Seek or a bookmark reads a page
+// ahead, as a page fill walks on from there.
+TEST(SqliteCursor, StepsAfterAPauseReadOneRowOrAPage)
+{
+    Fixture f;
+    std::vector<quintar::store::Bookmark> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back(f.Add(std::to_string(100 + i)));
+    f.t->SetIndex("K");
+    std::vector<int> limits; // the rows each step query asks for
+    sqlite3_trace_v2(
+        SqliteHandle(*f.db), SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void* p, void*) {
+            auto* st = static_cast<sqlite3_stmt*>(p);
+            if (std::string(sqlite3_sql(st)).find(" AS depth,") == std::string::npos)
+                return 0;
+            char* expanded = sqlite3_expanded_sql(st);
+            const std::string text = expanded;
+            sqlite3_free(expanded);
+            static_cast<std::vector<int>*>(ctx)->push_back(std::stoi(text.substr(text.rfind("LIMIT ") + 6)));
+            return 0;
+        },
+        &limits);
+
+    f.t->Seek("=", "130");
+    for (int i = 0; i < 6; ++i) {
+        f.db->Refresh();
+        if (i % 2)
+            f.t->MoveNext();
+        else
+            f.t->MovePrevious();
+    }
+    f.db->Refresh();
+    f.t->SetBookmark(rows[40]);
+    f.t->MoveNext();
+    EXPECT_EQ(f.t->Text("K"), "141");
+    sqlite3_trace_v2(SqliteHandle(*f.db), 0, nullptr, nullptr);
+
+    ASSERT_EQ(limits.size(), 7u);
+    EXPECT_GE(limits.front(), 17) << "the first step after the Seek";
+    EXPECT_EQ(std::vector<int>(limits.begin() + 1, limits.end() - 1), std::vector<int>(5, 1)) << "single steps";
+    EXPECT_GE(limits.back(), 17) << "the first step after the bookmark";
 }
 
 // Between calls the store holds no read transaction: another program can
