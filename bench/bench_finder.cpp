@@ -11,6 +11,7 @@
 #include "finder/finder_window.h"
 #include "finder/index_upkeep.h"
 #include "finder/number_index.h"
+#include "large_catalogue.h"
 #include "shell/app_state.h"
 #include "store/catalogue_schema.h"
 #include "support/catalogue_fixture.h"
@@ -56,20 +57,13 @@ public:
     {
         std::mt19937 random(20261217);
         std::uniform_int_distribution<int> present(0, 4);
-        std::vector<test::KeyBlankNumbers> blanks;
-        blanks.reserve(10'000);
-        for (int i = 0; i < KeyBlanks; ++i) {
+        bench::AddKeyBlanks(catalogue, KeyBlanks, [&](int) {
             test::KeyBlankNumbers numbers;
             for (const Supplier& supplier : Suppliers())
                 if (present(random) == 0)
                     numbers[supplier.fieldCode] = Number(random, supplier);
-            blanks.push_back(std::move(numbers));
-            if (blanks.size() == blanks.capacity()) {
-                catalogue.addKeyBlanks(blanks);
-                blanks.clear();
-            }
-        }
-        catalogue.addKeyBlanks(blanks);
+            return numbers;
+        });
         finder::KeepNumberIndex(*catalogue.state().KeyBlanks.database);
         finder::NumberIndexBuilder(*catalogue.state().KeyBlanks.database).Finish();
         catalogue.state().TargetSupplier = 4;

@@ -11,6 +11,7 @@
 #include "catalogue/blank_details.h"
 #include "keyblank/keyblank_window.h"
 
+#include "large_catalogue.h"
 #include "picture/picture_area.h"
 #include "picture/profile_tiff.h"
 #include "shell/app_state.h"
@@ -61,10 +62,8 @@ public:
         std::mt19937 random(20261217);
         std::uniform_int_distribution<int> present(0, 4);
         std::uniform_int_distribution<int> digits(0, 999'999);
-        std::vector<test::KeyBlankNumbers> blanks;
         std::vector<std::string> errebi;
-        blanks.reserve(10'000);
-        for (int i = 0; i < KeyBlanks; ++i) {
+        bench::AddKeyBlanks(catalogue, KeyBlanks, [&](int) {
             test::KeyBlankNumbers numbers;
             for (const Supplier& supplier : Suppliers()) {
                 if (present(random) != 0)
@@ -75,13 +74,8 @@ public:
                 if (std::string(supplier.fieldCode) == "ERR" && errebi.size() < std::size_t(Pictures))
                     errebi.push_back(text);
             }
-            blanks.push_back(std::move(numbers));
-            if (blanks.size() == blanks.capacity()) {
-                catalogue.addKeyBlanks(blanks);
-                blanks.clear();
-            }
-        }
-        catalogue.addKeyBlanks(blanks);
+            return numbers;
+        });
 
         AppState& state = catalogue.state();
         state.Pictures.database->BeginTrans();

@@ -11,6 +11,7 @@
 #include "keyblank/keyblank_window.h"
 #include "vehicle/vehicle_catalogue.h"
 
+#include "large_catalogue.h"
 #include "picture/profile_tiff.h"
 #include "shell/app_state.h"
 #include "store/catalogue_schema.h"
@@ -26,7 +27,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -41,12 +41,7 @@ constexpr int Vehicles = 200'000;
 constexpr int RunRows = 20'000;
 constexpr int Pictures = 2'000;
 
-std::string Numbered(const char* prefix, int n)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%06d", prefix, n);
-    return text;
-}
+using bench::Numbered;
 
 std::string Profile(int n)
 {
@@ -133,14 +128,9 @@ private:
         auto mobilaro = store::Database::CreateDatabase(folder.file("MOBILARO.MDB"));
         auto vehicles = CreateVehicleTable(*mobilaro);
         mobilaro->BeginTrans();
-        int n = 0;
-        for (int i = 0; i < RunRows - 1; ++i, ++n)
-            AddVehicle(*vehicles, "RUNMAKE", Numbered("OTHER", i), n * 13);
-        AddVehicle(*vehicles, "RUNMAKE", "RUNTYPEZZZ", n++);
-        for (int i = 0; i < RunRows - 1; ++i, ++n)
-            AddVehicle(*vehicles, Numbered("MAKE", i % 400), Numbered("RUNTYPE", i), n * 13);
-        for (; n < Vehicles; ++n)
-            AddVehicle(*vehicles, Numbered("MAKE", n % 400), Numbered("TYPE", n), n * 13);
+        bench::AddSearchVehicles(Vehicles, RunRows, [&](const std::string& make, const std::string& type, int blank) {
+            AddVehicle(*vehicles, make, type, blank);
+        });
         mobilaro->CommitTrans();
         vehicles->Close();
         mobilaro->Close();

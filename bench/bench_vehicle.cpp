@@ -5,6 +5,7 @@
 #include "vehicle/vehicle_catalogue.h"
 #include "vehicle/vehicle_window.h"
 
+#include "large_catalogue.h"
 #include "picture/profile_tiff.h"
 #include "shell/app_state.h"
 #include "store/catalogue_schema.h"
@@ -18,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -31,12 +31,7 @@ constexpr int KeyBlanks = 200'000;
 constexpr int RunRows = 20'000;
 constexpr int Pictures = 2'000;
 
-std::string Numbered(const char* prefix, int n)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%06d", prefix, n);
-    return text;
-}
+using bench::Numbered;
 
 std::string Profile(int n)
 {
@@ -50,9 +45,7 @@ std::string Profile(int n)
     return EncodeProfileTiff(W, H, black);
 }
 
-// The catalogue, built once per process. Ordinary vehicles spread over 400
-// makes; the make "RUNMAKE" and the types "RUNTYPE..." hold 20,000 rows each
-// and share a single row, the last of the make run.
+// The catalogue, built once per process; its vehicles as AddSearchVehicles makes them.
 class LargeCatalogue {
 public:
     LargeCatalogue()
@@ -124,16 +117,9 @@ private:
     {
         store::Database& db = *state.Vehicles.database;
         db.BeginTrans();
-        int n = 0;
-        for (int i = 0; i < RunRows - 1; ++i, ++n) // the make run, other types
-            addVehicle("RUNMAKE", Numbered("OTHER", i), n * 13);
-        addVehicle("RUNMAKE", "RUNTYPEZZZ", n++); // the one common row, last of the make run
-        for (int i = 0; i < RunRows - 1; ++i, ++n) // the type run, other makes
-            addVehicle(Numbered("MAKE", i % 400), Numbered("RUNTYPE", i), n * 13);
-        while (n < Vehicles) {
-            addVehicle(Numbered("MAKE", n % 400), Numbered("TYPE", n), n * 13);
-            ++n;
-        }
+        bench::AddSearchVehicles(Vehicles, RunRows, [&](const std::string& make, const std::string& type, int blank) {
+            addVehicle(make, type, blank);
+        });
         db.CommitTrans();
     }
 
