@@ -13,6 +13,10 @@
 // steadier figure on a busy machine); BM_RawInsertStoredRows/N is the
 // inserts alone.
 //
+// Beside both, the sqlite3 shell as a whole process inserting the same rows
+// from SQL text (blob literals) in one transaction, as the program is measured
+// as a whole process: "vs_sqlite3" and "cpu_vs_sqlite3".
+//
 //   build/bench/bench_import --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "finder/number_index.h"
@@ -326,6 +330,28 @@ struct StoredRowInserts {
         sqlite3_close(db);
     }
 
+    // The same inserts as a script for the sqlite3 shell.
+    void WriteShellScript(const std::string& path) const
+    {
+        static const char hex[] = "0123456789ABCDEF";
+        std::string insert = sql.substr(0, sql.find(" VALUES("));
+        std::ofstream out(path, std::ios::binary);
+        out << "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=NORMAL;\nBEGIN;\n";
+        for (const auto& row : rows) {
+            std::string line = insert + " VALUES(";
+            for (std::size_t f = 0; f < row.size(); ++f) {
+                line += f ? ",X'" : "X'";
+                for (unsigned char c : row[f]) {
+                    line += hex[c >> 4];
+                    line += hex[c & 15];
+                }
+                line += "'";
+            }
+            out << line << ");\n";
+        }
+        out << "COMMIT;\n";
+    }
+
     const AdminImport& import;
     std::vector<std::vector<std::string>> rows;
     std::string sql;
@@ -385,7 +411,10 @@ static void BM_AdminImport(benchmark::State& state)
     const AdminImport& import = AdminImportOf(state.range(0));
     const std::string& file = import.source(ImportRows);
     const StoredRowInserts raw(import);
-    double programCpuMs = 0, rawMs = 0, rawCpuMs = 0;
+    static test::TempDir scripts;
+    const std::string script = scripts.file(std::string(import.command) + ".sql");
+    raw.WriteShellScript(script);
+    double programCpuMs = 0, rawMs = 0, rawCpuMs = 0, shellMs = 0, shellCpuMs = 0;
     std::chrono::duration<double, std::milli> programMs{};
     for (auto _ : state) {
         state.PauseTiming();
@@ -397,6 +426,16 @@ static void BM_AdminImport(benchmark::State& state)
             raw.Run(dir);
             rawCpuMs += ThreadCpuMs() - cpuStart;
             rawMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        {
+            test::TempDir dir;
+            CreateStores(dir);
+            double cpuMs = 0;
+            const auto start = std::chrono::steady_clock::now();
+            if (RunProgram({"/usr/bin/sqlite3", dir.file(import.storeFile), ".read " + script}, &cpuMs) != 0)
+                state.SkipWithError("the sqlite3 shell failed");
+            shellMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            shellCpuMs += cpuMs;
         }
         test::TempDir dir;
         CreateStores(dir);
@@ -417,6 +456,10 @@ static void BM_AdminImport(benchmark::State& state)
     state.counters["cpu_ms"] = programCpuMs / n;
     state.counters["raw_cpu_ms"] = rawCpuMs / n;
     state.counters["cpu_vs_raw"] = programCpuMs / rawCpuMs;
+    state.counters["sqlite3_ms"] = shellMs / n;
+    state.counters["sqlite3_cpu_ms"] = shellCpuMs / n;
+    state.counters["vs_sqlite3"] = programMs.count() / shellMs;
+    state.counters["cpu_vs_sqlite3"] = programCpuMs / shellCpuMs;
 }
 BENCHMARK(BM_AdminImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
