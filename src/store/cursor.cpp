@@ -412,7 +412,7 @@ void Cursor::RequireCurrentRow() const
 
 // --- public operations
 
-void Cursor::Seek(SeekOp op, const std::string& key)
+template <typename Find> void Cursor::SeekRow(Find&& find)
 {
     CheckOpen();
     CancelEdit();
@@ -420,26 +420,21 @@ void Cursor::Seek(SeekOp op, const std::string& key)
         throw StoreError("Kein aktueller Index (Tabelle " + def_.Name + ")");
     RowRun row;
     row.Reset(def_.Fields.size());
-    noMatch_ = !source_->Seek(shape_, op, key, row);
+    noMatch_ = !find(row);
     if (!noMatch_) {
         rows_ = std::move(row);
         TakeSingleRow(true);
     }
 }
 
+void Cursor::Seek(SeekOp op, const std::string& key)
+{
+    SeekRow([&](RowRun& row) { return source_->Seek(shape_, op, key, row); });
+}
+
 void Cursor::SeekFirstOf(const std::vector<std::string>& keys)
 {
-    CheckOpen();
-    CancelEdit();
-    if (shape_.indexSlot < 0)
-        throw StoreError("Kein aktueller Index (Tabelle " + def_.Name + ")");
-    RowRun row;
-    row.Reset(def_.Fields.size());
-    noMatch_ = !source_->SeekFirstOf(shape_, keys, row);
-    if (!noMatch_) {
-        rows_ = std::move(row);
-        TakeSingleRow(true);
-    }
+    SeekRow([&](RowRun& row) { return source_->SeekFirstOf(shape_, keys, row); });
 }
 
 std::int64_t Cursor::RecordCount() const

@@ -79,6 +79,8 @@ private:
     bool RunFresh() const;
     // The row `rows_` holds alone, or none.
     bool TakeSingleRow(bool found) const;
+    // A seek on the current index: `find` fills a row run with the row found.
+    template <typename Find> void SeekRow(Find&& find);
     bool ReadEnd(bool first);
     bool StepFrom(bool forward);
     void KeyInto(std::size_t i, std::optional<std::string>& out) const;

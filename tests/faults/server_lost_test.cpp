@@ -58,6 +58,19 @@ void AwaitNews(const store::Table& table, std::uint64_t before)
     ASSERT_NE(table.OthersChanges(), before) << "no notification from the server";
 }
 
+// Another counter's change of one field of the row found by `key` (shown
+// text) in `index`, committed on its own.
+void ChangeRow(store::Table& table, const char* index, const std::string& key, const char* field,
+               const std::string& value)
+{
+    table.SetIndex(index);
+    table.Seek("=", ScrambleText(key));
+    ASSERT_FALSE(table.NoMatch()) << key;
+    table.Edit();
+    table.SetValue(field, ScrambleText(value));
+    table.Update();
+}
+
 // The entries of a window's list.
 std::vector<std::string> Entries(QWidget& window, const char* name)
 {
@@ -114,12 +127,7 @@ TEST_F(ServerWindowTest, AnotherCountersChangesShowAtTheNextAction)
     std::uint64_t news = shown.OthersChanges();
     auto other = store::OpenServerDatabase(server, "QUINTAR.MDB");
     auto blanks = other->OpenTable("QUINTAR");
-    blanks->SetIndex("BOE");
-    blanks->Seek("=", ScrambleText("B03"));
-    ASSERT_FALSE(blanks->NoMatch());
-    blanks->Edit();
-    blanks->SetValue("ERR", ScrambleText("NEU3"));
-    blanks->Update();
+    ChangeRow(*blanks, "BOE", "B03", "ERR", "NEU3");
     awaitNews(shown, news);
     EXPECT_EQ(rows("List5")[2], "EB03"); // nothing shows before the user acts
 
@@ -382,20 +390,10 @@ TEST_F(VehicleServerTest, AnotherCountersChangesShowAtTheNextAction)
     // A second counter changes a vehicle on the page and the blank of another.
     auto otherVehicles = store::OpenServerDatabase(server, "MOBILARO.MDB");
     auto vehicles = otherVehicles->OpenTable("MOBILARO");
-    vehicles->SetIndex("MARKE");
-    vehicles->Seek("=", ScrambleText("MAKE03"));
-    ASSERT_FALSE(vehicles->NoMatch());
-    vehicles->Edit();
-    vehicles->SetValue("TYP", ScrambleText("NEUTYP"));
-    vehicles->Update();
+    ChangeRow(*vehicles, "MARKE", "MAKE03", "TYP", "NEUTYP");
     auto otherBlanks = store::OpenServerDatabase(server, "QUINTAR.MDB");
     auto blanks = otherBlanks->OpenTable("QUINTAR");
-    blanks->SetIndex("ERR");
-    blanks->Seek("=", ScrambleText("E05"));
-    ASSERT_FALSE(blanks->NoMatch());
-    blanks->Edit();
-    blanks->SetValue("BOE", ScrambleText("NEU5"));
-    blanks->Update();
+    ChangeRow(*blanks, "ERR", "E05", "BOE", "NEU5");
     AwaitNews(state.VehicleTable(), vehicleNews);
     AwaitNews(state.KeyBlankTable(), blankNews);
     EXPECT_EQ(rows("List2")[2], "TYPE03"); // nothing shows before the user acts

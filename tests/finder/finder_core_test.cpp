@@ -8,6 +8,7 @@
 #include "maintenance/rebuild.h"
 #include "store/catalogue_schema.h"
 #include "store_factory.h"
+#include "support/child_process.h"
 #include "text/scramble.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <map>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quintar::test {
@@ -339,40 +339,22 @@ TEST(NumberIndex, ReadOnlyStoreIsSearchedFromMemory)
     ::chmod(path.c_str(), 0644);
 
     // Root writes anything: the reader gives up root first.
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string report;
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            report = "cannot give up root";
-        } else {
-            try {
-                auto db = Database::OpenDatabase(path);
-                finder::KeepNumberIndex(*db);
-                auto kept = finder::KeptIndexOf(*db);
-                if (kept->Ready())
-                    report += "ready before any step; ";
-                if (!kept->Step(std::chrono::milliseconds(20)))
-                    report += "not ready after the first step; ";
-                report += std::to_string(FindNumber(kept->Entries(), "hu-6").size()) + " found";
-                if (db->FindTableDef(finder::index_schema::EntryTable))
-                    report += "; index written";
-            } catch (const std::exception& e) {
-                report += std::string("exception: ") + e.what();
-            }
-        }
-        (void)!::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
+    const std::string report = RunInChild([&]() -> std::string {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return "cannot give up root";
+        std::string found;
+        auto db = Database::OpenDatabase(path);
+        finder::KeepNumberIndex(*db);
+        auto kept = finder::KeptIndexOf(*db);
+        if (kept->Ready())
+            found += "ready before any step; ";
+        if (!kept->Step(std::chrono::milliseconds(20)))
+            found += "not ready after the first step; ";
+        found += std::to_string(FindNumber(kept->Entries(), "hu-6").size()) + " found";
+        if (db->FindTableDef(finder::index_schema::EntryTable))
+            found += "; index written";
+        return found;
+    });
     EXPECT_EQ(report, "1 found");
 }
 
