@@ -72,7 +72,7 @@ int LookupCommand(const AdminContext& context, const std::vector<std::string>& a
         if (found.empty())
             return Fail("no key blank " + numbers[0], 1);
         std::cout << CsvLine(FieldNames(table)) << found << std::flush;
-        return 0;
+        return std::cout ? 0 : Fail("cannot write the result");
     } catch (const store::StoreError& e) {
         return Fail(Utf8(e.what()));
     }

@@ -92,6 +92,27 @@ TEST_F(AdminProgram, ImportsExportsAndLooksUpKeyBlanks)
     }
 }
 
+TEST_F(AdminProgram, AnAnswerThatCannotBeWrittenIsAFailureNotASuccess)
+{
+    WriteDbf(sources.file("PREISE.DBF"), KeyBlankDbf({{{"ERR", "QX10"}}}));
+    ASSERT_EQ(admin({"import-keyblanks", source("PREISE.DBF")}).status, 0);
+    for (const QStringList& command : {QStringList{"export", "keyblanks"}, QStringList{"lookup", "QX10"},
+                                       QStringList{"find", "QX"}}) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
+        process.setProcessEnvironment(env);
+        process.setStandardOutputFile("/dev/full"); // a full disk under the redirection
+        process.start(QUINTAR_ADMIN_PROGRAM, QStringList{"--data", QString::fromStdString(data.dir())} + command);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 2);
+        const std::string err = process.readAllStandardError().toStdString();
+        EXPECT_EQ(err.rfind("quintar-admin: cannot write", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
 TEST_F(AdminProgram, ImportFailuresExitWithTwoAndKeepWhatWasStored)
 {
     DbfTable vehicles;
