@@ -1,6 +1,7 @@
 #include "chart/chart_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QTemporaryFile>
 
@@ -14,6 +15,15 @@ WriteResult WriteChartPdf(const QString& path, const QPageLayout& layout, const 
                           const ChartRequest& request, const ChartProgress& progress)
 {
     WriteResult result;
+    // The rename at the end would put a file in the place of a device, a
+    // pipe or a folder of that name.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        result.status = WriteStatus::CannotWrite;
+        result.error = target.isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                                      : QStringLiteral("not an ordinary file");
+        return result;
+    }
     // Beside the target, so the rename at the end is one step on one file system.
     QTemporaryFile file(path + QStringLiteral(".XXXXXX.part"));
     if (!file.open()) {

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 using namespace quintar;
 using quintar::test::ChartPairs;
 using quintar::test::PdfPages;
@@ -92,6 +94,25 @@ TEST_F(AdminChart, ABadRequestExitsWithOneClearMessageAndWritesNothing)
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_TRUE(fs::is_empty(out.path()));
     }
+}
+
+TEST_F(AdminChart, ATargetThatIsNoOrdinaryFileIsRefusedAndLeftInPlace)
+{
+    // A pipe stands for any device (/dev/full, /dev/stdout): the finished
+    // chart is renamed onto its target, which would replace the device.
+    const std::string pipe = out.file("chart.pdf");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(out.path() / "folder.pdf");
+    for (const std::string& target : {pipe, out.file("folder.pdf")}) {
+        SCOPED_TRACE(target);
+        const ProgramRun run = admin({"chart", "--from", "BOE", "--to", "SIL", target});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("quintar-admin: cannot write " + target + ": ", 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_directory(out.path() / "folder.pdf"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 2);
 }
 
 TEST_F(AdminChart, HelpNamesBothForms)
