@@ -95,20 +95,22 @@ int RunAdmin(const std::vector<std::string>& arguments, const AdminProgram& prog
 {
     std::string requested;
     std::size_t next = 0;
-    if (next < arguments.size() && arguments[next] == "--version") {
-        std::cout << "quintar-admin " << program.version << "\n";
-        return 0;
-    }
-    if (next < arguments.size() && arguments[next] == "--help") {
-        printUsage(std::cout);
-        return 0;
-    }
     std::optional<std::string> server;
-    while (next < arguments.size() && (arguments[next] == "--data" || arguments[next] == "--server")) {
+    // --version and --help are options like the others: among them, before the command.
+    for (; next < arguments.size() && arguments[next].rfind("--", 0) == 0; next += 2) {
+        if (arguments[next] == "--version") {
+            std::cout << "quintar-admin " << program.version << "\n";
+            return 0;
+        }
+        if (arguments[next] == "--help") {
+            printUsage(std::cout);
+            return 0;
+        }
+        if (arguments[next] != "--data" && arguments[next] != "--server")
+            break;
         if (next + 1 >= arguments.size() || arguments[next + 1].empty())
             return usage();
         (arguments[next] == "--data" ? requested : server.emplace()) = arguments[next + 1];
-        next += 2;
     }
     if (next >= arguments.size())
         return usage();

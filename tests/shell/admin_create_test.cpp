@@ -49,6 +49,15 @@ TEST(AdminCreateTest, FailuresAndUsageErrorsExitWithTwo)
         {}, {"--data"}, {"--data", dir.dir()}, {"frobnicate"}, {"--data", dir.dir(), "create", "extra"}};
     for (const auto& arguments : usageErrors)
         EXPECT_EQ(RunAdmin(arguments), 2) << arguments.size();
+
+    // --help and --version among the options, never taken for a command.
+    for (const char* option : {"--help", "--version"}) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunAdmin({"--data", dir.dir(), option, "create"}), 0) << option;
+        EXPECT_NE(testing::internal::GetCapturedStdout(), "") << option;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << option;
+    }
 }
 
 } // namespace
