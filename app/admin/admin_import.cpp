@@ -6,6 +6,7 @@
 #include "platform/stop_request.h"
 #include "store/server_store.h"
 #include "store/catalogue_schema.h"
+#include "store/demo_marker.h"
 
 #include <algorithm>
 #include <functional>
@@ -52,6 +53,11 @@ int RunImport(const AdminContext& context, std::vector<std::string> arguments, c
     std::int64_t before = 0;
     try {
         OpenCatalogue target = OpenCatalogueTable(context, storeFile, tableName);
+        // The demo's invented numbers must never stand beside a real list.
+        if (HasDemoMarker(*target.database))
+            return Fail(std::string(storeFile) + " holds the demo catalogue; empty it first with quintar-admin " +
+                        (storeFile == std::string(schema::KeyBlankStore) ? "delete-keyblanks" : "delete-vehicles") +
+                        " --yes");
         before = target.table->RecordCount();
         StopOnTerminationSignals();
         const store::ServerImportLock importing(*target.database);

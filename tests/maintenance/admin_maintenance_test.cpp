@@ -136,6 +136,44 @@ TEST_F(AdminProgram, ImportFailuresExitWithTwoAndKeepWhatWasStored)
               "FIAT,98,04,PANDA,QX11,,,,,\n");
 }
 
+TEST_F(AdminProgram, ARealListIsNeverMixedIntoTheDemoCatalogue)
+{
+    // The demo the program copied at its first start, then the user's own lists.
+    WriteDbf(sources.file("PREISE.DBF"), KeyBlankDbf({{{"ERR", "QX10"}}}));
+    DbfTable vehicles;
+    vehicles.columns = {"MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM", "FZ_TYP"};
+    vehicles.rows = {{"Fiat", "1998", "2004", "Panda", "QX10"}};
+    WriteDbf(sources.file("CARS.DBF"), vehicles);
+    ASSERT_EQ(admin({"import-keyblanks", source("PREISE.DBF")}).status, 0);
+    ASSERT_EQ(admin({"import-vehicles", source("CARS.DBF")}).status, 0);
+    ASSERT_EQ(admin({"mark-demo"}).status, 0);
+    const std::string demoBlanks = admin({"export", "keyblanks"}).out;
+    const std::string demoVehicles = admin({"export", "vehicles"}).out;
+
+    const struct {
+        const char *import, *file, *store, *emptying;
+    } cases[] = {{"import-keyblanks", "PREISE.DBF", "QUINTAR.MDB", "delete-keyblanks --yes"},
+                 {"import-vehicles", "CARS.DBF", "MOBILARO.MDB", "delete-vehicles --yes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.import);
+        const AdminRun refused = admin({c.import, source(c.file)});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err.rfind(std::string("quintar-admin: ") + c.store + " holds the demo catalogue", 0), 0u)
+            << refused.err;
+        EXPECT_NE(refused.err.find(c.emptying), std::string::npos) << refused.err;
+        EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    }
+    EXPECT_EQ(admin({"export", "keyblanks"}).out, demoBlanks);
+    EXPECT_EQ(admin({"export", "vehicles"}).out, demoVehicles);
+
+    // Emptied, the store takes the user's list.
+    ASSERT_EQ(admin({"delete-keyblanks", "--yes"}).status, 0);
+    const AdminRun imported = admin({"import-keyblanks", source("PREISE.DBF")});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "stored 1 row in QUINTAR.MDB\n");
+}
+
 TEST_F(AdminProgram, RendersTheProfileOfABlankAsPng)
 {
     // 8 × 2 pixels, all black: centred in a 20 × 10 area, the picture's
