@@ -93,5 +93,5 @@ case "${1:-}" in
     start) deps; build build
            # The program's folder holds "VB" nowhere, so it reads the stores beside it.
            exec build/app/quintar ;;
-    *) sed -n '2,9p' "$0"; exit 2 ;;
+    *) sed -n '2,8p' "$0"; exit 2 ;;
 esac
