@@ -13,8 +13,8 @@ int PushCommand(const AdminContext& context, const std::vector<std::string>& arg
     std::string from;
     bool replace = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--from" && i + 1 < arguments.size() && !arguments[i + 1].empty())
-            from = arguments[++i];
+        if (arguments[i] == "--from")
+            from = i + 1 < arguments.size() ? arguments[++i] : "";
         else if (arguments[i] == "--replace")
             replace = true;
         else

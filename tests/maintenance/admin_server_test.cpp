@@ -166,6 +166,11 @@ TEST_F(AdminServerTest, PushCopiesTheCatalogueMergesNotesAndRefusesAFilledServer
         EXPECT_EQ(static_cast<unsigned char>(p->Text("PICTURE")[255]), 255u);
     }
 
+    // --from without its folder is named as such, not as an unknown argument.
+    const AdminRun noFolder = admin({"--server", uri(), "push", "--from"});
+    EXPECT_EQ(noFolder.status, 2);
+    EXPECT_EQ(noFolder.err, "quintar-admin: push needs --from DIR\n");
+
     // Once the server holds a catalogue, only --replace overwrites it.
     const AdminRun again = admin({"--server", uri(), "push", "--from", QString::fromStdString(folder.dir())});
     EXPECT_EQ(again.status, 2);
