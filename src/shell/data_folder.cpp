@@ -68,7 +68,7 @@ DataFolder FindDataFolder(const DataFolderRules& rules)
 
 std::string InstalledDemoDirectory(const std::string& programDirectory)
 {
-    return withSlash(programDirectory) + "../share/quintar/demo/";
+    return withSlash(programDirectory) + "../share/quintar-demo/";
 }
 
 DataFolderError::DataFolderError(const std::string& folder, const std::string& reason)

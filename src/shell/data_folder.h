@@ -36,8 +36,9 @@ struct DataFolder {
 
 DataFolder FindDataFolder(const DataFolderRules& rules);
 
-// The demo catalogue of an installation: ../share/quintar/demo/ from the
-// program's folder, so an installation works under any prefix.
+// The demo catalogue of an installation: ../share/quintar-demo/ from the
+// program's folder, so an installation works under any prefix (with the
+// prefix ~/.local, share/quintar/ is the user's own data folder).
 std::string InstalledDemoDirectory(const std::string& programDirectory);
 
 // A missing data folder could not be made. what() is the message quintar

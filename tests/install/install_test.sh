@@ -23,7 +23,7 @@ app_id=org.quintar.Quintar
 
 # The installed files.
 for file in bin/quintar bin/quintar-admin \
-            share/quintar/demo/QUINTAR.MDB share/quintar/demo/MOBILARO.MDB share/quintar/demo/PICTURE.MDB \
+            share/quintar-demo/QUINTAR.MDB share/quintar-demo/MOBILARO.MDB share/quintar-demo/PICTURE.MDB \
             share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
             share/icons/hicolor/scalable/apps/$app_id.svg share/icons/hicolor/48x48/apps/$app_id.png \
             share/icons/hicolor/128x128/apps/$app_id.png \
@@ -88,7 +88,7 @@ XDG_DATA_HOME=$tmp/vb-home "$tmp/VB/usr/bin/quintar-admin" create 2>/dev/null
 expect "installed under VB: the user's folder" test -s "$tmp/vb-home/quintar/QUINTAR.MDB"
 
 # Rule 3: a copy run from its own folder, which holds QUINTAR.MDB.
-mkdir -p "$tmp/portable" && cp "$admin" "$usr"/share/quintar/demo/*.MDB "$tmp/portable/"
+mkdir -p "$tmp/portable" && cp "$admin" "$usr"/share/quintar-demo/*.MDB "$tmp/portable/"
 expect "portable copy finds its own stores" \
     env XDG_DATA_HOME="$tmp/unused" "$tmp/portable/quintar-admin" lookup QX102 --supplier ERR >"$tmp/found"
 expect "the portable copy answers from the demo" grep -q QX102 "$tmp/found"
@@ -129,6 +129,25 @@ expect "notes made in the user's folder" test -e "$tmp/home/quintar/NOTIZ.MDB"
 XDG_DATA_HOME=$tmp/home "$admin" lookup QX102 --supplier ERR >"$tmp/found"
 expect "quintar-admin finds the demo quintar copied" grep -q QX102 "$tmp/found"
 expect "no temporary folder left" test "$(ls -A "$tmp/home")" = quintar
+
+# The README's installation into ~/.local: the installation's share/ is the
+# user's XDG data folder, and the demo it carries is no data folder of the user.
+home=$tmp/user
+if ! cmake --install "$build" --prefix "$home/.local" >"$tmp/install-home.log" 2>&1; then
+    cat "$tmp/install-home.log"; fail "cmake --install --prefix ~/.local"
+fi
+env -u XDG_DATA_HOME HOME="$home" XDG_CONFIG_HOME="$tmp/config" QT_QPA_PLATFORM=offscreen "$home/.local/bin/quintar" &
+pid=$!
+for _ in $(seq 300); do
+    [ -e "$home/.local/share/quintar/NOTIZ.MDB" ] && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+done
+kill -TERM $pid 2>/dev/null
+wait $pid
+expect "installed in ~/.local: quintar starts on the demo" test $? = 0
+env -u XDG_DATA_HOME HOME="$home" "$home/.local/bin/quintar-admin" lookup QX102 --supplier ERR >"$tmp/found" 2>"$tmp/err"
+expect "installed in ~/.local: the demo copied for the user: $(cat "$tmp/err")" grep -q QX102 "$tmp/found"
 
 # A folder that exists but lacks a store: reported, never filled again.
 rm "$tmp/home/quintar/MOBILARO.MDB"

@@ -39,9 +39,9 @@ cat >"$tmp/expected" <<FILES
 ./usr/share/man/man1/quintar-admin.1.gz
 ./usr/share/man/man1/quintar.1.gz
 ./usr/share/metainfo/org.quintar.Quintar.metainfo.xml
-./usr/share/quintar/demo/MOBILARO.MDB
-./usr/share/quintar/demo/PICTURE.MDB
-./usr/share/quintar/demo/QUINTAR.MDB
+./usr/share/quintar-demo/MOBILARO.MDB
+./usr/share/quintar-demo/PICTURE.MDB
+./usr/share/quintar-demo/QUINTAR.MDB
 FILES
 expect "the package's files: $(diff "$tmp/expected" "$tmp/files" | tr '\n' ' ')" cmp -s "$tmp/expected" "$tmp/files"
 expect "programs executable" test "$(dpkg-deb --contents "$deb" | grep -c '^-rwxr-xr-x .*/usr/bin/')" = 2

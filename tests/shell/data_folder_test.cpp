@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // An installation under data/usr (program in bin/, demo catalogue in
-// share/quintar/demo/) and the user's XDG_DATA_HOME in data/home.
+// share/quintar-demo/) and the user's XDG_DATA_HOME in data/home.
 class DataFolderTest : public test::ShellFixture {
 protected:
     DataFolderTest()
@@ -41,7 +41,7 @@ protected:
     }
 
     std::string bin() const { return (data.path() / "usr/bin").string(); }
-    std::string demo() const { return (data.path() / "usr/share/quintar/demo").string() + "/"; }
+    std::string demo() const { return (data.path() / "usr/share/quintar-demo").string() + "/"; }
     std::string dataHome() const { return (data.path() / "home").string(); }
     std::string userFolder() const { return dataHome() + "/quintar/"; }
     DataFolder installed() const { return FindDataFolder({"", bin(), ""}); }
@@ -100,7 +100,7 @@ TEST_F(DataFolderTest, TheFirstRuleThatAppliesFindsTheFolder)
         EXPECT_EQ(folder.directory, c.expected) << c.rules.requested << " " << c.rules.programDirectory;
         EXPECT_EQ(folder.isUserFolder, c.isUserFolder) << c.rules.programDirectory;
     }
-    EXPECT_EQ(installed().installedDemoCatalogue, bin() + "/../share/quintar/demo/");
+    EXPECT_EQ(installed().installedDemoCatalogue, bin() + "/../share/quintar-demo/");
 }
 
 TEST_F(DataFolderTest, FirstStartCopiesTheDemoIntoTheUsersFolderAndKeepsNotesThere)
