@@ -1,6 +1,7 @@
 #include "finder/number_index.h"
 
 #include "finder/number_key.h"
+#include "store/backend.h"
 #include "store/catalogue_schema.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
@@ -254,8 +255,13 @@ public:
             builder_->Noticed(row, !before);
         if (!Open())
             return; // no index in this store yet: it is stale, and rebuilt
-        if (!complete_)
+        // Another program's rebuild may have ended (or begun) since this
+        // transaction's predecessor: the marker is read once per transaction.
+        const std::uint64_t generation = db_.Backend().ReadGeneration();
+        if (!complete_ || markerGeneration_ != generation) {
             complete_ = ReadComplete(*marker_);
+            markerGeneration_ = generation;
+        }
         if (!*complete_)
             return; // a rebuild runs: it reads the row as it is then
         // A numbering whose stored value stays is left alone on both sides.
@@ -306,6 +312,7 @@ private:
     std::unique_ptr<Table> marker_;
     std::unique_ptr<Table> keyBlanks_;
     std::optional<bool> complete_; // the marker, as last read or written here
+    std::uint64_t markerGeneration_ = 0; // the store's read generation when it was read
     bool current_ = false;
     std::uint64_t pauseGeneration_ = NumberIndexPause::Generation();
     std::unique_ptr<NumberIndexBuilder> builder_;

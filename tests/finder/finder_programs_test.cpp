@@ -1,0 +1,185 @@
+// The finder in a window while another program works on the same key-blank
+// store: that program runs as a real process of its own, importing as
+// quintar-admin does, and the window finds what it imported.
+
+#include "finder/finder_window.h"
+#include "finder/index_upkeep.h"
+#include "finder/number_index.h"
+#include "keyblank/keyblank_window.h"
+#include "maintenance/dbf_writer.h"
+#include "maintenance/import_engine.h"
+#include "store/catalogue_schema.h"
+#include "store/store.h"
+#include "support/catalogue_fixture.h"
+#include "support/scripted_dialogs.h"
+#include "text/win1252.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quintar::test {
+namespace {
+
+// Another program: a forked process that imports price lists into the store
+// through its own connection, each when the test says so.
+class ImportingProgram {
+public:
+    explicit ImportingProgram(const std::string& storePath)
+    {
+        int orders[2], replies[2];
+        if (::pipe(orders) != 0 || ::pipe(replies) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(orders[1]);
+            ::close(replies[0]);
+            ::alarm(60);
+            Serve(storePath, orders[0], replies[1]);
+            ::_exit(0);
+        }
+        ::close(orders[0]);
+        ::close(replies[1]);
+        orders_ = orders[1];
+        replies_ = replies[0];
+    }
+    ~ImportingProgram()
+    {
+        if (orders_ >= 0)
+            ::close(orders_);
+        if (replies_ >= 0)
+            ::close(replies_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+
+    // Imports the file and waits for the program to report.
+    std::string Import(const std::string& dbfPath)
+    {
+        const std::string order = dbfPath + "\n";
+        if (::write(orders_, order.data(), order.size()) != static_cast<ssize_t>(order.size()))
+            return "no order";
+        return ReadLine(replies_);
+    }
+
+private:
+    static std::string ReadLine(int fd)
+    {
+        std::string line;
+        char c;
+        while (::read(fd, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
+    static void Serve(const std::string& storePath, int orders, int replies)
+    {
+        std::string reply;
+        try {
+            auto db = store::Database::OpenDatabase(storePath);
+            finder::KeepNumberIndex(*db);
+            auto table = db->OpenTable(schema::KeyBlankTableName);
+            for (std::string path; !(path = ReadLine(orders)).empty();) {
+                const maintenance::BatchCommits batches{*db};
+                const auto result = maintenance::ImportKeyBlanks(path, *table, {}, &batches);
+                reply = std::to_string(result.rowsStored) + " stored\n";
+                (void)!::write(replies, reply.data(), reply.size());
+            }
+            table->Close();
+            db->Close();
+        } catch (const std::exception& e) {
+            reply = std::string(e.what()) + "\n";
+            (void)!::write(replies, reply.data(), reply.size());
+        }
+    }
+
+    pid_t pid_ = -1;
+    int orders_ = -1;
+    int replies_ = -1;
+};
+
+class FinderProgramsTest : public ::testing::Test {
+protected:
+    FinderProgramsTest()
+    {
+        catalogue.state().MasterSupplier = ErrebiSupplier;
+        catalogue.state().TargetSupplier = 9;
+    }
+
+    void openWindow()
+    {
+        window = std::make_unique<KeyBlankWindow>(catalogue.state());
+        window->Form_Load();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    std::string priceList(const std::string& errebi)
+    {
+        const std::string path = files.file(errebi + ".DBF");
+        WriteDbf(path, KeyBlankDbf({{{"ERR", errebi}, {"SIL", "S" + errebi}}}));
+        return path;
+    }
+
+    // Ctrl+F in the window, `text` typed into the finder; the numbers found.
+    std::vector<std::string> find(const char* text)
+    {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        auto found = std::make_shared<std::vector<std::string>>();
+        QTimer::singleShot(0, [found, typed = std::string(text)] {
+            auto* finderWindow = qobject_cast<finder::FinderWindow*>(QApplication::activeModalWidget());
+            if (!finderWindow)
+                return;
+            auto* box = finderWindow->findChild<QLineEdit*>("Text1");
+            QTest::keyClicks(box, QString::fromStdString(typed));
+            QAbstractItemModel* model = finderWindow->findChild<QTreeView*>("List1")->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                found->push_back(FromQString(model->index(r, 1).data().toString()));
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+        return *found;
+    }
+
+    ScriptedDialogs dialogs;
+    CatalogueFixture catalogue;
+    TempDir files;
+    std::unique_ptr<KeyBlankWindow> window;
+};
+
+// The window builds the index of a store from an older build in the
+// background; another program imports while it does, and again after.
+TEST_F(FinderProgramsTest, RowsAnotherProgramImportsAfterTheRebuildEndedAreFound)
+{
+    catalogue.addKeyBlank({{"ERR", "E1"}});
+    store::Database& db = *catalogue.state().KeyBlanks.database;
+    finder::KeepNumberIndex(db);
+    openWindow();
+    // The background rebuild has taken its first slice.
+    ASSERT_FALSE(finder::KeptIndexOf(db)->Step(std::chrono::milliseconds(0)));
+
+    ImportingProgram other(db.Path());
+    ASSERT_EQ(other.Import(priceList("EARLY")), "1 stored");
+    finder::NumberIndexUpkeep::Instance().Start();
+    ASSERT_TRUE(QTest::qWaitFor([] { return finder::NumberIndexUpkeep::Instance().Ready(); }, 10000));
+    EXPECT_EQ(find("early"), (std::vector<std::string>{"EARLY"}));
+
+    ASSERT_EQ(other.Import(priceList("LATE")), "1 stored");
+    EXPECT_EQ(find("late"), (std::vector<std::string>{"LATE"}));
+    EXPECT_TRUE(finder::NumberIndexCurrent(db));
+}
+
+} // namespace
+} // namespace quintar::test
