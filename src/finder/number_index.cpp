@@ -213,8 +213,10 @@ public:
         }
         if (memory_)
             return true;
-        if (!current_ && !builder_) // a running rebuild says itself when it is done
-            current_ = NumberIndexCurrent(db_);
+        // Looked at each time: another program may have changed the table
+        // without keeping the index. A running rebuild says itself when it is done.
+        if (!builder_)
+            current_ = CurrentNow();
         return current_;
     }
 
@@ -293,6 +295,16 @@ public:
     }
 
 private:
+    // NumberIndexCurrent on the cursors kept here: no table opened each time.
+    bool CurrentNow()
+    {
+        if (!Open())
+            return false;
+        if (!keyBlanks_ || !keyBlanks_->IsOpen())
+            keyBlanks_ = db_.OpenTable(schema::KeyBlankTableName);
+        return ReadComplete(*marker_) && LastCovered(*entries_) == LastRow(*keyBlanks_);
+    }
+
     bool Open()
     {
         if (entries_ && entries_->IsOpen() && marker_ && marker_->IsOpen())

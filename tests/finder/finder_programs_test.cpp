@@ -16,6 +16,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -32,10 +33,11 @@ namespace quintar::test {
 namespace {
 
 // Another program: a forked process that imports price lists into the store
-// through its own connection, each when the test says so.
+// through its own connection, each when the test says so; keeping the number
+// index as quintar-admin does, or not, as a build from before the index did.
 class ImportingProgram {
 public:
-    explicit ImportingProgram(const std::string& storePath)
+    explicit ImportingProgram(const std::string& storePath, bool keepsIndex = true)
     {
         int orders[2], replies[2];
         if (::pipe(orders) != 0 || ::pipe(replies) != 0)
@@ -45,7 +47,7 @@ public:
             ::close(orders[1]);
             ::close(replies[0]);
             ::alarm(60);
-            Serve(storePath, orders[0], replies[1]);
+            Serve(storePath, keepsIndex, orders[0], replies[1]);
             ::_exit(0);
         }
         ::close(orders[0]);
@@ -82,12 +84,13 @@ private:
         return line;
     }
 
-    static void Serve(const std::string& storePath, int orders, int replies)
+    static void Serve(const std::string& storePath, bool keepsIndex, int orders, int replies)
     {
         std::string reply;
         try {
             auto db = store::Database::OpenDatabase(storePath);
-            finder::KeepNumberIndex(*db);
+            if (keepsIndex)
+                finder::KeepNumberIndex(*db);
             auto table = db->OpenTable(schema::KeyBlankTableName);
             for (std::string path; !(path = ReadLine(orders)).empty();) {
                 const maintenance::BatchCommits batches{*db};
@@ -132,7 +135,8 @@ protected:
         return path;
     }
 
-    // Ctrl+F in the window, `text` typed into the finder; the numbers found.
+    // Ctrl+F in the window, `text` typed into the finder; the numbers found
+    // once the index can be read.
     std::vector<std::string> find(const char* text)
     {
         window->activateWindow();
@@ -144,6 +148,9 @@ protected:
                 return;
             auto* box = finderWindow->findChild<QLineEdit*>("Text1");
             QTest::keyClicks(box, QString::fromStdString(typed));
+            auto* status = finderWindow->findChild<QLabel*>("Label1");
+            if (!QTest::qWaitFor([status] { return status->text().isEmpty(); }, 10000))
+                found->push_back(FromQString(status->text()));
             QAbstractItemModel* model = finderWindow->findChild<QTreeView*>("List1")->model();
             for (int r = 0; r < model->rowCount(); ++r)
                 found->push_back(FromQString(model->index(r, 1).data().toString()));
@@ -178,6 +185,24 @@ TEST_F(FinderProgramsTest, RowsAnotherProgramImportsAfterTheRebuildEndedAreFound
 
     ASSERT_EQ(other.Import(priceList("LATE")), "1 stored");
     EXPECT_EQ(find("late"), (std::vector<std::string>{"LATE"}));
+    EXPECT_TRUE(finder::NumberIndexCurrent(db));
+}
+
+// The window's index is current; a program that does not keep it adds a row
+// meanwhile. The finder sees the index no longer matches and builds it anew.
+TEST_F(FinderProgramsTest, AnIndexMadeStaleByAnotherProgramWhileTheWindowIsOpenIsRebuilt)
+{
+    catalogue.addKeyBlank({{"ERR", "E1"}});
+    store::Database& db = *catalogue.state().KeyBlanks.database;
+    finder::KeepNumberIndex(db);
+    finder::NumberIndexUpkeep::Instance().Start();
+    ASSERT_TRUE(QTest::qWaitFor([] { return finder::NumberIndexUpkeep::Instance().Ready(); }, 10000));
+    openWindow();
+    EXPECT_EQ(find("e1"), (std::vector<std::string>{"E1"}));
+
+    ImportingProgram older(db.Path(), false);
+    ASSERT_EQ(older.Import(priceList("OLDER")), "1 stored");
+    EXPECT_EQ(find("older"), (std::vector<std::string>{"OLDER"}));
     EXPECT_TRUE(finder::NumberIndexCurrent(db));
 }
 
