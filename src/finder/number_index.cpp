@@ -3,6 +3,7 @@
 #include "finder/number_key.h"
 #include "store/backend.h"
 #include "store/catalogue_schema.h"
+#include "store/server_store.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
 
@@ -213,10 +214,15 @@ public:
         }
         if (memory_)
             return true;
-        // Looked at each time: another program may have changed the table
-        // without keeping the index. A running rebuild says itself when it is done.
-        if (!builder_)
+        // Another program may have changed the table without keeping the
+        // index: a file is looked at each time; a server tells of others'
+        // changes, so it is looked at after one (no round trips meanwhile).
+        // A running rebuild says itself when it is done.
+        const std::uint64_t others = db_.Backend().OthersChanges();
+        if (!builder_ && (!current_ || others != othersSeen_ || !store::IsServerStore(db_))) {
             current_ = CurrentNow();
+            othersSeen_ = others;
+        }
         return current_;
     }
 
@@ -326,6 +332,7 @@ private:
     std::optional<bool> complete_; // the marker, as last read or written here
     std::uint64_t markerGeneration_ = 0; // the store's read generation when it was read
     bool current_ = false;
+    std::uint64_t othersSeen_ = 0; // the server's count of others' changes when last looked at
     std::uint64_t pauseGeneration_ = NumberIndexPause::Generation();
     std::unique_ptr<NumberIndexBuilder> builder_;
     std::unique_ptr<NumberEntries> stored_, memory_;

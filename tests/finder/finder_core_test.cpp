@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -276,6 +277,32 @@ TEST_P(OnEngine, StaleIndexIsRebuiltInShortSteps)
     finder::NumberIndexBuilder(*store.db).Finish();
     EXPECT_EQ(store.Find("other"), (std::vector<std::string>{"KRA OTHER exact"}));
     EXPECT_EQ(store.Find("s2999"), (std::vector<std::string>{"SKS S-2999 exact"}));
+}
+
+TEST_P(OnEngine, AKeptIndexThatAnotherProgramMadeStaleIsNoLongerReadyAndIsRebuilt)
+{
+    FinderStore store(GetParam());
+    store.Add({{"BOE", "HU66"}});
+    const auto kept = finder::KeptIndexOf(*store.db);
+    ASSERT_TRUE(kept->Ready());
+    {
+        // A program that does not keep the index (an older build) adds a row.
+        auto other = store.stores->Open("QUINTAR");
+        auto table = other->OpenTable(schema::KeyBlankTableName);
+        table->AddNew();
+        for (int s = 0; s < SupplierCount; ++s)
+            table->SetValue(s, std::string("  "));
+        table->SetValue("KRA", ScrambleText("OTHER"));
+        table->Update();
+    }
+    // A server tells of the change a moment later.
+    for (int waited = 0; kept->Ready() && waited < 5000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(kept->Ready());
+    while (!kept->Step(std::chrono::milliseconds(10))) {
+    }
+    EXPECT_EQ(finder::FindNumber(kept->Entries(), "other").size(), 1u);
+    EXPECT_EQ(finder::FindNumber(kept->Entries(), "hu66").size(), 1u);
 }
 
 TEST_P(OnEngine, RebuildStoppedBeforeItsIndexIsMadeIsDoneAgainAfterTheImport)
