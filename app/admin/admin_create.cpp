@@ -7,12 +7,19 @@
 #include "store/catalogue_schema.h"
 #include "store/server_store.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+
+#include <unistd.h>
 
 namespace quintar::admin {
 
 namespace {
+
+const char* const Stores[] = {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore};
 
 // Creates one store with its empty table unless the file is already there.
 // A store that fails half-way is removed again, so a later run can retry.
@@ -98,9 +105,19 @@ int CreateStores(const AdminContext& context, const std::vector<std::string>& ar
     }
     if (!context.server.empty())
         return CreateMissingServerStores(context.server) ? 0 : 2;
+    const std::string& folder = context.dataDirectory;
     std::error_code ec;
-    std::filesystem::create_directories(context.dataDirectory, ec);
-    return CreateMissingStores(context.dataDirectory, false) ? 0 : 2;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        return Fail("cannot create " + folder + ": " + ec.message());
+    // A folder that cannot take a new store is said once, with the reason,
+    // rather than once for each store.
+    const bool storeMissing = std::any_of(std::begin(Stores), std::end(Stores), [&](const char* store) {
+        return !std::filesystem::exists(folder + store, ec);
+    });
+    if (storeMissing && ::access(folder.c_str(), W_OK | X_OK) != 0)
+        return Fail("cannot create the stores in " + folder + ": " + std::strerror(errno));
+    return CreateMissingStores(folder, false) ? 0 : 2;
 }
 
 } // namespace quintar::admin

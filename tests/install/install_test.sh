@@ -166,6 +166,14 @@ expect "unwritable: exit 2, not $status" test $status = 2
 expect "unwritable: one message" test "$(wc -l <"$tmp/err")" = 1
 expect "unwritable: the message names the folder: $(cat "$tmp/err")" grep -q -F "$tmp/readonly/quintar/" "$tmp/err"
 expect "unwritable: nothing left behind" test -z "$(ls -A "$tmp/readonly")"
+# The same for a --data folder that cannot be written or made: one line with the reason.
+for folder in "$tmp/readonly" "$tmp/readonly/sub"; do
+    "${as_user[@]}" "$admin" --data "$folder" create >/dev/null 2>"$tmp/err"
+    status=$?
+    expect "--data $folder unwritable: exit 2, not $status" test $status = 2
+    expect "--data $folder unwritable: one line: $(cat "$tmp/err")" test "$(wc -l <"$tmp/err")" = 1
+    expect "--data $folder unwritable: the reason: $(cat "$tmp/err")" grep -q "Permission denied" "$tmp/err"
+done
 
 if [ $failures -gt 0 ]; then echo "$failures failures"; exit 1; fi
 echo "installation checked"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -44,6 +45,13 @@ TEST(AdminCreateTest, FailuresAndUsageErrorsExitWithTwo)
     EXPECT_EQ(RunAdmin({"--data", dir.dir(), "create"}), 2);
     EXPECT_TRUE(std::filesystem::exists(dir.file("QUINTAR.MDB"))); // the others are still made
     EXPECT_TRUE(std::filesystem::exists(dir.file("PICTURE.MDB")));
+
+    // A file where the folder should be: one line naming it, with the reason.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunAdmin({"--data", dir.file("QUINTAR.MDB") + "/sub", "create"}), 2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("quintar-admin: cannot create " + dir.file("QUINTAR.MDB") + "/sub/: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 
     const std::vector<std::vector<std::string>> usageErrors{
         {}, {"--data"}, {"--data", dir.dir()}, {"frobnicate"}, {"--data", dir.dir(), "create", "extra"}};
