@@ -608,9 +608,11 @@ void KeyBlankWindow::ShowNote(const store::Table& keyBlanks)
     std::optional<std::string> note;
     if (!state.NotesUnavailable && state.Notes.isOpen())
         note = FindBlankNote(state.Notes.table.get(), keyBlanks);
-    Text2->clear();
-    if (note)
-        Text2->setPlainText(QString::fromUtf8(note->data(), static_cast<qsizetype>(note->size())));
+    const QString text = note ? QString::fromUtf8(note->data(), static_cast<qsizetype>(note->size())) : QString();
+    // The same note again (the one just typed and saved): the caret stays.
+    if (Text2->toPlainText() == text)
+        return;
+    Text2->setPlainText(text);
 }
 
 void KeyBlankWindow::ComputeNoteKey()

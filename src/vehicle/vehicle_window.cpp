@@ -486,7 +486,12 @@ void VehicleWindow::FillBlankColumn()
 void VehicleWindow::ShowVehicleDetails()
 {
     AppState& state = state_;
-    page_.AtSelectedRow([&](store::Table& vehicles) {
+    // A note being typed belongs to the blank it began on: store it before
+    // the box shows a note again, then go on under the shown blank's key.
+    const bool editing = noteEdit_.Open();
+    if (editing)
+        SaveNote();
+    const bool shown = page_.AtSelectedRow([&](store::Table& vehicles) {
         const std::string lock = vehicle::ReadStored(vehicles, vehicle::LockFieldName(state.LockPosition));
         if (vehicle::SeekBlankOfLock(state.KeyBlankTable(), lock))
             ShowVehicleNote();
@@ -502,6 +507,8 @@ void VehicleWindow::ShowVehicleDetails()
             picture = FindStoredPicture(state.PictureTable(), pictureName);
         ShowProfile(*Picture1, *Picture2, shownPictureName_, picture, pictureName);
     });
+    if (editing && shown)
+        ComputeNoteKey();
 }
 
 void VehicleWindow::ShowVehicleNote()
@@ -509,9 +516,11 @@ void VehicleWindow::ShowVehicleNote()
     AppState& state = state_;
     // Read first: a note that cannot be read leaves the box as it was.
     const auto note = FindBlankNote(NotesOrNull(state_), state.KeyBlankTable());
-    Text3->clear();
-    if (note)
-        Text3->setPlainText(QString::fromStdString(*note));
+    const QString text = note ? QString::fromStdString(*note) : QString();
+    // The same note again (the one just typed and saved): the caret stays.
+    if (Text3->toPlainText() == text)
+        return;
+    Text3->setPlainText(text);
 }
 
 // ------------------------------------------------------------- Navigation
@@ -692,6 +701,11 @@ void VehicleWindow::Text2_LostFocus()
 void VehicleWindow::Text3_GotFocus()
 {
     keyPreview_ = false;
+    ComputeNoteKey();
+}
+
+void VehicleWindow::ComputeNoteKey()
+{
     AppState& state = state_;
     currentNoteKey_.clear();
     if (page_.Ensure() == PageState::Empty)
@@ -710,6 +724,11 @@ void VehicleWindow::Text3_GotFocus()
 void VehicleWindow::Text3_LostFocus()
 {
     keyPreview_ = true;
+    SaveNote();
+}
+
+void VehicleWindow::SaveNote()
+{
     SaveNoteOfBox(NotesOrNull(state_), currentNoteKey_, Text3->toPlainText().toStdString());
 }
 

@@ -107,6 +107,10 @@ private:
     void Text2_LostFocus();
     void Text3_GotFocus();
     void Text3_LostFocus();
+    // The key the note box saves under: the selected vehicle's blank's, when
+    // the target's numbering has it.
+    void ComputeNoteKey();
+    void SaveNote();
 
 public:
     // Controls under their own names (object names alike).

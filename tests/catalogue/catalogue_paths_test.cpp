@@ -675,6 +675,42 @@ TEST_F(CataloguePathsTest, AMenuOrAnotherWindowWhileTypingIsNoLeave)
     }
 }
 
+// (f2) A menu item that shows the page again while a note is being typed
+// (the vehicle window's target, the key-blank window's language): the menu
+// is no leave, the focus and the caret stay in the box, and the text typed
+// before and after stays with its blank.
+TEST_F(CataloguePathsTest, AMenuItemChosenWhileANoteIsTypedKeepsTheNoteAndTheCaret)
+{
+    for (bool vehicleWindow : {true, false}) {
+        SCOPED_TRACE(vehicleWindow ? "vehicle window, Börkey" : "key-blank window, English");
+        fresh();
+        catalogue->addKeyBlanks({{{"ERR", "E01"}, {"BOE", "B1"}, {"SIL", "S01"}}});
+        catalogue->addNote(NoteKey("BOE", "B1"), "old");
+        catalogue->addVehicle({"ONE", "90", "99", "T1", {"E01", "", "", "", ""}, "AUTO"});
+        vehicleWindow ? openVehicles() : openKeyBlanks();
+        QDialog& w = vehicleWindow ? static_cast<QDialog&>(*vehicles) : static_cast<QDialog&>(*keyBlanks);
+        auto* note = in<QPlainTextEdit>(&w, vehicleWindow ? "Text3" : "Text2");
+        QTest::mouseClick(note->viewport(), Qt::LeftButton);
+        note->moveCursor(QTextCursor::End);
+        QTest::keyClicks(note, " typed");
+
+        QMenu* menu = in<QMenu>(&w, vehicleWindow ? "mm_anbieter" : "mm_opt_sprache");
+        menu->popup(w.mapToGlobal(QPoint(10, 10)));
+        QTest::qWait(20);
+        menu->setActiveAction(vehicleWindow ? supplierItem(&w, 1) : in<QAction>(&w, "mm_opt_sprache_englisch"));
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTest::qWait(20);
+        ASSERT_EQ(vehicleWindow ? label(&w, "Label5") : label(&w, "Label6"), vehicleWindow ? "B\xF6rkey" : "Keyhole :");
+        ASSERT_TRUE(note->hasFocus());
+        EXPECT_EQ(note->toPlainText(), "old typed");
+
+        QTest::keyClicks(note, " more");
+        in(&w, "List1")->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(catalogue->note(NoteKey("BOE", "B1")), "old typed more");
+        EXPECT_TRUE(dialogs.boxes.empty());
+    }
+}
+
 // (g) The general search switched off when supplier 0 had no numbered blank.
 TEST_F(CataloguePathsTest, GeneralSearchOffReturnsToTheMastersPageWhenOriginalHadNone)
 {
