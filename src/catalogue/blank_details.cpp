@@ -150,15 +150,18 @@ void ReportNoteSaveFailure(const NoteSave& save)
     Dialogs().messageBox({text, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
 }
 
-void SaveNoteOfBox(store::Table* notes, const std::string& key, const std::string& text)
+bool SaveNoteOfBox(store::Table* notes, const std::string& key, const std::string& text)
 {
     if (!notes || key.empty())
-        return;
+        return true;
     const NoteSave save = SaveBlankNote(*notes, key, text);
     if (save.result == NoteSaveResult::Failed && save.serverLost)
         throw store::ServerLost(save.errorText);
-    if (save.result == NoteSaveResult::Failed)
+    if (save.result == NoteSaveResult::Failed) {
         ReportNoteSaveFailure(save);
+        return false;
+    }
+    return true;
 }
 
 } // namespace quintar

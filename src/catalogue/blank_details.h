@@ -74,7 +74,8 @@ void ReportNoteSaveFailure(const NoteSave& save);
 // What a note box does when the user leaves it: saves its text under `key`
 // as SaveBlankNote does, and reports a failure once (ReportNoteSaveFailure);
 // a lost server is thrown on as store::ServerLost, for the window's action to
-// report. Nothing happens without a notes store (null) or a key.
-void SaveNoteOfBox(store::Table* notes, const std::string& key, const std::string& text);
+// report. Nothing happens without a notes store (null) or a key. False when
+// the text could not be stored (and was reported).
+bool SaveNoteOfBox(store::Table* notes, const std::string& key, const std::string& text);
 
 } // namespace quintar

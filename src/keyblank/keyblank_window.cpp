@@ -579,10 +579,13 @@ void KeyBlankWindow::ShowKeyBlankDetails()
     if (!page_.HasPage() || page_.Selected() < 0)
         return; // no current blank: picture, note and store stay as they are
     // An edit in progress belongs to the blank it began on: store it before
-    // the box shows another blank's note.
+    // the box shows another blank's note. What cannot be stored stays in the
+    // box, under its blank, for the next leave.
     const bool editing = noteEdit_.Open();
-    if (editing)
-        SaveNote();
+    if (editing && !SaveNote()) {
+        page_.AtSelectedRow([&](store::Table& table) { ShowPicture(table); });
+        return;
+    }
     page_.AtSelectedRow([&](store::Table& table) {
         ShowPicture(table);
         ShowNote(table);
@@ -623,11 +626,11 @@ void KeyBlankWindow::ComputeNoteKey()
     page_.AtSelectedRow([&](store::Table& table) { currentNoteKey_ = FirstNoteKey(table); });
 }
 
-void KeyBlankWindow::SaveNote()
+bool KeyBlankWindow::SaveNote()
 {
     AppState& state = state_;
     store::Table* notes = state.NotesUnavailable || !state.Notes.isOpen() ? nullptr : state.Notes.table.get();
-    SaveNoteOfBox(notes, currentNoteKey_, Text2->toPlainText().toStdString());
+    return SaveNoteOfBox(notes, currentNoteKey_, Text2->toPlainText().toStdString());
 }
 
 void KeyBlankWindow::Text2_GotFocus()

@@ -124,7 +124,7 @@ private:
     void ShowPicture(const store::Table& keyBlanks);
     void ShowNote(const store::Table& keyBlanks);
     void ComputeNoteKey();
-    void SaveNote();
+    bool SaveNote(); // false when the text could not be stored
 
     store::Table& KeyBlankTable();
 

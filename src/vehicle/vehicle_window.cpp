@@ -488,15 +488,17 @@ void VehicleWindow::ShowVehicleDetails()
     AppState& state = state_;
     // A note being typed belongs to the blank it began on: store it before
     // the box shows a note again, then go on under the shown blank's key.
+    // What cannot be stored stays in the box, under its blank, for the next leave.
     const bool editing = noteEdit_.Open();
-    if (editing)
-        SaveNote();
+    const bool keepNote = editing && !SaveNote();
     const bool shown = page_.AtSelectedRow([&](store::Table& vehicles) {
         const std::string lock = vehicle::ReadStored(vehicles, vehicle::LockFieldName(state.LockPosition));
-        if (vehicle::SeekBlankOfLock(state.KeyBlankTable(), lock))
-            ShowVehicleNote();
-        else
-            Text3->clear();
+        if (!keepNote) {
+            if (vehicle::SeekBlankOfLock(state.KeyBlankTable(), lock))
+                ShowVehicleNote();
+            else
+                Text3->clear();
+        }
 
         vehicleKind_ = vehicle::ReadVehicleKind(vehicles);
         ShowLockLabel();
@@ -507,7 +509,7 @@ void VehicleWindow::ShowVehicleDetails()
             picture = FindStoredPicture(state.PictureTable(), pictureName);
         ShowProfile(*Picture1, *Picture2, shownPictureName_, picture, pictureName);
     });
-    if (editing && shown)
+    if (editing && shown && !keepNote)
         ComputeNoteKey();
 }
 
@@ -727,9 +729,9 @@ void VehicleWindow::Text3_LostFocus()
     SaveNote();
 }
 
-void VehicleWindow::SaveNote()
+bool VehicleWindow::SaveNote()
 {
-    SaveNoteOfBox(NotesOrNull(state_), currentNoteKey_, Text3->toPlainText().toStdString());
+    return SaveNoteOfBox(NotesOrNull(state_), currentNoteKey_, Text3->toPlainText().toStdString());
 }
 
 // ------------------------------------------------------------- Keyboard

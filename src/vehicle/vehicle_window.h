@@ -110,7 +110,7 @@ private:
     // The key the note box saves under: the selected vehicle's blank's, when
     // the target's numbering has it.
     void ComputeNoteKey();
-    void SaveNote();
+    bool SaveNote(); // false when the text could not be stored
 
 public:
     // Controls under their own names (object names alike).

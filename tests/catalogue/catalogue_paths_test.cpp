@@ -711,6 +711,46 @@ TEST_F(CataloguePathsTest, AMenuItemChosenWhileANoteIsTypedKeepsTheNoteAndTheCar
     }
 }
 
+// (f3) The same with the notes store held by another program: the note
+// cannot be stored, which is said once, and the text stays in the box with
+// its blank until a leave can store it.
+TEST_F(CataloguePathsTest, ANoteThatCannotBeStoredWhenTheMenuShowsThePageStaysInTheBox)
+{
+    for (bool vehicleWindow : {true, false}) {
+        SCOPED_TRACE(vehicleWindow ? "vehicle window, Börkey" : "key-blank window, Silca");
+        fresh();
+        catalogue->addKeyBlanks({{{"ERR", "E01"}, {"BOE", "B1"}, {"SIL", "S02"}},
+                                 {{"ERR", "E02"}, {"BOE", "B2"}, {"SIL", "S01"}}});
+        catalogue->addNote(NoteKey("BOE", "B1"), "old");
+        catalogue->addNote(NoteKey("BOE", "B2"), "other");
+        catalogue->addVehicle({"ONE", "90", "99", "T1", {"E01", "", "", "", ""}, "AUTO"});
+        vehicleWindow ? openVehicles() : openKeyBlanks();
+        QDialog& w = vehicleWindow ? static_cast<QDialog&>(*vehicles) : static_cast<QDialog&>(*keyBlanks);
+        auto* note = in<QPlainTextEdit>(&w, vehicleWindow ? "Text3" : "Text2");
+        QTest::mouseClick(note->viewport(), Qt::LeftButton);
+        note->moveCursor(QTextCursor::End);
+        QTest::keyClicks(note, " typed");
+        {
+            LockHolder other(state().Notes.database->Path());
+            ASSERT_TRUE(other.locked());
+            // The key-blank window's page then starts at the other blank.
+            QMenu* menu = in<QMenu>(&w, "mm_anbieter");
+            menu->popup(w.mapToGlobal(QPoint(10, 10)));
+            QTest::qWait(20);
+            menu->setActiveAction(supplierItem(&w, vehicleWindow ? 1 : 9));
+            QTest::keyClick(menu, Qt::Key_Return);
+            QTest::qWait(20);
+            ASSERT_EQ(dialogs.boxTexts(), (std::vector<std::string>{"Datenbank gesperrt !"}));
+            EXPECT_TRUE(note->hasFocus());
+            EXPECT_EQ(note->toPlainText(), "old typed");
+        }
+        QTest::keyClick(note, Qt::Key_Tab);
+        EXPECT_EQ(catalogue->note(NoteKey("BOE", "B1")), "old typed");
+        EXPECT_EQ(catalogue->note(NoteKey("BOE", "B2")), "other");
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+    }
+}
+
 // (g) The general search switched off when supplier 0 had no numbered blank.
 TEST_F(CataloguePathsTest, GeneralSearchOffReturnsToTheMastersPageWhenOriginalHadNone)
 {
