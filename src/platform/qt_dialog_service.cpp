@@ -46,6 +46,20 @@ MessageAnswer CancelAnswer(MessageButtons buttons)
     return MessageAnswer::Cancel;
 }
 
+// "*.DBF" -> "*.[dD][bB][fF]": native dialogs on Linux take the pattern as
+// it is and match it with regard to case, so "Preise.Dbf" would be hidden.
+QString AnyCase(const QString& pattern)
+{
+    QString result;
+    for (const QChar c : pattern) {
+        if (c.unicode() < 128 && c.isLetter())
+            result += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            result += c;
+    }
+    return result;
+}
+
 } // namespace
 
 // While the program is ending (a stop request is pending) no dialog is shown,
@@ -93,10 +107,9 @@ std::optional<std::string> QtDialogService::openFile(const OpenFileRequest& requ
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix(ToQString(request.defaultExtension));
-    // Qt matches name filters without regard to case on this dialog only when
-    // the pattern lists both spellings.
-    const QString pattern = ToQString(request.filterPattern);
-    dialog.setNameFilter(ToQString(request.filterName) + " (" + pattern + " " + pattern.toLower() + ")");
+    // The list shows the filter's own name, not the pattern made for any case.
+    dialog.setNameFilter(ToQString(request.filterName) + " (" + AnyCase(ToQString(request.filterPattern)) + ")");
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setOption(QFileDialog::DontUseNativeDialog, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || StopRequested())
         return std::nullopt;

@@ -4,11 +4,13 @@
 #include "support/temp_dir.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <fstream>
@@ -112,6 +114,42 @@ TEST(QtDialogServiceTest, HourglassIsTheOverrideCursorAndBoxesShowTheArrow)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     service.setMousePointer(MousePointer::Default);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtDialogServiceTest, TheFileFilterMatchesItsExtensionInAnyCase)
+{
+    // A native dialog takes the filter's patterns as they are and, on Linux,
+    // matches them with regard to case; so the patterns themselves must take
+    // every spelling of the extension.
+    QStringList filters;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        if (auto* list = dialog->findChild<QComboBox*>("fileTypeCombo"))
+            shown = list->currentText();
+        dialog->reject();
+    });
+    test::TempDir dir;
+    QtDialogService service;
+    EXPECT_EQ(service.openFile({"Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", dir.path().string()}), std::nullopt);
+
+    ASSERT_EQ(filters.size(), 1);
+    const QString filter = filters[0];
+    const qsizetype open = filter.lastIndexOf('(');
+    const QStringList patterns = filter.mid(open + 1, filter.size() - open - 2).split(' ', Qt::SkipEmptyParts);
+    const auto matched = [&](const QString& name) {
+        for (const QString& pattern : patterns)
+            if (QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive).match(name).hasMatch())
+                return true;
+        return false;
+    };
+    for (const char* name : {"PREISE.DBF", "preise.dbf", "Preise.Dbf", "preise.dBf"})
+        EXPECT_TRUE(matched(name)) << name << " with " << filter.toStdString();
+    for (const char* name : {"Preise.txt", "Preise.DBF.bak"})
+        EXPECT_FALSE(matched(name)) << name << " with " << filter.toStdString();
+    EXPECT_EQ(shown.toStdString(), "dBase (*.DBF)");
 }
 
 } // namespace
