@@ -81,9 +81,13 @@ std::string FileName(const std::string& path)
 ExclusiveStoreLock::ExclusiveStoreLock(const std::string& storePath)
 {
     fd_ = ::open(storePath.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        // A store we may read but not write: say so, not that it cannot be opened.
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            throw StoreError("Datenbank schreibgesch\xFCtzt: " + FileName(storePath), StoreErrorKind::ReadOnly);
         throw StoreError("Datei kann nicht ge\xF6" "ffnet werden: " + FileName(storePath),
                          errno == ENOENT ? StoreErrorKind::NotFound : StoreErrorKind::Io);
+    }
     bool had = WriteLock(fd_, PendingByte, LockBytes);
     if (had) {
         const int index = ::open((storePath + "-shm").c_str(), O_RDWR | O_CLOEXEC);

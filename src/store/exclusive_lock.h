@@ -13,7 +13,8 @@ class ExclusiveStoreLock {
 public:
     // Throws StoreError (Locked) when another connection holds the store; the
     // message names the live holders from the store's lock file, and names
-    // its other entries (other hosts, ended programs) as such.
+    // its other entries (other hosts, ended programs) as such; ReadOnly when
+    // the file may not be written.
     explicit ExclusiveStoreLock(const std::string& storePath);
     ~ExclusiveStoreLock();
     ExclusiveStoreLock(const ExclusiveStoreLock&) = delete;

@@ -6,6 +6,8 @@
 // user, for whom root's files and folders are read-only.
 
 #include "catalogue/blank_details.h"
+#include "maintenance/delete_all.h"
+#include "maintenance/rebuild.h"
 #include "shell/app_state.h"
 #include "shell/shell_fixture.h"
 #include "shell/startup.h"
@@ -107,6 +109,8 @@ protected:
         return all;
     }
 
+    void makeStoreFilesReadOnly();
+
     // Reads the catalogue and tries to write it; the findings of the child.
     std::string readAndTryToWrite(bool notesExpected)
     {
@@ -156,15 +160,18 @@ TEST_F(ReadOnlyStoreTest, AReadOnlyFolderOpensTheCatalogueWithoutNotes)
     EXPECT_EQ(files(), before);
 }
 
+// The folder is the user's, the store files are not.
+void ReadOnlyStoreTest::makeStoreFilesReadOnly()
+{
+    auto notes = store::Database::CreateDatabase(dataFile(schema::NotesStore));
+    CreateNotesTable(*notes);
+    notes->Close();
+    ASSERT_EQ(::chown(programDirectory().c_str(), Nobody, Nobody), 0);
+}
+
 TEST_F(ReadOnlyStoreTest, ReadOnlyStoreFilesAreReadAndRefuseEveryWrite)
 {
-    {
-        auto notes = store::Database::CreateDatabase(dataFile(schema::NotesStore));
-        CreateNotesTable(*notes);
-        notes->Close();
-    }
-    // The folder is the user's, the store files are not.
-    ASSERT_EQ(::chown(programDirectory().c_str(), Nobody, Nobody), 0);
+    makeStoreFilesReadOnly();
     const auto before = files();
     const ChildResult result = RunWithoutRoot([&] {
         std::string findings = readAndTryToWrite(true);
@@ -180,6 +187,33 @@ TEST_F(ReadOnlyStoreTest, ReadOnlyStoreFilesAreReadAndRefuseEveryWrite)
             EXPECT_EQ(ReadWholeFile(dataFile(name)), bytes) << name;
         }
     }
+}
+
+TEST_F(ReadOnlyStoreTest, DeleteAllOnAReadOnlyStoreFileIsRefusedAsReadOnly)
+{
+    makeStoreFilesReadOnly();
+    const std::string before = ReadWholeFile(dataFile(schema::KeyBlankStore));
+    const ChildResult result = RunWithoutRoot([&] {
+        Findings found;
+        AppState state;
+        Startup(state, programDirectory());
+        SetState(&state);
+        dialogs.clear();
+        dialogs.answerNext(MessageAnswer::Yes);
+        found.check(!maintenance::RunDeleteAll(maintenance::Catalogue::KeyBlanks), "the table was emptied");
+        const std::vector<std::string> boxes = dialogs.boxTexts();
+        found.check(boxes.size() == 2 && Contains(boxes[1], "schreibgesch\xFCtzt") && Contains(boxes[1], "QUINTAR.MDB"),
+                    "refused with \"" + (boxes.empty() ? "" : boxes.back()) + "\"");
+        found.check(state.KeyBlanks.isOpen() && state.KeyBlankTable().RecordCount() == 1, "the store was not kept open");
+        SetState(nullptr);
+        Shutdown(state);
+        return found.text();
+    });
+    if (!result.ran)
+        GTEST_SKIP() << "cannot give up root here, and root may write everywhere";
+    EXPECT_EQ(result.report, "");
+    EXPECT_EQ(ReadWholeFile(dataFile(schema::KeyBlankStore)), before);
+    EXPECT_FALSE(fs::exists(maintenance::TemporaryStorePath(dataFile(schema::KeyBlankStore))));
 }
 
 } // namespace
