@@ -717,6 +717,10 @@ void KeyBlankWindow::mm_Suche_Click()
 {
     AppState& state = state_;
     if (!GeneralSearchOn()) {
+        // The search box takes the focus from a note being typed: the note is
+        // left, and stored once, before Original's page replaces its blank.
+        if (noteEdit_.Open())
+            List1->setFocus();
         mm_Suche->setChecked(true);
         mm_Weitersuchen->setEnabled(true);
         SearchSavedPosition = page_.PageStart();

@@ -751,6 +751,30 @@ TEST_F(CataloguePathsTest, ANoteThatCannotBeStoredWhenTheMenuShowsThePageStaysIn
     }
 }
 
+// (f4) F2 while a note is typed, the notes store held by another program:
+// the search box takes the focus, so the note is left once, reported once,
+// and never stored under a blank of Original's page.
+TEST_F(CataloguePathsTest, GeneralSearchWhileANoteIsTypedLeavesTheBoxOnce)
+{
+    catalogue->addKeyBlanks({{{"ERR", "E01"}, {"BOE", "B1"}}, {{"ORG", "O1"}, {"BOE", "B2"}}});
+    openKeyBlanks();
+    auto* note = in<QPlainTextEdit>(keyBlanks.get(), "Text2");
+    QTest::mouseClick(note->viewport(), Qt::LeftButton);
+    QTest::keyClicks(note, "typed");
+    {
+        LockHolder other(state().Notes.database->Path());
+        ASSERT_TRUE(other.locked());
+        QTest::keyClick(note, Qt::Key_F2);
+        ASSERT_TRUE(keyBlanks->GeneralSearchOn());
+        EXPECT_EQ(dialogs.boxTexts(), (std::vector<std::string>{"Datenbank gesperrt !"}));
+    }
+    EXPECT_TRUE(in<QLineEdit>(keyBlanks.get(), "Text1")->hasFocus());
+    QTest::mouseClick(note->viewport(), Qt::LeftButton);
+    list(keyBlanks.get(), "List1")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(catalogue->note(NoteKey("BOE", "B2")), std::nullopt);
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
 // (g) The general search switched off when supplier 0 had no numbered blank.
 TEST_F(CataloguePathsTest, GeneralSearchOffReturnsToTheMastersPageWhenOriginalHadNone)
 {
