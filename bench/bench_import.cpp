@@ -20,6 +20,7 @@
 //   build/bench/bench_import --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "finder/number_index.h"
+#include "finder/number_key.h"
 #include "maintenance/dbase_reader.h"
 #include "maintenance/dbf_writer.h"
 #include "maintenance/import_engine.h"
@@ -479,6 +480,91 @@ static void BM_RawInsertStoredRows(benchmark::State& state)
                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RawInsertStoredRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// What the number index's entries cost SQLite itself, without the program:
+// the price list's stored rows inserted through the C API into a fresh
+// key-blank table, 1,000 rows a commit as quintar-admin commits, with and
+// without each row's entries (the program's keys, made beforehand), in turn.
+// /0 the entries as the program stores them: a table and its index on the
+// key; /1 one b-tree keyed on key and row (WITHOUT ROWID), the cheapest shape
+// an index of every number can take. "added" and "cpu_added" are what the
+// entries add: the least any way of keeping them in SQLite can add.
+static void BM_RawNumberIndexEntries(benchmark::State& state)
+{
+    const bool oneTree = state.range(0) == 1;
+    const auto rows = ScrambledRows(PriceList(ImportRows));
+    std::vector<std::vector<std::string>> keys; // per row: key, or key + row for one tree
+    std::size_t entryCount = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        store::RowValues values(rows[r].begin(), rows[r].end());
+        const std::vector<std::string> numbers = finder::NormalisedNumbers(values);
+        std::vector<std::string> rowKeys;
+        for (int n = 0; n < SupplierCount; ++n)
+            if (!numbers[n].empty() && numbers[n].size() <= finder::MaxNumberLength)
+                rowKeys.push_back(finder::NumberKey(n, numbers[n]) + (oneTree ? "\x01" + std::to_string(r + 1) : ""));
+        entryCount += rowKeys.size();
+        keys.push_back(std::move(rowKeys));
+    }
+    std::string insertRow = "INSERT INTO \"QUINTAR\"(";
+    for (int f = 0; f < SupplierCount; ++f)
+        insertRow += std::string(f ? "," : "") + "\"" + Suppliers()[f].fieldCode + "\"";
+    insertRow += ") VALUES(?";
+    for (int f = 1; f < SupplierCount; ++f)
+        insertRow += ",?";
+    insertRow += ")";
+    double ms[2] = {}, cpuMs[2] = {};
+    static int turn = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const int kept = (k + turn) % 2;
+            test::TempDir dir;
+            std::make_unique<FreshStore>(dir.file("QUINTAR.MDB"), kept == 1 && !oneTree).reset();
+            sqlite3* db = nullptr;
+            Check(sqlite3_open(dir.file("QUINTAR.MDB").c_str(), &db), db);
+            Check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db);
+            if (kept && oneTree)
+                Check(sqlite3_exec(db, "CREATE TABLE ENTRIES(K PRIMARY KEY) WITHOUT ROWID", nullptr, nullptr, nullptr), db);
+            sqlite3_stmt* insert = nullptr;
+            sqlite3_stmt* entry = nullptr;
+            Check(sqlite3_prepare_v2(db, insertRow.c_str(), -1, &insert, nullptr), db);
+            if (kept)
+                Check(sqlite3_prepare_v2(db, oneTree ? "INSERT INTO ENTRIES VALUES(?)" : "INSERT INTO \"NUMMERN\" VALUES(?,?)",
+                                         -1, &entry, nullptr),
+                      db);
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuMs();
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                if (r % 1000 == 0)
+                    Check(sqlite3_exec(db, r ? "COMMIT; BEGIN" : "BEGIN", nullptr, nullptr, nullptr), db);
+                for (int f = 0; f < SupplierCount; ++f)
+                    sqlite3_bind_blob(insert, f + 1, rows[r][f].data(), int(rows[r][f].size()), SQLITE_STATIC);
+                Check(sqlite3_step(insert), db);
+                sqlite3_reset(insert);
+                if (!kept)
+                    continue;
+                const std::string row = std::to_string(sqlite3_last_insert_rowid(db));
+                for (const std::string& key : keys[r]) {
+                    sqlite3_bind_blob(entry, 1, key.data(), int(key.size()), SQLITE_STATIC);
+                    if (!oneTree)
+                        sqlite3_bind_blob(entry, 2, row.data(), int(row.size()), SQLITE_STATIC);
+                    Check(sqlite3_step(entry), db);
+                    sqlite3_reset(entry);
+                }
+            }
+            Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+            sqlite3_finalize(insert);
+            sqlite3_finalize(entry);
+            sqlite3_close(db);
+            cpuMs[kept] += ThreadCpuMs() - cpuStart;
+            ms[kept] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        ++turn;
+    }
+    state.counters["entries_per_row"] = double(entryCount) / double(rows.size());
+    state.counters["added"] = ms[1] / ms[0] - 1;
+    state.counters["cpu_added"] = cpuMs[1] / cpuMs[0] - 1;
+}
+BENCHMARK(BM_RawNumberIndexEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Reading alone, for a file and one ten times its size: the resident set
 // must not grow with the file.
