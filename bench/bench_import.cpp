@@ -2,8 +2,9 @@
 // maintenance mode does it) next to raw SQLite inserts of the same scrambled
 // rows into the same table with its 20 indexes: one commit per row, and all
 // in one transaction. What keeping the number index adds to that import and
-// to a batched one: BM_ImportKeepingNumberIndex/N. Memory: the growth of the resident set while a file is
-// read, for a small and a ten times larger file.
+// to a batched one: BM_ImportKeepingNumberIndex/N; what the same entries cost
+// SQLite alone: BM_RawNumberIndexEntries/N/M. Memory: the growth of the
+// resident set while a file is read, for a small and a ten times larger file.
 //
 // quintar-admin import-keyblanks and import-vehicles as whole processes
 // (batched commits) beside the SQLite C API inserting the rows they store,
@@ -483,15 +484,16 @@ BENCHMARK(BM_RawInsertStoredRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 
 // What the number index's entries cost SQLite itself, without the program:
 // the price list's stored rows inserted through the C API into a fresh
-// key-blank table, 1,000 rows a commit as quintar-admin commits, with and
-// without each row's entries (the program's keys, made beforehand), in turn.
-// /0 the entries as the program stores them: a table and its index on the
-// key; /1 one b-tree keyed on key and row (WITHOUT ROWID), the cheapest shape
-// an index of every number can take. "added" and "cpu_added" are what the
+// key-blank table, with and without each row's entries (the program's keys,
+// made beforehand), in turn. /0/N the entries as the program stores them: a
+// table and its index on the key; /1/N one b-tree keyed on key and row
+// (WITHOUT ROWID), the cheapest shape an index of every number can take.
+// N rows a commit: 1 as the windows import, 1,000 as quintar-admin. "added" and "cpu_added" are what the
 // entries add: the least any way of keeping them in SQLite can add.
 static void BM_RawNumberIndexEntries(benchmark::State& state)
 {
     const bool oneTree = state.range(0) == 1;
+    const std::size_t rowsPerCommit = std::size_t(state.range(1));
     const auto rows = ScrambledRows(PriceList(ImportRows));
     std::vector<std::vector<std::string>> keys; // per row: key, or key + row for one tree
     std::size_t entryCount = 0;
@@ -534,7 +536,7 @@ static void BM_RawNumberIndexEntries(benchmark::State& state)
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = ThreadCpuMs();
             for (std::size_t r = 0; r < rows.size(); ++r) {
-                if (r % 1000 == 0)
+                if (r % rowsPerCommit == 0)
                     Check(sqlite3_exec(db, r ? "COMMIT; BEGIN" : "BEGIN", nullptr, nullptr, nullptr), db);
                 for (int f = 0; f < SupplierCount; ++f)
                     sqlite3_bind_blob(insert, f + 1, rows[r][f].data(), int(rows[r][f].size()), SQLITE_STATIC);
@@ -564,7 +566,7 @@ static void BM_RawNumberIndexEntries(benchmark::State& state)
     state.counters["added"] = ms[1] / ms[0] - 1;
     state.counters["cpu_added"] = cpuMs[1] / cpuMs[0] - 1;
 }
-BENCHMARK(BM_RawNumberIndexEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawNumberIndexEntries)->ArgsProduct({{0, 1}, {1, 1000}})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Reading alone, for a file and one ten times its size: the resident set
 // must not grow with the file.
