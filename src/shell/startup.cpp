@@ -12,9 +12,15 @@
 
 #include <QLocale>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quintar {
 
@@ -28,34 +34,53 @@ void openStore(OpenStore& target, const std::string& path, const char* tableName
         target.definition = std::move(*definition);
 }
 
-// A missing NOTIZ.MDB is made with its empty table. When either cannot be
-// made, a half-made file is removed again (so the next start tries anew) and
-// notes are off for the whole run.
+// Makes the notes store whole at `path`: its table written and the file
+// closed, with nothing of it left in a write-ahead log beside it.
+bool makeNotesStore(const std::string& path)
+{
+    try {
+        std::unique_ptr<store::Database> notes = store::Database::CreateDatabase(path);
+        CreateNotesTable(*notes);
+        notes->Close();
+        std::error_code ec;
+        return !std::filesystem::exists(path + "-wal", ec);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Puts `made` at `path` unless something is there already. True when `path`
+// is then a store file: ours, or the one another program put there first.
+bool placeWithoutReplacing(const std::string& made, const std::string& path)
+{
+    if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system that cannot rename without replacing can still link.
+    if ((errno == EINVAL || errno == ENOSYS) && ::link(made.c_str(), path.c_str()) == 0)
+        return true;
+    return errno == EEXIST && FileExists(path);
+}
+
+// A missing NOTIZ.MDB is made with its empty table. Another program started
+// at the same moment may be making it too, so it is made whole in a folder of
+// our own beside it and only then put in place, never over what is there:
+// who comes second uses the first one's. When it cannot be made, notes are
+// off for the whole run.
 void createNotesStoreIfMissing(AppState& state)
 {
     const std::string path = state.DataDirectory + schema::NotesStore;
     if (FileExists(path) || state.NotesUnavailable)
         return;
-    std::unique_ptr<store::Database> notes;
-    try {
-        notes = store::Database::CreateDatabase(path);
-        CreateNotesTable(*notes);
-        notes->Close();
+    std::string folder = state.DataDirectory + "." + schema::NotesStore + ".XXXXXX";
+    bool inPlace = false;
+    if (::mkdtemp(folder.data())) {
+        const std::string made = folder + "/" + schema::NotesStore;
+        inPlace = makeNotesStore(made) && placeWithoutReplacing(made, path);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    if (inPlace)
         return;
-    } catch (const std::exception&) {
-    }
-    if (notes) {
-        try {
-            notes->Close();
-        } catch (const std::exception&) {
-        }
-        notes.reset();
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-            std::error_code ignored;
-            if (std::filesystem::is_regular_file(path + suffix, ignored))
-                std::filesystem::remove(path + suffix, ignored);
-        }
-    }
     state.NotesUnavailable = true;
     Dialogs().message("Konnte Datei *NOTIZ.MDB* nicht anlegen!", MessageIcon::Information);
 }

@@ -6,8 +6,13 @@
 #include "shell_fixture.h"
 #include "store/catalogue_schema.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quintar {
 namespace {
@@ -182,11 +187,10 @@ TEST_F(StartupTest, NotesStoreThatCannotBeCreatedTurnsNotesOffForTheRun)
     EXPECT_FALSE(std::filesystem::exists(dataFile("QUINTAR.LDB")));
 }
 
-TEST_F(StartupTest, ANotesStoreThatCannotBeMadeLeavesNoFileAndIsTriedAgainAtTheNextStart)
+TEST_F(StartupTest, ANotesStoreThatCannotBeMadeLeavesNothingBehindAndIsTriedAgainAtTheNextStart)
 {
-    // The name of the write-ahead log's index is taken by a folder.
     createCatalogueStores();
-    std::filesystem::create_directory(dataFile("NOTIZ.MDB-shm"));
+    std::filesystem::create_directory(dataFile("NOTIZ.MDB"));
     {
         AppState state;
         Startup(state, programDirectory());
@@ -194,10 +198,12 @@ TEST_F(StartupTest, ANotesStoreThatCannotBeMadeLeavesNoFileAndIsTriedAgainAtTheN
         EXPECT_TRUE(state.NotesUnavailable);
         EXPECT_TRUE(state.KeyBlanks.isOpen() && state.Vehicles.isOpen() && state.Pictures.isOpen());
         Shutdown(state);
-        EXPECT_FALSE(std::filesystem::exists(dataFile("NOTIZ.MDB"))) << "no half-made file";
-        EXPECT_TRUE(std::filesystem::is_directory(dataFile("NOTIZ.MDB-shm"))) << "what was not ours stays";
+        EXPECT_TRUE(std::filesystem::is_empty(dataFile("NOTIZ.MDB"))) << "what was not ours stays as it was";
+        for (const auto& entry : std::filesystem::directory_iterator(programDirectory()))
+            EXPECT_TRUE(entry.path().filename() == "NOTIZ.MDB" || entry.path().extension() == ".MDB")
+                << "left behind: " << entry.path().filename();
     }
-    std::filesystem::remove(dataFile("NOTIZ.MDB-shm"));
+    std::filesystem::remove(dataFile("NOTIZ.MDB"));
     dialogs.clear();
     AppState state;
     Startup(state, programDirectory());
@@ -226,6 +232,120 @@ TEST_F(StartupTest, ExistingNotesStoreIsOpenedAsItIs)
     ASSERT_FALSE(state.NotesTable().EOF());
     EXPECT_EQ(state.NotesTable().Text("NOTIZ"), "Vorsicht");
     Shutdown(state);
+}
+
+// What one of two programs started together saw, as its exit code.
+enum class CounterOutcome { Shared, StartFailed, NotesOff, NoteNotWritten, NotesNotShared };
+
+const char* DescribeOutcome(int code)
+{
+    static const char* const texts[] = {"both notes in its open store", "start-up failed", "notes off",
+                                        "its note could not be written", "the other's note not in its open store"};
+    return code >= 0 && code < 5 ? texts[code] : "ended abnormally";
+}
+
+std::set<std::string> NoteNames(store::Table& notes)
+{
+    std::set<std::string> names;
+    for (notes.MoveFirst(); !notes.EOF(); notes.MoveNext())
+        names.insert(notes.Text("BEZEICHNUNG"));
+    return names;
+}
+
+// One counter's start: waits for the start signal, starts, writes its note,
+// tells it has written, waits until the other has written too, and then
+// looks for both notes through the store it holds open.
+CounterOutcome StartCounter(const std::string& programDirectory, const std::string& name, int go, int written,
+                            int bothWritten)
+{
+    char c = 0;
+    (void)!::read(go, &c, 1);
+    AppState state;
+    CounterOutcome outcome = CounterOutcome::Shared;
+    try {
+        Startup(state, programDirectory);
+        if (state.NotesUnavailable)
+            outcome = CounterOutcome::NotesOff;
+    } catch (const std::exception&) {
+        outcome = CounterOutcome::StartFailed;
+    }
+    if (outcome == CounterOutcome::Shared) {
+        try {
+            state.NotesTable().AddNew();
+            state.NotesTable().SetValue("BEZEICHNUNG", name);
+            state.NotesTable().SetValue("NOTIZ", std::string("from ") + name);
+            state.NotesTable().Update();
+            (void)!::write(written, "w", 1);
+        } catch (const std::exception&) {
+            outcome = CounterOutcome::NoteNotWritten;
+        }
+    }
+    ::close(written);
+    if (outcome == CounterOutcome::Shared) {
+        (void)!::read(bothWritten, &c, 1);
+        if (NoteNames(state.NotesTable()) != std::set<std::string>{"counter 1", "counter 2"})
+            outcome = CounterOutcome::NotesNotShared;
+    }
+    Shutdown(state);
+    return outcome;
+}
+
+// Two programs started at the same moment on a fresh data folder (two
+// counters, or a double-click) race to make NOTIZ.MDB. Both must end with the
+// one store open, so neither's notes go into a file the other removed.
+TEST_F(StartupTest, TwoProgramsStartedTogetherShareOneNotesStore)
+{
+    createCatalogueStores();
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::filesystem::remove(dataFile("NOTIZ.MDB"));
+        int go[2], written[2], bothWritten[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(written), 0);
+        ASSERT_EQ(::pipe(bothWritten), 0);
+        pid_t counters[2];
+        for (int i = 0; i < 2; ++i) {
+            counters[i] = ::fork();
+            if (counters[i] == 0) {
+                ::alarm(60);
+                ::close(go[1]);
+                ::close(written[0]);
+                ::close(bothWritten[1]);
+                const CounterOutcome outcome = StartCounter(programDirectory(), "counter " + std::to_string(i + 1),
+                                                            go[0], written[1], bothWritten[0]);
+                ::_exit(static_cast<int>(outcome));
+            }
+        }
+        ::close(go[0]);
+        ::close(written[1]);
+        ::close(bothWritten[0]);
+        ::close(go[1]); // both read the end of the pipe at once
+        char c[2];
+        for (ssize_t n = 0, got; n < 2 && (got = ::read(written[0], c, 2)) > 0;)
+            n += got;
+        ::close(written[0]);
+        ::close(bothWritten[1]);
+        for (pid_t counter : counters) {
+            int status = 0;
+            ::waitpid(counter, &status, 0);
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            EXPECT_EQ(code, 0) << DescribeOutcome(code);
+        }
+
+        if (FileExists(dataFile("NOTIZ.MDB"))) {
+            auto notes = store::Database::OpenDatabase(dataFile("NOTIZ.MDB"));
+            auto table = notes->OpenTable(schema::NotesTableName);
+            EXPECT_EQ(NoteNames(*table), (std::set<std::string>{"counter 1", "counter 2"}));
+            table->Close();
+            notes->Close();
+        } else {
+            ADD_FAILURE() << "no NOTIZ.MDB left";
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(programDirectory()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path().filename();
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST_F(StartupTest, ExistingNotesStoreWithoutItsTableFails)
