@@ -144,6 +144,16 @@ public:
         keyBlanks->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(keyBlanks.get()));
     }
+    // Clicks into the window's note box and types at the end of its text.
+    QPlainTextEdit* typeAtTheNoteEnd(QDialog& w, const char* box, const char* text)
+    {
+        auto* note = in<QPlainTextEdit>(&w, box);
+        QTest::mouseClick(note->viewport(), Qt::LeftButton);
+        note->moveCursor(QTextCursor::End);
+        QTest::keyClicks(note, text);
+        return note;
+    }
+
     void openVehicles()
     {
         vehicles = std::make_unique<VehicleWindow>(state());
@@ -689,10 +699,7 @@ TEST_F(CataloguePathsTest, AMenuItemChosenWhileANoteIsTypedKeepsTheNoteAndTheCar
         catalogue->addVehicle({"ONE", "90", "99", "T1", {"E01", "", "", "", ""}, "AUTO"});
         vehicleWindow ? openVehicles() : openKeyBlanks();
         QDialog& w = vehicleWindow ? static_cast<QDialog&>(*vehicles) : static_cast<QDialog&>(*keyBlanks);
-        auto* note = in<QPlainTextEdit>(&w, vehicleWindow ? "Text3" : "Text2");
-        QTest::mouseClick(note->viewport(), Qt::LeftButton);
-        note->moveCursor(QTextCursor::End);
-        QTest::keyClicks(note, " typed");
+        QPlainTextEdit* note = typeAtTheNoteEnd(w, vehicleWindow ? "Text3" : "Text2", " typed");
 
         QMenu* menu = in<QMenu>(&w, vehicleWindow ? "mm_anbieter" : "mm_opt_sprache");
         menu->popup(w.mapToGlobal(QPoint(10, 10)));
@@ -726,10 +733,7 @@ TEST_F(CataloguePathsTest, ANoteThatCannotBeStoredWhenTheMenuShowsThePageStaysIn
         catalogue->addVehicle({"ONE", "90", "99", "T1", {"E01", "", "", "", ""}, "AUTO"});
         vehicleWindow ? openVehicles() : openKeyBlanks();
         QDialog& w = vehicleWindow ? static_cast<QDialog&>(*vehicles) : static_cast<QDialog&>(*keyBlanks);
-        auto* note = in<QPlainTextEdit>(&w, vehicleWindow ? "Text3" : "Text2");
-        QTest::mouseClick(note->viewport(), Qt::LeftButton);
-        note->moveCursor(QTextCursor::End);
-        QTest::keyClicks(note, " typed");
+        QPlainTextEdit* note = typeAtTheNoteEnd(w, vehicleWindow ? "Text3" : "Text2", " typed");
         {
             LockHolder other(state().Notes.database->Path());
             ASSERT_TRUE(other.locked());

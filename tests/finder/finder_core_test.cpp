@@ -62,6 +62,19 @@ public:
         return table->GetBookmark();
     }
 
+    // A row added by a program that does not keep the index (an older build).
+    void AddWithoutKeepingTheIndex(const Blank& blank)
+    {
+        auto other = stores->Open("QUINTAR");
+        auto otherTable = other->OpenTable(schema::KeyBlankTableName);
+        otherTable->AddNew();
+        for (int s = 0; s < SupplierCount; ++s) {
+            const auto it = blank.find(Suppliers()[static_cast<std::size_t>(s)].fieldCode);
+            otherTable->SetValue(s, it == blank.end() ? std::string("  ") : ScrambleText(it->second));
+        }
+        otherTable->Update();
+    }
+
     void AddMany(const std::vector<Blank>& blanks)
     {
         db->BeginTrans();
@@ -264,15 +277,7 @@ TEST_P(OnEngine, StaleIndexIsRebuiltInShortSteps)
     EXPECT_EQ(store.Find("s2999"), (std::vector<std::string>{"SKS S-2999 exact"}));
 
     // Another program without the index adds a row: stale again, rebuilt from scratch.
-    {
-        auto other = store.stores->Open("QUINTAR");
-        auto table = other->OpenTable(schema::KeyBlankTableName);
-        table->AddNew();
-        for (int s = 0; s < SupplierCount; ++s)
-            table->SetValue(s, std::string("  "));
-        table->SetValue("KRA", ScrambleText("OTHER"));
-        table->Update();
-    }
+    store.AddWithoutKeepingTheIndex({{"KRA", "OTHER"}});
     EXPECT_FALSE(finder::NumberIndexCurrent(*store.db));
     finder::NumberIndexBuilder(*store.db).Finish();
     EXPECT_EQ(store.Find("other"), (std::vector<std::string>{"KRA OTHER exact"}));
@@ -285,16 +290,7 @@ TEST_P(OnEngine, AKeptIndexThatAnotherProgramMadeStaleIsNoLongerReadyAndIsRebuil
     store.Add({{"BOE", "HU66"}});
     const auto kept = finder::KeptIndexOf(*store.db);
     ASSERT_TRUE(kept->Ready());
-    {
-        // A program that does not keep the index (an older build) adds a row.
-        auto other = store.stores->Open("QUINTAR");
-        auto table = other->OpenTable(schema::KeyBlankTableName);
-        table->AddNew();
-        for (int s = 0; s < SupplierCount; ++s)
-            table->SetValue(s, std::string("  "));
-        table->SetValue("KRA", ScrambleText("OTHER"));
-        table->Update();
-    }
+    store.AddWithoutKeepingTheIndex({{"KRA", "OTHER"}});
     // A server tells of the change a moment later.
     for (int waited = 0; kept->Ready() && waited < 5000; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

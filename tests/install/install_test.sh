@@ -102,9 +102,9 @@ expect "empty stores, not the demo" test "$(XDG_DATA_HOME=$tmp/admin-home "$admi
 
 # Runs the installed quintar until it has made NOTIZ.MDB in FOLDER, then ends
 # it as a logout does; its exit status.
-run_quintar() { # FOLDER [OPTIONS...]
+run_quintar() { # FOLDER [OPTIONS...]; $quintar, when set, is the program to run
     local folder=$1; shift
-    XDG_CONFIG_HOME=$tmp/config QT_QPA_PLATFORM=offscreen "$usr/bin/quintar" "$@" &
+    XDG_CONFIG_HOME=$tmp/config QT_QPA_PLATFORM=offscreen "${quintar:-$usr/bin/quintar}" "$@" &
     local pid=$!
     for _ in $(seq 300); do
         [ -e "$folder/NOTIZ.MDB" ] && break
@@ -136,15 +136,7 @@ home=$tmp/user
 if ! cmake --install "$build" --prefix "$home/.local" >"$tmp/install-home.log" 2>&1; then
     cat "$tmp/install-home.log"; fail "cmake --install --prefix ~/.local"
 fi
-env -u XDG_DATA_HOME HOME="$home" XDG_CONFIG_HOME="$tmp/config" QT_QPA_PLATFORM=offscreen "$home/.local/bin/quintar" &
-pid=$!
-for _ in $(seq 300); do
-    [ -e "$home/.local/share/quintar/NOTIZ.MDB" ] && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-done
-kill -TERM $pid 2>/dev/null
-wait $pid
+(unset XDG_DATA_HOME; HOME=$home quintar=$home/.local/bin/quintar run_quintar "$home/.local/share/quintar")
 expect "installed in ~/.local: quintar starts on the demo" test $? = 0
 env -u XDG_DATA_HOME HOME="$home" "$home/.local/bin/quintar-admin" lookup QX102 --supplier ERR >"$tmp/found" 2>"$tmp/err"
 expect "installed in ~/.local: the demo copied for the user: $(cat "$tmp/err")" grep -q QX102 "$tmp/found"
