@@ -115,15 +115,16 @@ void deleteIfPresent(const std::string& path)
 } // namespace
 
 // The server mode: the four stores in the server's database. The notes store
-// is made when missing, as NOTIZ.MDB is; the catalogue stores must be there.
+// is made when missing, as NOTIZ.MDB is; another counter started at the same
+// moment may be making it too, and then its store is the one opened. The
+// catalogue stores must be there.
 StoreSizeTexts StartupOnServer(AppState& state)
 {
     const store::ServerAddress server(state.Server);
     if (!store::ServerDatabaseExists(server, schema::NotesStore)) {
         try {
-            std::unique_ptr<store::Database> notes = store::CreateServerDatabase(server, schema::NotesStore);
-            CreateNotesTable(*notes);
-            notes->Close();
+            store::CreateServerDatabaseIfMissing(server, schema::NotesStore,
+                                                 [](store::Database& notes) { CreateNotesTable(notes); });
         } catch (const store::StoreError& error) {
             // A server that went away is no reason to go on without notes.
             if (error.Kind() == store::StoreErrorKind::Io)

@@ -251,7 +251,12 @@ std::shared_ptr<PostgresConnection> PostgresConnection::Open(std::shared_ptr<PgS
 
 bool PostgresConnection::Exists(const ServerAddress& address, const std::string& storeName)
 {
-    std::shared_ptr<PostgresConnection> conn(new PostgresConnection(PgSession::Connect(address), storeName));
+    return Exists(PgSession::Connect(address), storeName);
+}
+
+bool PostgresConnection::Exists(std::shared_ptr<PgSession> session, const std::string& storeName)
+{
+    std::shared_ptr<PostgresConnection> conn(new PostgresConnection(std::move(session), storeName));
     return conn
                ->Run("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = $1 AND tablename = 'quintar_tables'",
                      {conn->schema_}, "t")

@@ -58,6 +58,8 @@ inline constexpr const char* ImportLockQuery = "SELECT pg_try_advisory_xact_lock
 // Imports share the lock for as long as they run.
 inline constexpr const char* ImportSharedLock = "SELECT pg_advisory_lock_shared(5149504401)";
 inline constexpr const char* ImportSharedUnlock = "SELECT pg_advisory_unlock_shared(5149504401)";
+// Making a store that start-up finds missing takes this lock in its transaction.
+inline constexpr const char* StoreCreationLock = "SELECT pg_advisory_xact_lock(5149504402)";
 
 // Throws the StoreError for a failed statement: the kind from its SQLSTATE;
 // a lost connection is ServerLost. `where` names the store or server.
@@ -109,6 +111,7 @@ public:
                                                     bool create);
     // Whether the store exists on the server.
     static bool Exists(const ServerAddress& address, const std::string& storeName);
+    static bool Exists(std::shared_ptr<PgSession> session, const std::string& storeName);
     // The schema that holds a store: "QUINTAR.MDB" -> "quintar".
     static std::string SchemaName(const std::string& storeName);
 

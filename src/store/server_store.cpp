@@ -19,6 +19,31 @@ bool ServerDatabaseExists(const ServerAddress& server, const std::string& storeN
     return PostgresConnection::Exists(server, storeName);
 }
 
+bool CreateServerDatabaseIfMissing(const ServerAddress& server, const std::string& storeName,
+                                   const std::function<void(Database&)>& fill)
+{
+    std::shared_ptr<PgSession> session = PgSession::Connect(server);
+    session->BeginTrans();
+    try {
+        // Who comes second waits here and then finds the store whole.
+        session->Exec(StoreCreationLock);
+        const bool missing = !PostgresConnection::Exists(session, storeName);
+        if (missing) {
+            Database store(PostgresConnection::Open(session, storeName, true));
+            fill(store);
+            store.Close();
+        }
+        session->CommitTrans();
+        return missing;
+    } catch (...) {
+        try {
+            session->Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 bool IsServerStore(const Database& database)
 {
     return dynamic_cast<const PostgresConnection*>(&database.Backend()) != nullptr;

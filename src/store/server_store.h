@@ -19,6 +19,11 @@ std::unique_ptr<Database> OpenServerDatabase(const ServerAddress& server, const 
 // Makes the store on the server; throws when it exists.
 std::unique_ptr<Database> CreateServerDatabase(const ServerAddress& server, const std::string& storeName);
 bool ServerDatabaseExists(const ServerAddress& server, const std::string& storeName);
+// Makes the store with the tables `fill` appends, unless it is there: in one
+// transaction under a lock of its own, so counters started together make it
+// once and none sees it half made. True when this call made it.
+bool CreateServerDatabaseIfMissing(const ServerAddress& server, const std::string& storeName,
+                                   const std::function<void(Database&)>& fill);
 
 // Whether the store is one on a server.
 bool IsServerStore(const Database& database);

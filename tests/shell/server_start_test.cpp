@@ -6,6 +6,7 @@
 
 #include "shell/app_state.h"
 #include "shell/start_window.h"
+#include "shell/startup.h"
 #include "shell_fixture.h"
 #include "store/catalogue_schema.h"
 #include "store/server_address.h"
@@ -18,6 +19,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quintar {
 namespace {
@@ -174,6 +179,91 @@ TEST_F(ServerStartTest, TlsFollowsTheSslModeOfTheUri)
         EXPECT_NE(text.find(c.cause), std::string::npos) << text;
         EXPECT_EQ(text.find(PostgresServer::PasswordUserPassword), std::string::npos) << text;
         EXPECT_FALSE(HasState());
+    }
+}
+
+// What one of two counters started together saw, as its exit code.
+enum class CounterOutcome { NotesOpen, StartFailed, NotesOff, NoteNotWritten };
+
+const char* DescribeOutcome(int code)
+{
+    static const char* const texts[] = {"notes open", "start-up failed", "notes off", "its note could not be written"};
+    return code >= 0 && code < 4 ? texts[code] : "ended abnormally";
+}
+
+// One counter's start on the server: waits for the start signal, starts and
+// writes a note of its own.
+CounterOutcome StartCounter(const std::string& programDirectory, const std::string& name, int go)
+{
+    char c = 0;
+    (void)!::read(go, &c, 1);
+    AppState state;
+    CounterOutcome outcome = CounterOutcome::NotesOpen;
+    try {
+        Startup(state, DataFolder(programDirectory));
+        if (state.NotesUnavailable)
+            outcome = CounterOutcome::NotesOff;
+    } catch (const std::exception&) {
+        outcome = CounterOutcome::StartFailed;
+    }
+    if (outcome == CounterOutcome::NotesOpen) {
+        try {
+            state.NotesTable().AddNew();
+            state.NotesTable().SetValue("BEZEICHNUNG", name);
+            state.NotesTable().SetValue("NOTIZ", std::string("from ") + name);
+            state.NotesTable().Update();
+        } catch (const std::exception&) {
+            outcome = CounterOutcome::NoteNotWritten;
+        }
+    }
+    Shutdown(state);
+    return outcome;
+}
+
+// A shop setting up its two counters starts both at once against a fresh
+// server: both race to make the notes store there. Each must start with
+// notes, and both notes must land in the one store.
+TEST_F(ServerStartTest, TwoCountersStartedTogetherOnAFreshServerBothHaveNotes)
+{
+    createServerCatalogue(database.uri());
+    useServer(database.uri());
+    const store::ServerAddress server(database.uri());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        database.execute("DROP SCHEMA IF EXISTS notiz CASCADE");
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t counters[2];
+        for (int i = 0; i < 2; ++i) {
+            counters[i] = ::fork();
+            if (counters[i] == 0) {
+                ::alarm(60);
+                ::close(go[1]);
+                ::_exit(static_cast<int>(
+                    StartCounter(programDirectory(), "counter " + std::to_string(i + 1), go[0])));
+            }
+        }
+        ::close(go[0]);
+        ::close(go[1]); // both read the end of the pipe at once
+        for (pid_t counter : counters) {
+            int status = 0;
+            ::waitpid(counter, &status, 0);
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            EXPECT_EQ(code, 0) << DescribeOutcome(code);
+        }
+
+        if (store::ServerDatabaseExists(server, schema::NotesStore)) {
+            auto notes = store::OpenServerDatabase(server, schema::NotesStore);
+            auto table = notes->OpenTable(schema::NotesTableName);
+            std::set<std::string> names;
+            for (table->MoveFirst(); !table->EOF(); table->MoveNext())
+                names.insert(table->Text("BEZEICHNUNG"));
+            EXPECT_EQ(names, (std::set<std::string>{"counter 1", "counter 2"}));
+        } else {
+            ADD_FAILURE() << "no notes store on the server";
+        }
+        if (HasFailure())
+            break;
     }
 }
 
