@@ -27,6 +27,10 @@
 namespace quintar {
 namespace {
 
+using test::CounterOutcome;
+using test::DescribeOutcome;
+using test::NoteNames;
+using test::StartAndWriteNote;
 using test::PostgresServer;
 using test::TestDatabase;
 using test::TestServer;
@@ -182,15 +186,6 @@ TEST_F(ServerStartTest, TlsFollowsTheSslModeOfTheUri)
     }
 }
 
-// What one of two counters started together saw, as its exit code.
-enum class CounterOutcome { NotesOpen, StartFailed, NotesOff, NoteNotWritten };
-
-const char* DescribeOutcome(int code)
-{
-    static const char* const texts[] = {"notes open", "start-up failed", "notes off", "its note could not be written"};
-    return code >= 0 && code < 4 ? texts[code] : "ended abnormally";
-}
-
 // One counter's start on the server: waits for the start signal, starts and
 // writes a note of its own.
 CounterOutcome StartCounter(const std::string& programDirectory, const std::string& name, int go)
@@ -198,24 +193,7 @@ CounterOutcome StartCounter(const std::string& programDirectory, const std::stri
     char c = 0;
     (void)!::read(go, &c, 1);
     AppState state;
-    CounterOutcome outcome = CounterOutcome::NotesOpen;
-    try {
-        Startup(state, DataFolder(programDirectory));
-        if (state.NotesUnavailable)
-            outcome = CounterOutcome::NotesOff;
-    } catch (const std::exception&) {
-        outcome = CounterOutcome::StartFailed;
-    }
-    if (outcome == CounterOutcome::NotesOpen) {
-        try {
-            state.NotesTable().AddNew();
-            state.NotesTable().SetValue("BEZEICHNUNG", name);
-            state.NotesTable().SetValue("NOTIZ", std::string("from ") + name);
-            state.NotesTable().Update();
-        } catch (const std::exception&) {
-            outcome = CounterOutcome::NoteNotWritten;
-        }
-    }
+    const CounterOutcome outcome = StartAndWriteNote(state, DataFolder(programDirectory), name);
     Shutdown(state);
     return outcome;
 }
@@ -255,10 +233,7 @@ TEST_F(ServerStartTest, TwoCountersStartedTogetherOnAFreshServerBothHaveNotes)
         if (store::ServerDatabaseExists(server, schema::NotesStore)) {
             auto notes = store::OpenServerDatabase(server, schema::NotesStore);
             auto table = notes->OpenTable(schema::NotesTableName);
-            std::set<std::string> names;
-            for (table->MoveFirst(); !table->EOF(); table->MoveNext())
-                names.insert(table->Text("BEZEICHNUNG"));
-            EXPECT_EQ(names, (std::set<std::string>{"counter 1", "counter 2"}));
+            EXPECT_EQ(NoteNames(*table), (std::set<std::string>{"counter 1", "counter 2"}));
         } else {
             ADD_FAILURE() << "no notes store on the server";
         }

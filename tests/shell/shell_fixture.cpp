@@ -1,5 +1,7 @@
 #include "shell_fixture.h"
 
+#include "shell/app_state.h"
+#include "shell/startup.h"
 #include "store/catalogue_schema.h"
 
 #include <cstdlib>
@@ -55,6 +57,41 @@ std::string ReadWholeFile(const std::string& path)
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+const char* DescribeOutcome(int exitCode)
+{
+    static const char* const texts[] = {"notes open", "start-up failed", "notes off", "its note could not be written",
+                                        "the other's note not in its open store"};
+    return exitCode >= 0 && exitCode < 5 ? texts[exitCode] : "ended abnormally";
+}
+
+CounterOutcome StartAndWriteNote(AppState& state, const DataFolder& folder, const std::string& name)
+{
+    try {
+        Startup(state, folder);
+    } catch (const std::exception&) {
+        return CounterOutcome::StartFailed;
+    }
+    if (state.NotesUnavailable)
+        return CounterOutcome::NotesOff;
+    try {
+        state.NotesTable().AddNew();
+        state.NotesTable().SetValue("BEZEICHNUNG", name);
+        state.NotesTable().SetValue("NOTIZ", std::string("from ") + name);
+        state.NotesTable().Update();
+    } catch (const std::exception&) {
+        return CounterOutcome::NoteNotWritten;
+    }
+    return CounterOutcome::NotesOpen;
+}
+
+std::set<std::string> NoteNames(store::Table& notes)
+{
+    std::set<std::string> names;
+    for (notes.MoveFirst(); !notes.EOF(); notes.MoveNext())
+        names.insert(notes.Text("BEZEICHNUNG"));
+    return names;
 }
 
 } // namespace quintar::test

@@ -9,7 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
+
+namespace quintar {
+struct AppState;
+struct DataFolder;
+namespace store {
+class Table;
+}
+} // namespace quintar
 
 namespace quintar::test {
 
@@ -37,5 +46,16 @@ private:
 };
 
 std::string ReadWholeFile(const std::string& path);
+
+// What one of two counters started together saw, as its child's exit code.
+enum class CounterOutcome { NotesOpen, StartFailed, NotesOff, NoteNotWritten, NotesNotShared };
+const char* DescribeOutcome(int exitCode);
+
+// A counter's start: the program started into `state` (shut down by the
+// caller), then a note of its own named `name` written.
+CounterOutcome StartAndWriteNote(AppState& state, const DataFolder& folder, const std::string& name);
+
+// The names of the notes stored.
+std::set<std::string> NoteNames(store::Table& notes);
 
 } // namespace quintar::test

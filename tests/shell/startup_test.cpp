@@ -17,6 +17,10 @@
 namespace quintar {
 namespace {
 
+using test::CounterOutcome;
+using test::DescribeOutcome;
+using test::NoteNames;
+using test::StartAndWriteNote;
 using test::ShellFixture;
 
 const char* const SevenEntries = "[WINDOW]\n"
@@ -234,24 +238,6 @@ TEST_F(StartupTest, ExistingNotesStoreIsOpenedAsItIs)
     Shutdown(state);
 }
 
-// What one of two programs started together saw, as its exit code.
-enum class CounterOutcome { Shared, StartFailed, NotesOff, NoteNotWritten, NotesNotShared };
-
-const char* DescribeOutcome(int code)
-{
-    static const char* const texts[] = {"both notes in its open store", "start-up failed", "notes off",
-                                        "its note could not be written", "the other's note not in its open store"};
-    return code >= 0 && code < 5 ? texts[code] : "ended abnormally";
-}
-
-std::set<std::string> NoteNames(store::Table& notes)
-{
-    std::set<std::string> names;
-    for (notes.MoveFirst(); !notes.EOF(); notes.MoveNext())
-        names.insert(notes.Text("BEZEICHNUNG"));
-    return names;
-}
-
 // One counter's start: waits for the start signal, starts, writes its note,
 // tells it has written, waits until the other has written too, and then
 // looks for both notes through the store it holds open.
@@ -261,27 +247,11 @@ CounterOutcome StartCounter(const std::string& programDirectory, const std::stri
     char c = 0;
     (void)!::read(go, &c, 1);
     AppState state;
-    CounterOutcome outcome = CounterOutcome::Shared;
-    try {
-        Startup(state, programDirectory);
-        if (state.NotesUnavailable)
-            outcome = CounterOutcome::NotesOff;
-    } catch (const std::exception&) {
-        outcome = CounterOutcome::StartFailed;
-    }
-    if (outcome == CounterOutcome::Shared) {
-        try {
-            state.NotesTable().AddNew();
-            state.NotesTable().SetValue("BEZEICHNUNG", name);
-            state.NotesTable().SetValue("NOTIZ", std::string("from ") + name);
-            state.NotesTable().Update();
-            (void)!::write(written, "w", 1);
-        } catch (const std::exception&) {
-            outcome = CounterOutcome::NoteNotWritten;
-        }
-    }
+    CounterOutcome outcome = StartAndWriteNote(state, programDirectory, name);
+    if (outcome == CounterOutcome::NotesOpen)
+        (void)!::write(written, "w", 1);
     ::close(written);
-    if (outcome == CounterOutcome::Shared) {
+    if (outcome == CounterOutcome::NotesOpen) {
         (void)!::read(bothWritten, &c, 1);
         if (NoteNames(state.NotesTable()) != std::set<std::string>{"counter 1", "counter 2"})
             outcome = CounterOutcome::NotesNotShared;
