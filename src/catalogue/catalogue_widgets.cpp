@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -158,6 +159,13 @@ void CatalogueWindowActivated(QWidget& window)
 {
     if (QWidget* start = window.parentWidget())
         start->window()->hide();
+}
+
+void ShowNoteInBox(QPlainTextEdit* box, const std::optional<std::string>& note)
+{
+    const QString text = note ? QString::fromStdString(*note) : QString();
+    if (box->toPlainText() != text)
+        box->setPlainText(text);
 }
 
 } // namespace quintar

@@ -9,9 +9,13 @@
 #include <QFont>
 #include <QRect>
 
+#include <optional>
+#include <string>
+
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -38,6 +42,10 @@ QFrame* Shape(QWidget* parent, const char* name, const QRect& geometry);
 QLineEdit* SearchBox(QWidget* parent, const char* name, const QRect& geometry);
 // The logo that stands in for a missing profile, at its own size, hidden.
 QLabel* LogoPicture(QWidget* parent, const char* name);
+
+// Shows a stored note (UTF-8; none: empty) in a note box. A box that already
+// shows it (the note just typed and saved) is left as it is, caret included.
+void ShowNoteInBox(QPlainTextEdit* box, const std::optional<std::string>& note);
 
 // The window in the middle of the screen, at the size its layout gives it.
 void CentreOnScreen(QWidget& window);

@@ -611,11 +611,7 @@ void KeyBlankWindow::ShowNote(const store::Table& keyBlanks)
     std::optional<std::string> note;
     if (!state.NotesUnavailable && state.Notes.isOpen())
         note = FindBlankNote(state.Notes.table.get(), keyBlanks);
-    const QString text = note ? QString::fromUtf8(note->data(), static_cast<qsizetype>(note->size())) : QString();
-    // The same note again (the one just typed and saved): the caret stays.
-    if (Text2->toPlainText() == text)
-        return;
-    Text2->setPlainText(text);
+    ShowNoteInBox(Text2, note);
 }
 
 void KeyBlankWindow::ComputeNoteKey()

@@ -518,11 +518,7 @@ void VehicleWindow::ShowVehicleNote()
     AppState& state = state_;
     // Read first: a note that cannot be read leaves the box as it was.
     const auto note = FindBlankNote(NotesOrNull(state_), state.KeyBlankTable());
-    const QString text = note ? QString::fromStdString(*note) : QString();
-    // The same note again (the one just typed and saved): the caret stays.
-    if (Text3->toPlainText() == text)
-        return;
-    Text3->setPlainText(text);
+    ShowNoteInBox(Text3, note);
 }
 
 // ------------------------------------------------------------- Navigation
