@@ -129,16 +129,22 @@ void Check(int rc, sqlite3* db)
         throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-void RawInserts(benchmark::State& state, bool oneTransaction)
+// The C API's insert of a key-blank row, its twenty numbers bound in order.
+std::string KeyBlankInsertSql()
 {
-    const auto rows = ScrambledRows(PriceList(ImportRows));
     std::string sql = "INSERT INTO \"QUINTAR\"(";
     for (int f = 0; f < SupplierCount; ++f)
         sql += std::string(f ? "," : "") + "\"" + Suppliers()[f].fieldCode + "\"";
     sql += ") VALUES(?";
     for (int f = 1; f < SupplierCount; ++f)
         sql += ",?";
-    sql += ")";
+    return sql + ")";
+}
+
+void RawInserts(benchmark::State& state, bool oneTransaction)
+{
+    const auto rows = ScrambledRows(PriceList(ImportRows));
+    const std::string sql = KeyBlankInsertSql();
     for (auto _ : state) {
         state.PauseTiming();
         // The table made by the store, then a connection of our own with the
@@ -507,13 +513,7 @@ static void BM_RawNumberIndexEntries(benchmark::State& state)
         entryCount += rowKeys.size();
         keys.push_back(std::move(rowKeys));
     }
-    std::string insertRow = "INSERT INTO \"QUINTAR\"(";
-    for (int f = 0; f < SupplierCount; ++f)
-        insertRow += std::string(f ? "," : "") + "\"" + Suppliers()[f].fieldCode + "\"";
-    insertRow += ") VALUES(?";
-    for (int f = 1; f < SupplierCount; ++f)
-        insertRow += ",?";
-    insertRow += ")";
+    const std::string insertRow = KeyBlankInsertSql();
     double ms[2] = {}, cpuMs[2] = {};
     static int turn = 0;
     for (auto _ : state) {
