@@ -5,7 +5,9 @@
 //     one blank in five;
 //   - the vehicle make-and-type search whose two runs hold 20,000 rows each,
 //     among 200,000 vehicles;
-//   - quintar-admin's push of that catalogue (rows per second).
+//   - quintar-admin's push of that catalogue (rows per second);
+//   - quintar-admin's import of a 50,000-row price list on the server
+//     beside the same import into a folder.
 // Each is repeated 5 times; read the medians. Times are wall-clock: the
 // server works in a process of its own.
 #include "keyblank/keyblank_window.h"
@@ -22,7 +24,10 @@
 #include "support/temp_dir.h"
 #include "text/scramble.h"
 
+#include "maintenance/dbf_writer.h"
+
 #include <QApplication>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -257,6 +262,73 @@ void BM_Push(benchmark::State& state)
         benchmark::Counter(double(KeyBlanks), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Push)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// quintar-admin import-keyblanks of a 50,000-row price list into empty
+// stores made by create, on the server and into a folder, side by side in
+// each iteration (no counter open meanwhile). Both times are whole runs of
+// the program.
+constexpr int AdminImportRows = 50'000;
+
+double RunAdminMs(const QStringList& arguments)
+{
+    QProcess process;
+    const auto start = Clock::now();
+    process.start(QUINTAR_ADMIN_PROGRAM, arguments);
+    process.closeWriteChannel();
+    const bool done = process.waitForFinished(600'000);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (!done || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error("quintar-admin " + arguments.join(' ').toStdString() + " failed: "
+                                 + process.readAllStandardError().toStdString());
+    return ms;
+}
+
+void BM_AdminImportSideBySide(benchmark::State& state)
+{
+    static struct OwnServer {
+        test::PostgresServer server = test::PostgresServer::Start();
+        ~OwnServer() { server.Stop(); }
+    } own;
+    test::PostgresServer& server = own.server;
+    static test::TempDir sources;
+    static const QString priceList = [] {
+        const std::string file = sources.file("PREISE.DBF");
+        std::vector<std::vector<std::pair<std::string, std::string>>> cells;
+        for (int i = 0; i < AdminImportRows; ++i)
+            cells.push_back({{"ERR", "QX" + std::to_string(1000 + i) + (i % 3 ? "" : "P2")},
+                             {"SIL", "SQ" + std::to_string(500 + i)},
+                             {"BOE", "BQ-" + std::to_string(700 + i / 2)},
+                             {"JMA", i % 2 ? "JQ" + std::to_string(i) : ""},
+                             {"CEA", i % 5 ? "" : "CQ" + std::to_string(i)}});
+        test::WriteDbf(file, test::KeyBlankDbf(cells));
+        return QString::fromStdString(file);
+    }();
+    static int databases = 0;
+    double filesMs = 0, serverMs = 0;
+    try {
+        for (auto _ : state) {
+            state.PauseTiming();
+            test::TempDir folder;
+            const QString data = QString::fromStdString(folder.dir());
+            RunAdminMs({"--data", data, "create"});
+            const std::string name = "import" + std::to_string(++databases);
+            server.execute("postgres", "CREATE DATABASE " + name + " TEMPLATE template0");
+            const QString uri = QString::fromStdString(server.uri(name));
+            RunAdminMs({"--server", uri, "create"});
+            state.ResumeTiming();
+            filesMs += RunAdminMs({"--data", data, "import-keyblanks", priceList});
+            serverMs += RunAdminMs({"--server", uri, "import-keyblanks", priceList});
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const double n = double(state.iterations());
+    state.counters["sqlite_ms"] = filesMs / n;
+    state.counters["server_ms"] = serverMs / n;
+    state.counters["server_vs_sqlite"] = serverMs / filesMs;
+}
+BENCHMARK(BM_AdminImportSideBySide)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 } // namespace
 

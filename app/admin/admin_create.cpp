@@ -5,6 +5,7 @@
 #include "platform/directories.h"
 #include "admin/admin_support.h"
 #include "store/catalogue_schema.h"
+#include "store/server_schema.h"
 #include "store/server_store.h"
 
 #include <algorithm>
@@ -70,8 +71,8 @@ bool CreateMissingStores(const std::string& directory, bool quiet)
     return ok;
 }
 
-// On the server: the three catalogue stores with their empty tables, where
-// they are missing.
+// On the server: the four stores with their empty tables, where they are
+// missing; stores made by an older version brought up to this one's.
 bool CreateMissingServerStores(const std::string& uri)
 {
     try {
@@ -79,16 +80,22 @@ bool CreateMissingServerStores(const std::string& uri)
         const struct {
             const char* store;
             void (*createTable)(store::Database&);
-        } stores[] = {{schema::KeyBlankStore, [](store::Database& db) { CreateKeyBlankTable(db); }},
+        } stores[] = {{schema::KeyBlankStore,
+                       [](store::Database& db) {
+                           CreateKeyBlankTable(db);
+                           finder::CreateNumberIndex(db); // as in a folder: imports keep it from the first row
+                       }},
                       {schema::VehicleStore, [](store::Database& db) { CreateVehicleTable(db); }},
-                      {schema::PictureStore, [](store::Database& db) { CreatePictureTable(db); }}};
+                      {schema::PictureStore, [](store::Database& db) { CreatePictureTable(db); }},
+                      // Made here, it belongs to the maintenance role, whose grants a counter's role needs.
+                      {schema::NotesStore, [](store::Database& db) { CreateNotesTable(db); }}};
         for (const auto& s : stores) {
-            if (store::ServerDatabaseExists(server, s.store))
-                continue;
-            auto database = store::CreateServerDatabase(server, s.store);
-            s.createTable(*database);
-            database->Close();
-            std::cerr << "created " << s.store << " on " << Utf8(server.Display()) << "\n";
+            const int version = store::UpgradeServerStore(server, s.store);
+            if (version != 0 && version < store::ServerSchemaVersion)
+                std::cerr << "brought " << s.store << " on " << Utf8(server.Display()) << " from schema " << version
+                          << " to " << store::ServerSchemaVersion << "\n";
+            if (version == 0 && store::CreateServerDatabaseIfMissing(server, s.store, s.createTable))
+                std::cerr << "created " << s.store << " on " << Utf8(server.Display()) << "\n";
         }
     } catch (const store::StoreError& error) {
         std::cerr << "quintar-admin: " << Utf8(error.what()) << "\n";

@@ -83,7 +83,8 @@ public:
     void beforeRow()
     {
         if (commits_ && !open_) {
-            open_.emplace(commits_->database);
+            // On a server the batch's rows go in together, counted once.
+            open_.emplace(commits_->database, store::Transaction::Inserts::Batched);
             rows_ = 0;
             started_ = std::chrono::steady_clock::now();
         }

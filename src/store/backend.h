@@ -148,6 +148,13 @@ public:
     // that is told of none keeps 0.
     virtual std::uint64_t OthersChanges() { return 0; }
 
+    // Rows that cursors add until the current transaction ends may reach the
+    // engine together: at its next query or at the commit, which then report
+    // a failure of any of them. For a caller that rolls the transaction back
+    // on any failure (an import's batch). An engine that gains nothing by it
+    // stores each row at once.
+    virtual void BatchInserts() {}
+
     // Cursors register so closing the store can release them first.
     void Register(Cursor* cursor);
     void Unregister(Cursor* cursor);

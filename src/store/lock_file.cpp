@@ -101,4 +101,12 @@ void RemoveLockEntry(const std::string& storePath) noexcept
     }
 }
 
+std::vector<std::string> OtherLockEntries(const std::string& storePath)
+{
+    const std::string host = HostName();
+    std::vector<std::string> lines = ReadEntries(LockFilePathFor(storePath));
+    std::erase_if(lines, [&](const std::string& l) { return l == OwnEntry() || IsDeadLocalEntry(l, host); });
+    return lines;
+}
+
 } // namespace quintar::store::detail

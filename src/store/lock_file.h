@@ -6,6 +6,7 @@
 // behind by a program that died never stops anyone from opening the store.
 
 #include <string>
+#include <vector>
 
 namespace quintar::store::detail {
 
@@ -13,5 +14,8 @@ std::string LockFilePathFor(const std::string& storePath);
 // Both ignore failures (a read-only folder, a file held by someone else).
 void AddLockEntry(const std::string& storePath) noexcept;
 void RemoveLockEntry(const std::string& storePath) noexcept;
+// The entries ("host pid") of the other programs that hold the store open,
+// without this process's and those of ended programs on this host.
+std::vector<std::string> OtherLockEntries(const std::string& storePath);
 
 } // namespace quintar::store::detail

@@ -4,6 +4,7 @@
 #include "store/definitions.h"
 #include "store/libpq_functions.h"
 #include "store/postgres_row_source.h"
+#include "store/server_schema.h"
 
 #include <algorithm>
 #include <chrono>
@@ -295,6 +296,8 @@ void PostgresConnection::CreateSchema()
             "  PERFORM pg_notify('" + Channel + "', TG_TABLE_SCHEMA);\n"
             "  RETURN NULL;\n"
             "END $f$");
+        for (const std::string& sql : WriteSchemaVersionStatements(s))
+            Run(sql);
         CommitTrans();
     } catch (...) {
         try {
@@ -319,6 +322,8 @@ void PostgresConnection::BeforeUse()
     if (Libpq().PQstatus(session_->conn_) == CONNECTION_BAD) {
         if (session_->transDepth_ > 0) {
             session_->transDepth_ = 0;
+            session_->batchInserts_ = false;
+            session_->pendingInserts_.Clear();
             throw ServerLost("Verbindung zum Server verloren, die Transaktion ist verworfen: " + path_);
         }
         auto& unreachable = UnreachableServers();
@@ -339,6 +344,21 @@ void PostgresConnection::BeforeUse()
         ++othersChanges_; // whatever happened meanwhile is unknown
     }
     TakeNotifications();
+    session_->FlushInserts();
+}
+
+void PostgresConnection::BatchInserts()
+{
+    CheckOpen();
+    if (session_->transDepth_ > 0)
+        session_->batchInserts_ = true;
+}
+
+std::int64_t PostgresConnection::QueueInsert(const std::string& table, const Values& values)
+{
+    if (Libpq().PQstatus(session_->conn_) == CONNECTION_BAD)
+        BeforeUse(); // says that the transaction is lost
+    return session_->pendingInserts_.Add(session_->conn_, table, values, path_);
 }
 
 void PostgresConnection::TakeNotifications()
@@ -671,8 +691,15 @@ void PostgresConnection::Rollback()
 
 // --- the session's transactions
 
+void PgSession::FlushInserts()
+{
+    if (!pendingInserts_.Empty())
+        pendingInserts_.Flush(conn_, address_.Display());
+}
+
 PgResult PgSession::Exec(const std::string& sql)
 {
+    FlushInserts();
     pg_result* result = Libpq().PQexec(conn_, sql.c_str());
     const auto status = Libpq().PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -690,9 +717,13 @@ void PgSession::CommitTrans()
 {
     if (transDepth_ == 0)
         throw StoreError("CommitTrans ohne BeginTrans: " + address_.Display());
+    if (transDepth_ == 1)
+        batchInserts_ = false; // a failed commit leaves the rest to the rollback
     const PgResult r =
         Exec(transDepth_ == 1 ? std::string("COMMIT") : "RELEASE quintar_trans" + std::to_string(transDepth_ - 1));
     --transDepth_;
+    if (transDepth_ == 0)
+        pendingInserts_.Clear(); // identities drawn and not used
     // COMMIT of a transaction a failed statement spoilt rolls it back.
     if (std::strcmp(r.Status(), "ROLLBACK") == 0)
         throw StoreError("Transaktion verworfen: " + address_.Display());
@@ -702,7 +733,9 @@ void PgSession::Rollback()
 {
     if (transDepth_ == 0)
         throw StoreError("Rollback ohne BeginTrans: " + address_.Display());
+    pendingInserts_.Clear(); // rows since the last statement: after any savepoint
     if (transDepth_ == 1) {
+        batchInserts_ = false;
         --transDepth_;
         Exec("ROLLBACK");
     } else {

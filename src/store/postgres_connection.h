@@ -9,6 +9,7 @@
 // next step.
 
 #include "store/backend.h"
+#include "store/postgres_inserts.h"
 #include "store/server_address.h"
 
 #include <cstdint>
@@ -85,6 +86,9 @@ public:
     void BeginTrans();
     void CommitTrans();
     void Rollback();
+    // Sends the rows a batched transaction keeps (PendingInserts); every
+    // statement does so first.
+    void FlushInserts();
 
 private:
     friend class PostgresConnection;
@@ -97,6 +101,8 @@ private:
     int backendPid_ = 0;
     std::uint64_t statements_ = 0;
     std::unordered_set<std::string> prepared_; // statement names prepared on this connection
+    bool batchInserts_ = false;                // until the transaction ends
+    PendingInserts pendingInserts_;
 };
 
 class PostgresConnection final : public StoreBackend {
@@ -144,6 +150,10 @@ public:
     // then what was read cannot be kept.
     std::optional<std::uint64_t> DataStamp();
     int StepBatchLimit() const override { return 1024; }
+    void BatchInserts() override;
+    bool BatchingInserts() const { return session_ && session_->batchInserts_ && session_->transDepth_ > 0; }
+    // A row of a batched transaction: kept until the next statement; its identity.
+    std::int64_t QueueInsert(const std::string& table, const Values& values);
 
     // Runs a statement with bytea parameters (others as their text in
     // `params`, typed by `types`: 'b' bytea, 'i' bigint, 't' text, 'a' bytea

@@ -240,6 +240,8 @@ bool PostgresRowSource::ReadRow(const CursorShape& shape, std::int64_t id, bool 
 
 std::int64_t PostgresRowSource::Insert(const Values& values)
 {
+    if (conn_.BatchingInserts())
+        return conn_.QueueInsert(table_, values);
     const Prepared& p = Get(nullptr, Query::Insert);
     return conn_.RunPrepared(p.name, p.sql, PgParams(values.begin(), values.end()), p.types).Int64(0, 0);
 }

@@ -4,6 +4,7 @@
 #include "store/definitions.h"
 #include "store/libpq_functions.h"
 #include "store/postgres_connection.h"
+#include "store/server_schema.h"
 #include "store/store.h"
 #include "text/win1252.h"
 
@@ -95,12 +96,18 @@ std::int64_t ServerRows(PostgresConnection& server, const std::string& tableName
     return r.Rows() ? r.Int64(0, 0) : 0;
 }
 
+// A store of an older version is brought up to this program's; a newer one
+// is refused.
 std::shared_ptr<PostgresConnection> OpenOrCreate(const std::shared_ptr<PgSession>& session, const char* storeName)
 {
-    const std::string schema = PostgresConnection::SchemaName(storeName);
-    const PgResult found = session->Exec("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = '" + schema
-                                         + "' AND tablename = 'quintar_tables'");
-    return PostgresConnection::Open(session, storeName, found.Rows() == 0);
+    const int version = StoreSchemaVersion(*session, storeName);
+    if (version > ServerSchemaVersion)
+        throw StoreError(SchemaVersionMessage(session->Address(), storeName, version));
+    auto store = PostgresConnection::Open(session, storeName, version == 0);
+    if (version != 0 && version < ServerSchemaVersion)
+        for (const std::string& sql : WriteSchemaVersionStatements(store->Schema()))
+            session->Exec(sql);
+    return store;
 }
 
 // The table anew on the server with the folder's rows: definition, COPY,

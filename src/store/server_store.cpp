@@ -1,12 +1,16 @@
 #include "store/server_store.h"
 
 #include "store/postgres_connection.h"
+#include "store/server_schema.h"
 
 namespace quintar::store {
 
 std::unique_ptr<Database> OpenServerDatabase(const ServerAddress& server, const std::string& storeName)
 {
-    return std::make_unique<Database>(PostgresConnection::Open(server, storeName, false));
+    std::shared_ptr<PgSession> session = PgSession::Connect(server);
+    // A store of another version is refused before any of its tables is read.
+    CheckStoreSchemaVersion(*session, storeName);
+    return std::make_unique<Database>(PostgresConnection::Open(session, storeName, false));
 }
 
 std::unique_ptr<Database> CreateServerDatabase(const ServerAddress& server, const std::string& storeName)

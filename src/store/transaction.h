@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/backend.h"
 #include "store/store.h"
 
 namespace quintar::store {
@@ -8,7 +9,13 @@ namespace quintar::store {
 // ends it; any other way out (an exception included) rolls it back.
 class Transaction {
 public:
-    explicit Transaction(Database& database) : database_(database) { database_.BeginTrans(); }
+    enum class Inserts { OneByOne, Batched }; // Batched: StoreBackend::BatchInserts
+    explicit Transaction(Database& database, Inserts inserts = Inserts::OneByOne) : database_(database)
+    {
+        database_.BeginTrans();
+        if (inserts == Inserts::Batched)
+            database_.Backend().BatchInserts();
+    }
     ~Transaction()
     {
         if (open_) {

@@ -93,6 +93,12 @@ TEST_F(ServerStartTest, EveryFailureIsOneMessageNamingTheServerAndACleanEnd)
 {
     createServerCatalogue(database.uri());
     TestDatabase empty; // a database without the catalogue
+    // Stores made before their schema version was kept, and by a newer program.
+    TestDatabase older, newer;
+    createServerCatalogue(older.uri());
+    older.execute("DROP TABLE picture.quintar_version");
+    createServerCatalogue(newer.uri());
+    newer.execute("UPDATE picture.quintar_version SET version = 3");
     const std::string socket = TestServer().socketDirectory();
     const PasswordFile passwords("falsch-7");
 
@@ -106,6 +112,8 @@ TEST_F(ServerStartTest, EveryFailureIsOneMessageNamingTheServerAndACleanEnd)
          "password authentication failed"},
         {TestServer().uri("no_such_database"), socket + "/no_such_database", "does not exist"},
         {empty.uri(), socket + "/" + empty.name(), "nicht gefunden"},
+        {older.uri(), socket + "/" + older.name(), "Datenbankschema 1, dieses Programm braucht Schema 2: bitte den Server mit"},
+        {newer.uri(), socket + "/" + newer.name(), "Datenbankschema 3, dieses Programm kennt nur Schema 2: bitte Quintar II"},
         {"postgresql://kunde:falsch-7@kasse/quintar", "", "Passwort"},
     };
     for (const auto& c : cases) {

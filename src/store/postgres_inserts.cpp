@@ -1,0 +1,129 @@
+#include "store/postgres_inserts.h"
+
+#include "store/libpq_functions.h"
+#include "store/postgres_connection.h"
+
+#include <algorithm>
+
+namespace quintar::store {
+
+namespace {
+
+constexpr Oid Int8Oid = 20, ByteaOid = 17, Int8ArrayOid = 1016, ByteaArrayOid = 1001;
+constexpr std::int64_t LargestBlock = 16384;
+
+void Int32(std::string& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>(v >> shift & 0xFF);
+}
+
+// A one-dimensional array in PostgreSQL's binary form around its elements.
+std::string BinaryArray(Oid elementType, std::int64_t count, bool hasNull, const std::string& elements)
+{
+    std::string out;
+    out.reserve(20 + elements.size());
+    Int32(out, 1); // dimensions
+    Int32(out, hasNull ? 1 : 0);
+    Int32(out, elementType);
+    Int32(out, static_cast<std::uint32_t>(count));
+    Int32(out, 1); // lower bound
+    return out + elements;
+}
+
+} // namespace
+
+std::int64_t PendingInserts::NextId(pg_conn* conn, const std::string& table, const std::string& where)
+{
+    auto block = std::find_if(ids_.begin(), ids_.end(), [&](const IdBlock& b) { return b.table == table; });
+    if (block == ids_.end()) {
+        ids_.push_back({table, {}, 64});
+        block = ids_.end() - 1;
+    }
+    if (block->free.empty()) {
+        // Blocks grow with the batch, so a short one draws few identities it
+        // leaves unused.
+        const std::string count = std::to_string(block->next);
+        const char* values[] = {table.c_str(), count.c_str()};
+        const Oid types[] = {25, Int8Oid};
+        pg_result* result = Libpq().PQexecParams(
+            conn, "SELECT nextval(pg_get_serial_sequence($1, 'id')) FROM generate_series(1, $2) ORDER BY 1 DESC", 2,
+            types, values, nullptr, nullptr, 0);
+        if (Libpq().PQresultStatus(result) != PGRES_TUPLES_OK)
+            ThrowServerError(conn, result, where);
+        for (int i = 0; i < Libpq().PQntuples(result); ++i)
+            block->free.push_back(std::stoll(Libpq().PQgetvalue(result, i, 0)));
+        Libpq().PQclear(result);
+        block->next = std::min(block->next * 2, LargestBlock);
+    }
+    const std::int64_t id = block->free.back();
+    block->free.pop_back();
+    return id;
+}
+
+std::int64_t PendingInserts::Add(pg_conn* conn, const std::string& table, const Values& values,
+                                 const std::string& where)
+{
+    const std::int64_t id = NextId(conn, table, where);
+    auto rows = std::find_if(tables_.begin(), tables_.end(), [&](const TableRows& t) { return t.table == table; });
+    if (rows == tables_.end()) {
+        tables_.push_back({table, values.size(), 0, {}, std::vector<std::string>(values.size()),
+                           std::vector<bool>(values.size())});
+        rows = tables_.end() - 1;
+    }
+    Int32(rows->ids, 8);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        rows->ids += static_cast<char>(static_cast<std::uint64_t>(id) >> shift & 0xFF);
+    for (std::size_t f = 0; f < rows->fieldCount; ++f) {
+        std::string& column = rows->columns[f];
+        const std::optional<std::string>& value = f < values.size() ? values[f] : std::nullopt;
+        if (!value) {
+            Int32(column, 0xFFFFFFFFu);
+            rows->hasNull[f] = true;
+            continue;
+        }
+        Int32(column, static_cast<std::uint32_t>(value->size()));
+        column += *value;
+    }
+    ++rows->rows;
+    return id;
+}
+
+void PendingInserts::Flush(pg_conn* conn, const std::string& where)
+{
+    std::vector<TableRows> tables;
+    tables.swap(tables_);
+    for (const TableRows& t : tables) {
+        // One statement: the arrays side by side make the rows.
+        std::string columns = "id", arrays = "$1::bigint[]";
+        std::vector<std::string> params{BinaryArray(Int8Oid, t.rows, false, t.ids)};
+        for (std::size_t f = 0; f < t.fieldCount; ++f) {
+            columns += ",c" + std::to_string(f);
+            arrays += ",$" + std::to_string(f + 2) + "::bytea[]";
+            params.push_back(BinaryArray(ByteaOid, t.rows, t.hasNull[f], t.columns[f]));
+        }
+        std::vector<Oid> types{Int8ArrayOid};
+        types.resize(params.size(), ByteaArrayOid);
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats(params.size(), 1);
+        for (const std::string& p : params) {
+            values.push_back(p.data());
+            lengths.push_back(static_cast<int>(p.size()));
+        }
+        const std::string sql = "INSERT INTO " + t.table + "(" + columns + ") OVERRIDING SYSTEM VALUE SELECT * FROM unnest("
+                                + arrays + ")";
+        pg_result* result = Libpq().PQexecParams(conn, sql.c_str(), static_cast<int>(params.size()), types.data(),
+                                                 values.data(), lengths.data(), formats.data(), 0);
+        if (Libpq().PQresultStatus(result) != PGRES_COMMAND_OK)
+            ThrowServerError(conn, result, where);
+        Libpq().PQclear(result);
+    }
+}
+
+void PendingInserts::Clear()
+{
+    tables_.clear();
+    ids_.clear();
+}
+
+} // namespace quintar::store
