@@ -1,6 +1,7 @@
 #include "admin/admin_command.h"
 #include "admin/admin_delete.h"
 #include "admin/admin_maintenance.h"
+#include "admin/admin_server_tools.h"
 
 #include "admin/admin_support.h"
 #include "platform/directories.h"
@@ -45,6 +46,18 @@ const std::vector<AdminCommand>& AdminCommands()
         {"delete-pictures", "--yes", "deletes every picture of PICTURE.MDB", DeletePicturesCommand},
         {"push", "--from DIR [--replace]",
          "uploads the catalogue stores of DIR to the server in one transaction; notes are merged", PushCommand, false},
+        {"pull", "--to DIR",
+         "copies the catalogue and the notes (server or folder) into a new or empty folder of stores, with a built "
+         "number index",
+         PullCommand},
+        {"notes", "export FILE|-", "writes every note as CSV (UTF-8): supplier_code,number,note", NotesCommand},
+        {"notes", "import FILE [--overwrite]",
+         "adds the notes of such a CSV file that are missing and lists those that differ (--overwrite replaces them)",
+         NotesCommand},
+        {"check", "",
+         "checks the server or folder: reachable, schema version, rows of each store, number index, what the role "
+         "may do, other counters; exit 0 when all is well, 1 when not",
+         CheckCommand, false},
     };
     return commands;
 }

@@ -3,7 +3,10 @@
 // server as it was), the commands on the server, and URIs it refuses without
 // repeating a password.
 
+#include "finder/number_index.h"
+#include "maintenance/dbf_writer.h"
 #include "store/catalogue_schema.h"
+#include "store/demo_marker.h"
 #include "store/server_address.h"
 #include "store/server_store.h"
 #include "support/postgres_server.h"
@@ -22,6 +25,8 @@
 #include <fstream>
 #include <map>
 #include <set>
+
+#include <unistd.h>
 
 using namespace quintar;
 using quintar::test::TempDir;
@@ -109,6 +114,18 @@ protected:
     {
         auto db = store::OpenServerDatabase(address(), store);
         return db->OpenTable(table)->RecordCount();
+    }
+
+    // Connections to the test's database other than the one asking.
+    int otherConnections()
+    {
+        PGconn* watch = PQconnectdb(server.uri().c_str());
+        PGresult* r = PQexec(watch, "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                                    " AND pid <> pg_backend_pid() AND backend_type = 'client backend'");
+        const int count = PQntuples(r) == 1 ? std::stoi(PQgetvalue(r, 0, 0)) : -1;
+        PQclear(r);
+        PQfinish(watch);
+        return count;
     }
 
     std::map<std::string, std::string> serverNotes()
@@ -284,6 +301,249 @@ TEST_F(AdminServerTest, RefusedUrisNeverRepeatAPassword)
     EXPECT_EQ(err.find("geheim7"), std::string::npos) << err;
 }
 
+
+// Each store's schema version: a server made before versions were kept (no
+// version table) or by a newer program is refused with what to update, not
+// with a missing table; create brings an old one up to date, push refuses
+// a newer one.
+TEST_F(AdminServerTest, AStoreOfAnotherSchemaVersionSaysWhatToUpdate)
+{
+    ASSERT_EQ(admin({"--server", uri(), "create"}).status, 0);
+    fillFolder(2, {{"\x03" "BOE1", "Notiz"}});
+    for (const char* schema : {"quintar", "mobilaro", "picture"})
+        server.execute(std::string("DROP TABLE ") + schema + ".quintar_version");
+
+    const AdminRun old = admin({"--server", uri(), "export", "keyblanks"});
+    EXPECT_EQ(old.status, 2);
+    EXPECT_NE(old.err.find("QUINTAR.MDB auf"), std::string::npos) << old.err;
+    EXPECT_NE(old.err.find("Datenbankschema 1, dieses Programm braucht Schema 2"), std::string::npos) << old.err;
+    EXPECT_NE(old.err.find("quintar-admin create"), std::string::npos) << old.err;
+
+    const AdminRun upgrade = admin({"--server", uri(), "create"});
+    ASSERT_EQ(upgrade.status, 0) << upgrade.err;
+    EXPECT_NE(upgrade.err.find("brought QUINTAR.MDB on"), std::string::npos) << upgrade.err;
+    EXPECT_EQ(admin({"--server", uri(), "export", "keyblanks"}).status, 0);
+
+    server.execute("UPDATE mobilaro.quintar_version SET version = 3");
+    const QStringList newer[] = {{"--server", uri(), "export", "vehicles"},
+                                 {"--server", uri(), "create"},
+                                 {"--server", uri(), "push", "--from", QString::fromStdString(folder.dir()), "--replace"}};
+    for (const QStringList& arguments : newer) {
+        const AdminRun refused = admin(arguments);
+        EXPECT_EQ(refused.status, 2) << arguments.join(' ').toStdString();
+        EXPECT_NE(refused.err.find("MOBILARO.MDB auf"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("Datenbankschema 3, dieses Programm kennt nur Schema 2: bitte Quintar II"), std::string::npos)
+            << refused.err;
+    }
+    EXPECT_EQ(serverRows("QUINTAR.MDB", "QUINTAR"), 0); // the push changed nothing
+}
+
+// An import on the server sends its rows in batches: a few INSERT statements
+// a batch, each counted and notified once, not one for every row and every
+// number-index entry. Rows, count, order and number index are those of the
+// same import into a folder.
+TEST_F(AdminServerTest, AnImportOnTheServerInsertsItsRowsInBatches)
+{
+    constexpr int Rows = 3000;
+    std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+    for (int i = 0; i < Rows; ++i)
+        rows.push_back({{"ORG", "O" + std::to_string(i)}, {"BOE", "B" + std::to_string(i % 700)},
+                        {"ERR", "E" + std::to_string(i)}, {"TAY", i % 3 ? "" : "T" + std::to_string(i)}});
+    const QString dbf = QString::fromStdString(folder.file("PREISE.DBF"));
+    test::WriteDbf(dbf.toStdString(), test::KeyBlankDbf(rows));
+    ASSERT_EQ(admin({"--server", uri(), "create"}).status, 0);
+    server.execute("CREATE TABLE public.inserts(n bigint); INSERT INTO public.inserts VALUES (0);"
+                   "CREATE FUNCTION public.count_insert() RETURNS trigger LANGUAGE plpgsql AS"
+                   " $$BEGIN UPDATE public.inserts SET n = n + 1; RETURN NULL; END$$;"
+                   "CREATE TRIGGER counted AFTER INSERT ON quintar.t_quintar"
+                   " FOR EACH STATEMENT EXECUTE FUNCTION public.count_insert();"
+                   "CREATE TRIGGER counted AFTER INSERT ON quintar.t_nummern"
+                   " FOR EACH STATEMENT EXECUTE FUNCTION public.count_insert()");
+
+    const AdminRun imported = admin({"--server", uri(), "import-keyblanks", dbf});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "stored 3000 rows in QUINTAR.MDB\n");
+    PGconn* watch = PQconnectdb(server.uri().c_str());
+    PGresult* inserts = PQexec(watch, "SELECT n FROM public.inserts");
+    ASSERT_EQ(PQntuples(inserts), 1) << PQerrorMessage(watch);
+    EXPECT_LT(std::stoi(PQgetvalue(inserts, 0, 0)), Rows / 10);
+    PQclear(inserts);
+    PQfinish(watch);
+
+    const QString data = QString::fromStdString(folder.dir());
+    ASSERT_EQ(admin({"--data", data, "create"}).status, 0);
+    ASSERT_EQ(admin({"--data", data, "import-keyblanks", dbf}).status, 0);
+    const AdminRun onServer = admin({"--server", uri(), "export", "keyblanks"});
+    const AdminRun inFolder = admin({"--data", data, "export", "keyblanks"});
+    ASSERT_EQ(onServer.status, 0) << onServer.err;
+    EXPECT_EQ(onServer.out, inFolder.out);
+    EXPECT_EQ(serverRows("QUINTAR.MDB", "QUINTAR"), Rows);
+    {
+        auto db = store::OpenServerDatabase(address(), "QUINTAR.MDB");
+        EXPECT_TRUE(finder::NumberIndexCurrent(*db));
+    }
+    const AdminRun found = admin({"--server", uri(), "find", "B69", "--limit", "100"});
+    EXPECT_EQ(found.out, admin({"--data", data, "find", "B69", "--limit", "100"}).out);
+    EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '\n'), 1 + 5 + 10 * 4); // B69 five times, B690..B699 four
+}
+
+// check on the server: stores, rows, number index, schema version, what
+// the role may do (the maintenance role, a counter's role as the README
+// grants it, a role that may only read) and the other counters connected.
+TEST_F(AdminServerTest, CheckSaysWhatIsWellOnTheServer)
+{
+    const AdminRun empty = admin({"--server", uri(), "check"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.out.find("QUINTAR.MDB   missing"), std::string::npos) << empty.out;
+
+    fillFolder(3, {{"\x03" "BOE1", "eins"}});
+    ASSERT_EQ(admin({"--server", uri(), "push", "--from", QString::fromStdString(folder.dir())}).status, 0);
+    ASSERT_EQ(admin({"--server", uri(), "find", "BOE1"}).status, 0); // builds the number index
+    auto counter = store::OpenServerDatabase(address(), "MOBILARO.MDB"); // another counter's connection
+    // The connections of the commands before have ended on the server too.
+    for (int tries = 0; tries < 500 && otherConnections() != 1; ++tries)
+        QThread::msleep(10);
+
+    const AdminRun well = admin({"--server", uri(), "check"});
+    EXPECT_EQ(well.status, 0) << well.out << well.err;
+    for (const char* says : {": reachable, PostgreSQL ", "schema        version 2, as this program's",
+                             "QUINTAR.MDB   3 key blanks, number index built", "MOBILARO.MDB  2 vehicles",
+                             "PICTURE.MDB   1 pictures", "NOTIZ.MDB     1 notes",
+                             "role          read yes, write notes yes, import yes",
+                             "sessions      1 other connection", "local quintar: 1 connection since ", "all well"})
+        EXPECT_NE(well.out.find(says), std::string::npos) << says << "\n" << well.out;
+
+    // A counter's role (the README's grants) and one that may only read.
+    const std::string theke = "theke_" + server.name(), leser = "leser_" + server.name();
+    server.execute("CREATE ROLE " + theke + " LOGIN; CREATE ROLE " + leser + " LOGIN;"
+                   "GRANT USAGE ON SCHEMA quintar, mobilaro, picture, notiz TO " + theke + ", " + leser + ";"
+                   "GRANT SELECT ON ALL TABLES IN SCHEMA quintar, mobilaro, picture, notiz TO " + theke + ", " + leser + ";"
+                   "GRANT INSERT, UPDATE, DELETE ON notiz.t_notiz TO " + theke + ";"
+                   "GRANT UPDATE ON notiz.quintar_tables TO " + theke);
+    const AdminRun counterRole =
+        admin({"--server", QString::fromStdString(TestServer().uri(server.name(), theke)), "check"});
+    EXPECT_EQ(counterRole.status, 0) << counterRole.out << counterRole.err;
+    EXPECT_NE(counterRole.out.find("read yes, write notes yes, import no (a counter's role"), std::string::npos)
+        << counterRole.out;
+    const AdminRun reader = admin({"--server", QString::fromStdString(TestServer().uri(server.name(), leser)), "check"});
+    EXPECT_EQ(reader.status, 1);
+    EXPECT_NE(reader.out.find("read yes, write notes no, import no: a counter needs"), std::string::npos) << reader.out;
+
+    server.execute("DROP TABLE picture.quintar_version");
+    const AdminRun old = admin({"--server", uri(), "check"});
+    EXPECT_EQ(old.status, 1);
+    EXPECT_NE(old.out.find("PICTURE.MDB   PICTURE.MDB auf"), std::string::npos) << old.out;
+    EXPECT_NE(old.out.find("quintar-admin create"), std::string::npos) << old.out;
+    EXPECT_NE(old.out.find("1 problem"), std::string::npos) << old.out;
+}
+
+// check on a folder: a stale number index is a problem until a search
+// builds it; another program holding the stores is named.
+TEST_F(AdminServerTest, CheckSaysWhatIsWellInAFolder)
+{
+    fillFolder(3, {});
+    const QString data = QString::fromStdString(folder.dir());
+    const AdminRun stale = admin({"--data", data, "check"});
+    EXPECT_EQ(stale.status, 1) << stale.out << stale.err;
+    EXPECT_NE(stale.out.find("QUINTAR.MDB   3 key blanks, number index not built"), std::string::npos) << stale.out;
+    EXPECT_NE(stale.out.find("NOTIZ.MDB     missing: quintar makes it"), std::string::npos) << stale.out;
+
+    ASSERT_EQ(admin({"--data", data, "find", "BOE1"}).status, 0);
+    auto held = store::Database::OpenDatabase(folder.file("QUINTAR.MDB"));
+    const AdminRun well = admin({"--data", data, "check"});
+    EXPECT_EQ(well.status, 0) << well.out << well.err;
+    for (const char* says : {"QUINTAR.MDB   3 key blanks, number index built", "access        read yes, write notes yes, import yes",
+                             "programs      1 other programs", "all well"})
+        EXPECT_NE(well.out.find(says), std::string::npos) << says << "\n" << well.out;
+    EXPECT_NE(well.out.find(" " + std::to_string(::getpid()) + "\n"), std::string::npos) << well.out;
+
+    const AdminRun missing = admin({"--data", QString::fromStdString(folder.file("nirgends")), "check"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("nirgends")));
+}
+
+// pull copies the server's catalogue and notes into a new folder of SQLite
+// stores with the demo mark and a built number index, and a folder into
+// another; a folder that holds anything is refused.
+TEST_F(AdminServerTest, PullCopiesTheCatalogueAndNotesIntoANewFolder)
+{
+    fillFolder(5, {{"\x03" "BOE1", "eins"}, {"\x03" "CEA2", "zwei, \"mit\"\nZeile \xC3\xA4"}});
+    ASSERT_EQ(admin({"--server", uri(), "push", "--from", QString::fromStdString(folder.dir())}).status, 0);
+    ASSERT_EQ(admin({"--server", uri(), "mark-demo"}).status, 0);
+    TempDir target;
+    const QString pulled = QString::fromStdString(target.file("abzug"));
+    const AdminRun pull = admin({"--server", uri(), "pull", "--to", pulled});
+    ASSERT_EQ(pull.status, 0) << pull.err;
+    EXPECT_EQ(pull.out, "pulled 5 key blanks, 2 vehicles, 1 pictures, 2 notes (demo catalogue) into "
+                            + pulled.toStdString() + "/\n");
+    const QString copy = QString::fromStdString(target.file("kopie"));
+    ASSERT_EQ(admin({"--data", pulled, "pull", "--to", copy}).status, 0);
+
+    for (const QString& data : {pulled, copy}) {
+        for (const char* table : {"keyblanks", "vehicles"})
+            EXPECT_EQ(admin({"--data", data, "export", table}).out, admin({"--server", uri(), "export", table}).out);
+        EXPECT_EQ(admin({"--data", data, "notes", "export", "-"}).out, admin({"--server", uri(), "notes", "export", "-"}).out);
+        const std::string dir = data.toStdString() + "/";
+        auto keyBlanks = store::Database::OpenDatabase(dir + "QUINTAR.MDB");
+        EXPECT_TRUE(finder::NumberIndexCurrent(*keyBlanks));
+        EXPECT_TRUE(HasDemoMarker(*keyBlanks));
+        auto vehicles = store::Database::OpenDatabase(dir + "MOBILARO.MDB");
+        EXPECT_TRUE(HasDemoMarker(*vehicles));
+        auto pictures = store::Database::OpenDatabase(dir + "PICTURE.MDB");
+        auto p = pictures->OpenTable("PICTURE");
+        p->MoveFirst();
+        ASSERT_FALSE(p->EOF());
+        EXPECT_EQ(p->Text("PICTURE").size(), 256u);
+    }
+    const AdminRun again = admin({"--server", uri(), "pull", "--to", pulled});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.err.find("is not an empty folder"), std::string::npos) << again.err;
+}
+
+// notes export and import, on the server and in a folder: CSV in UTF-8
+// round trips; an import adds what is missing, lists what differs and keeps
+// it unless --overwrite; a bad line refuses the whole file.
+TEST_F(AdminServerTest, NotesExportAndImportAsCsv)
+{
+    const std::string first = "supplier_code,number,note\n"
+                              "BOE,A 1,Notiz mit \xC3\xA4\xC3\xB6\n"
+                              "CEA,77,\"zwei, \"\"mit\"\" Komma\n"
+                              "und Zeile\"\n";
+    const std::string second = "supplier_code,number,note\r\n"
+                               "Cea,77,anders\r\n"
+                               "BOE,A 1,Notiz mit \xC3\xA4\xC3\xB6\r\n"
+                               "ILC,5,neu\r\n";
+    const std::string bad = "supplier_code,number,note\nILC,6,gut\nXYZ,7,schlecht\n";
+    const std::string files[] = {folder.file("first.csv"), folder.file("second.csv"), folder.file("bad.csv")};
+    std::ofstream(files[0], std::ios::binary) << first;
+    std::ofstream(files[1], std::ios::binary) << second;
+    std::ofstream(files[2], std::ios::binary) << bad;
+    TempDir data;
+    ASSERT_EQ(admin({"--server", uri(), "create"}).status, 0);
+    ASSERT_EQ(admin({"--data", QString::fromStdString(data.dir()), "create"}).status, 0);
+
+    for (const QStringList& where : {QStringList{"--server", uri()}, QStringList{"--data", QString::fromStdString(data.dir())}}) {
+        auto notes = [&](const QStringList& arguments) { return admin(where + QStringList{"notes"} + arguments); };
+        const AdminRun added = notes({"import", QString::fromStdString(files[0])});
+        ASSERT_EQ(added.status, 0) << added.err;
+        EXPECT_EQ(added.out, "added 2, 0 already the same\n");
+        EXPECT_EQ(notes({"export", "-"}).out, first);
+
+        const AdminRun kept = notes({"import", QString::fromStdString(files[1])});
+        EXPECT_EQ(kept.status, 0) << kept.err;
+        EXPECT_EQ(kept.out, "added 1, 1 already the same\n1 note differs and kept the stored text"
+                            " (--overwrite replaces it):\n  CEA 77\n");
+        const AdminRun refused = notes({"import", QString::fromStdString(files[2])});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("line 3: no supplier \"XYZ\"; nothing was imported"), std::string::npos) << refused.err;
+        EXPECT_EQ(notes({"export", "-"}).out, first + "ILC,5,neu\n");
+
+        const AdminRun replaced = notes({"import", QString::fromStdString(files[1]), "--overwrite"});
+        EXPECT_EQ(replaced.out, "added 0, 2 already the same, replaced 1\n");
+        EXPECT_EQ(notes({"export", "-"}).out,
+                  "supplier_code,number,note\nBOE,A 1,Notiz mit \xC3\xA4\xC3\xB6\nCEA,77,anders\nILC,5,neu\n");
+    }
+}
 
 // libpq is loaded only for a server: without it the server mode fails with
 // one line naming the library, and the data folder's stores still work.
