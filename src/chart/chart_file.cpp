@@ -9,59 +9,124 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quintar::chart {
 
-WriteResult WriteChartPdf(const QString& path, const QPageLayout& layout, const ChartStores& stores,
-                          const ChartRequest& request, const ChartProgress& progress)
+namespace {
+
+constexpr int PdfResolution = 600;
+
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+WriteResult Painted(const ChartResult& painted)
 {
     WriteResult result;
+    result.pages = painted.pages;
+    if (painted.cancelled)
+        result.status = WriteStatus::Cancelled;
+    else if (painted.pages == 0)
+        result.status = WriteStatus::NothingToPrint;
+    return result;
+}
+
+ChartResult PaintPdf(QIODevice& out, const QPageLayout& layout, const ChartStores& stores, const ChartRequest& request,
+                     const ChartProgress& progress, const ChartReading& reading)
+{
+    QPdfWriter writer(&out);
+    writer.setPageLayout(layout);
+    writer.setResolution(PdfResolution);
+    SetChartMetadata(writer, request);
+    return PaintChart(writer, stores, request, progress, {}, reading);
+}
+
+// Standard output: a pipe cannot hold back a cancelled chart, so what was
+// written stays written; the status says it is not whole.
+WriteResult WriteToStandardOutput(const QPageLayout& layout, const ChartStores& stores, const ChartRequest& request,
+                                  const ChartProgress& progress, const ChartReading& reading)
+{
+    QFile out;
+    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return {WriteStatus::CannotWrite, 0, out.errorString()};
+    WriteResult result = Painted(PaintPdf(out, layout, stores, request, progress, reading));
+    if (result.status == WriteStatus::Written && (!out.flush() || out.error() != QFileDevice::NoError))
+        return {WriteStatus::CannotWrite, result.pages, out.errorString()};
+    return result;
+}
+
+} // namespace
+
+void SetChartMetadata(QPdfWriter& writer, const ChartRequest& request)
+{
+    writer.setTitle(ChartDocumentTitle(request));
+    writer.setCreator(ChartCreator(request));
+}
+
+QString ChartCreator(const ChartRequest& request)
+{
+    return request.version.isEmpty() ? QStringLiteral("Quintar II") : QStringLiteral("Quintar II ") + request.version;
+}
+
+WriteResult WriteChartPdf(const QString& path, const QPageLayout& layout, const ChartStores& stores,
+                          const ChartRequest& request, const ChartProgress& progress, const ChartReading& reading)
+{
+    if (path == QLatin1String(StandardOutputName))
+        return WriteToStandardOutput(layout, stores, request, progress, reading);
+
+    WriteResult result;
+    // A symbolic link is written through: the chart replaces its target, the
+    // link stays (a link to a missing file makes that file).
+    QString target = path;
+    for (int hops = 0; QFileInfo(target).isSymLink(); ++hops) {
+        if (hops == 40) {
+            result.status = WriteStatus::CannotWrite;
+            result.error = SystemError(ELOOP);
+            return result;
+        }
+        target = QFileInfo(target).symLinkTarget();
+    }
     // The rename at the end would put a file in the place of a device, a
     // pipe or a folder of that name.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
+    const QFileInfo existing(target);
+    if (existing.exists() && !existing.isFile()) {
         result.status = WriteStatus::CannotWrite;
-        result.error = target.isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR))
-                                      : QStringLiteral("not an ordinary file");
+        result.error = existing.isDir() ? SystemError(EISDIR) : QStringLiteral("not an ordinary file");
         return result;
     }
+    // An existing file keeps its permissions; a new one gets what the umask leaves.
+    mode_t mode = 0;
+    struct stat status {};
+    if (::stat(QFile::encodeName(target).constData(), &status) == 0) {
+        mode = status.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
     // Beside the target, so the rename at the end is one step on one file system.
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX.part"));
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX.part"));
     if (!file.open()) {
         result.status = WriteStatus::CannotWrite;
         result.error = file.errorString();
         return result;
     }
-    ChartResult painted;
-    {
-        QPdfWriter writer(&file);
-        writer.setPageLayout(layout);
-        writer.setResolution(600);
-        writer.setCreator(QStringLiteral("Quintar II"));
-        writer.setTitle(QStringLiteral("Quintar II"));
-        painted = PaintChart(writer, stores, request, progress); // a throw removes the temporary file
-    }
-    result.pages = painted.pages;
-    if (painted.pages == 0 || painted.cancelled) {
-        result.status = painted.pages == 0 ? WriteStatus::NothingToPrint : WriteStatus::Cancelled;
+    result = Painted(PaintPdf(file, layout, stores, request, progress, reading)); // a throw removes the temporary file
+    if (result.status != WriteStatus::Written)
         return result;
-    }
     // The writer may have closed the file; what it wrote must all be on disk.
-    if (file.isOpen() && !file.flush()) {
+    if ((file.isOpen() && !file.flush()) || file.error() != QFileDevice::NoError) {
         result.status = WriteStatus::CannotWrite;
         result.error = file.errorString();
         return result;
     }
-    if (file.error() != QFileDevice::NoError) {
+    if (::chmod(QFile::encodeName(file.fileName()).constData(), mode) != 0 ||
+        std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
         result.status = WriteStatus::CannotWrite;
-        result.error = file.errorString();
-        return result;
-    }
-    // A temporary file is the owner's alone; the chart is a document like any other.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        result.status = WriteStatus::CannotWrite;
-        result.error = QString::fromLocal8Bit(std::strerror(errno));
+        result.error = SystemError(errno);
         return result;
     }
     file.setAutoRemove(false);

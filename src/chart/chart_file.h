@@ -2,11 +2,16 @@
 
 // A chart written to a PDF file. The file is written under a temporary name
 // beside the target and renamed at the end, so the chosen name only ever
-// holds a whole chart: a cancelled or failed write leaves nothing there.
+// holds a whole chart: a cancelled or failed write leaves nothing there. A
+// symbolic link is written through (its target is replaced); an existing
+// file keeps its permissions, a new one gets those the umask leaves. The
+// name "-" is standard output.
 
 #include "chart/chart.h"
 
 #include <QString>
+
+class QPdfWriter;
 
 namespace quintar::chart {
 
@@ -18,8 +23,16 @@ struct WriteResult {
     QString error; // why the file could not be written
 };
 
+// The name that means standard output.
+inline constexpr const char* StandardOutputName = "-";
+
 // Throws store::StoreError when a store cannot be read (nothing is written then).
 WriteResult WriteChartPdf(const QString& path, const QPageLayout& layout, const ChartStores& stores,
-                          const ChartRequest& request, const ChartProgress& progress = {});
+                          const ChartRequest& request, const ChartProgress& progress = {},
+                          const ChartReading& reading = {});
+
+// The PDF's title (the supplier pair) and creator (the program).
+void SetChartMetadata(QPdfWriter& writer, const ChartRequest& request);
+QString ChartCreator(const ChartRequest& request);
 
 } // namespace quintar::chart

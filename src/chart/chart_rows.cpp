@@ -19,8 +19,9 @@ std::string Plain(const store::Table& table, int field)
 
 } // namespace
 
-KeyBlankRows::KeyBlankRows(store::Database& keyBlanks, int from, int to, bool onlyMatched)
-    : table_(keyBlanks.OpenTable(schema::KeyBlankTableName)), from_(from), to_(to), onlyMatched_(onlyMatched)
+KeyBlankRows::KeyBlankRows(store::Database& keyBlanks, int from, std::vector<int> to, bool onlyMatched)
+    : table_(keyBlanks.OpenTable(schema::KeyBlankTableName)), from_(from), to_(std::move(to)),
+      onlyMatched_(onlyMatched)
 {
     table_->SetIndex(Suppliers()[static_cast<std::size_t>(from)].fieldCode);
 }
@@ -36,21 +37,40 @@ void KeyBlankRows::Rewind()
     atRow_ = !table_->NoMatch();
 }
 
+std::int64_t KeyBlankRows::Total() const
+{
+    return table_->RecordCount();
+}
+
 bool KeyBlankRows::Next(KeyBlankPair& row)
 {
+    row.to.resize(to_.size());
     while (atRow_ && !table_->EOF()) {
         row.from = Plain(*table_, from_);
-        row.to = Plain(*table_, to_);
+        bool matched = false;
+        for (std::size_t t = 0; t < to_.size(); ++t) {
+            row.to[t] = Plain(*table_, to_[t]);
+            matched = matched || !row.to[t].empty();
+        }
         row.errebi = Plain(*table_, ErrebiSupplier);
         table_->MoveNext();
-        if (row.to.empty() && onlyMatched_)
+        if (!matched && onlyMatched_)
             continue;
-        if (row.to.empty())
-            row.to = MissingMark;
+        for (std::string& number : row.to)
+            if (number.empty())
+                number = MissingMark;
         return true;
     }
     atRow_ = false;
     return false;
+}
+
+int SectionOfKind(const std::string& kind)
+{
+    for (std::size_t k = 0; k < VehicleKinds.size(); ++k)
+        if (kind == VehicleKinds[k])
+            return static_cast<int>(k);
+    return OtherKindsSection;
 }
 
 VehicleRows::VehicleRows(store::Database& vehicles, store::Database& keyBlanks, int to)
@@ -67,42 +87,43 @@ VehicleRows::~VehicleRows()
     vehicles_->Close();
 }
 
-void VehicleRows::Rewind(const char* kind)
+std::int64_t VehicleRows::Total() const
 {
-    kind_ = kind;
+    return vehicles_->RecordCount();
+}
+
+void VehicleRows::Rewind()
+{
     vehicles_->MoveFirst();
     atRow_ = !vehicles_->EOF();
 }
 
 bool VehicleRows::Next(VehicleChartRow& row)
 {
-    while (atRow_ && !vehicles_->EOF()) {
-        const bool wanted = TrimBlanks(vehicle::ReadVehicleKind(*vehicles_)) == kind_;
-        if (wanted) {
-            const vehicle::VehicleRow plain = vehicle::ReadVehicleRow(*vehicles_);
-            row.make = TrimBlanks(plain.make);
-            row.type = TrimBlanks(plain.type);
-            row.yearFrom = TrimBlanks(plain.yearFrom);
-            row.yearTo = TrimBlanks(plain.yearTo);
-            for (int lock = 0; lock < LockCount; ++lock) {
-                const std::string stored = vehicle::ReadStored(*vehicles_, vehicle::LockFieldName(lock + 1));
-                std::string& blank = row.blanks[static_cast<std::size_t>(lock)];
-                row.errebi[static_cast<std::size_t>(lock)] = TrimBlanks(UnscrambleText(stored));
-                if (vehicle::IsEmptyLock(stored))
-                    blank.clear();
-                else if (to_ == ErrebiSupplier)
-                    blank = TrimBlanks(UnscrambleText(stored));
-                else if (vehicle::SeekBlankOfLock(*keyBlanks_, stored))
-                    blank = Plain(*keyBlanks_, to_);
-                else
-                    blank.clear();
-                if (blank.empty() && !vehicle::IsEmptyLock(stored))
-                    blank = MissingMark;
-            }
+    if (atRow_ && !vehicles_->EOF()) {
+        row.kind = TrimBlanks(vehicle::ReadVehicleKind(*vehicles_));
+        const vehicle::VehicleRow plain = vehicle::ReadVehicleRow(*vehicles_);
+        row.make = TrimBlanks(plain.make);
+        row.type = TrimBlanks(plain.type);
+        row.yearFrom = TrimBlanks(plain.yearFrom);
+        row.yearTo = TrimBlanks(plain.yearTo);
+        for (int lock = 0; lock < LockCount; ++lock) {
+            const std::string stored = vehicle::ReadStored(*vehicles_, vehicle::LockFieldName(lock + 1));
+            std::string& blank = row.blanks[static_cast<std::size_t>(lock)];
+            row.errebi[static_cast<std::size_t>(lock)] = TrimBlanks(UnscrambleText(stored));
+            if (vehicle::IsEmptyLock(stored))
+                blank.clear();
+            else if (to_ == ErrebiSupplier)
+                blank = TrimBlanks(UnscrambleText(stored));
+            else if (vehicle::SeekBlankOfLock(*keyBlanks_, stored))
+                blank = Plain(*keyBlanks_, to_);
+            else
+                blank.clear();
+            if (blank.empty() && !vehicle::IsEmptyLock(stored))
+                blank = MissingMark;
         }
         vehicles_->MoveNext();
-        if (wanted)
-            return true;
+        return true;
     }
     atRow_ = false;
     return false;

@@ -56,7 +56,7 @@ std::vector<std::string> ChartPairs(const std::vector<std::vector<std::string>>&
 {
     std::vector<std::string> pairs;
     for (const auto& lines : pages)
-        for (std::size_t i = 2; i < lines.size(); ++i)
+        for (std::size_t i = HeaderLines; i < lines.size(); ++i)
             if (lines[i] != columnHead)
                 pairs.push_back(lines[i]);
     return pairs;
