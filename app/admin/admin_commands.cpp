@@ -33,10 +33,15 @@ const std::vector<AdminCommand>& AdminCommands()
          FindCommand},
         {"render-picture", "NUMBER OUT.png [--size WxH]", "draws the profile of a blank into a PNG file",
          RenderPictureCommand},
-        {"chart", "--from CODE --to CODE [--only-matched] [--profiles] [--landscape] [--language N] OUT.pdf",
-         "writes the from -> to cross-reference chart as PDF (codes as for lookup: BOE or B\xC3\xB6rkey)",
+        {"chart",
+         "--from CODE --to CODE[,CODE...] [--only-matched] [--profiles] [--order numbers|stored] [--size A4|A3|letter] "
+         "[--landscape] [--font-size PT] [--language N] OUT.pdf",
+         "writes the from -> to cross-reference chart as PDF, one column per --to (up to five; codes as for lookup: "
+         "BOE or B\xC3\xB6rkey; OUT.pdf - for standard output; chart --help)",
          ChartCommand},
-        {"chart", "--vehicles --to CODE [--profiles] [--landscape] [--language N] OUT.pdf",
+        {"chart",
+         "--vehicles --to CODE [--profiles] [--order numbers|stored] [--size A4|A3|letter] [--landscape] "
+         "[--font-size PT] [--language N] OUT.pdf",
          "writes the vehicle chart with each lock's blank in CODE's numbering as PDF", ChartCommand},
         {"mark-demo", "", "marks QUINTAR.MDB and MOBILARO.MDB as demo catalogue (charts print DEMO)", MarkDemoCommand},
         {"set-maintenance-code", "CODE", "writes MaintenanceCode (e.g. 12.34) into MOBILARO.INI",

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -66,6 +67,18 @@ TEST_F(AdminChart, WritesTheChartInTheLanguageOfTheSettingsOrTheOption)
     pages = PdfPages(pdf);
     EXPECT_EQ(pages[0][0], "Vehicle chart: Silca");
     EXPECT_EQ(pages[0].back(), "UNO 90–99 S3");
+
+    // A poster: A3, a large font, a footer with the catalogue's date and the version.
+    ASSERT_EQ(admin({"chart", "--from", "BOE", "--to", "SIL", "--size", "a3", "--font-size", "12", "--order", "stored",
+                     pdf})
+                  .status,
+              0);
+    const ProgramRun info = test::RunProgram("pdfinfo", {pdf});
+    EXPECT_NE(info.out.find("(A3)"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Creator:         Quintar II 2."), std::string::npos) << info.out;
+    pages = PdfPages(pdf);
+    EXPECT_EQ(pages[0][2].rfind("Catalogue of ", 0), 0u) << pages[0][2]; // the settings' English
+    EXPECT_NE(pages[0][2].find(" · Quintar II 2."), std::string::npos) << pages[0][2];
 }
 
 TEST_F(AdminChart, ABadRequestExitsWithOneClearMessageAndWritesNothing)
@@ -84,6 +97,14 @@ TEST_F(AdminChart, ABadRequestExitsWithOneClearMessageAndWritesNothing)
         {{"chart", "--from", "BOE", "--to", "SIL", "--language", "9", pdf}, "--language takes 1"},
         {{"chart", "--from", "BOE", "--to", "SIL"}, "usage: chart"},
         {{"chart", "--from", "BOE", "--vehicles", "--to", "SIL", pdf}, "usage: chart"},
+        {{"chart", "--from", "BOE", "--to", "SIL,XYZ", pdf}, "unknown supplier \"XYZ\""},
+        {{"chart", "--from", "BOE", "--to", "SIL,ERR,SIL", pdf}, "--to names Silca twice"},
+        {{"chart", "--from", "BOE", "--to", "SIL,ERR,JMA,KES,KIS,ORI", pdf}, "--to takes up to five"},
+        {{"chart", "--from", "BOE", "--to", "SIL,BOE", pdf}, "--from and --to both name Börkey"},
+        {{"chart", "--vehicles", "--to", "SIL,ERR", pdf}, "the vehicle chart takes one --to"},
+        {{"chart", "--from", "BOE", "--to", "SIL", "--order", "alpha", pdf}, "--order takes numbers or stored"},
+        {{"chart", "--from", "BOE", "--to", "SIL", "--size", "B5", pdf}, "--size takes A4, A3 or letter"},
+        {{"chart", "--from", "BOE", "--to", "SIL", "--font-size", "3", pdf}, "--font-size takes 6 to 24"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[2] + " " + c.arguments[c.arguments.size() - 1]);
@@ -115,14 +136,40 @@ TEST_F(AdminChart, ATargetThatIsNoOrdinaryFileIsRefusedAndLeftInPlace)
     EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 2);
 }
 
-TEST_F(AdminChart, HelpNamesBothForms)
+TEST_F(AdminChart, HelpNamesBothFormsAndChartHelpItsOptions)
 {
     const ProgramRun run = test::RunProgram(QUINTAR_ADMIN_PROGRAM, {"--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("chart --from CODE --to CODE [--only-matched] [--profiles] [--landscape] [--language N] OUT.pdf"),
+    EXPECT_NE(run.out.find("chart --from CODE --to CODE[,CODE...] [--only-matched] [--profiles] [--order numbers|stored] "
+                           "[--size A4|A3|letter] [--landscape] [--font-size PT] [--language N] OUT.pdf"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("chart --vehicles --to CODE"), std::string::npos) << run.out;
+
+    const ProgramRun chartHelp = admin({"chart", "--help"});
+    EXPECT_EQ(chartHelp.status, 0) << chartHelp.err;
+    EXPECT_EQ(chartHelp.err, "");
+    EXPECT_EQ(chartHelp.out.rfind("usage: quintar-admin chart --from CODE --to CODE[,CODE...] [OPTIONS] OUT.pdf\n", 0), 0u)
+        << chartHelp.out;
+    for (const char* option : {"--only-matched", "--profiles", "--order numbers|stored", "--size A4|A3|letter",
+                               "--landscape", "--font-size PT", "--language N", "standard output"})
+        EXPECT_NE(chartHelp.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(AdminChart, ADashWritesThePdfToStandardOutputAndSpeaksOnStandardError)
+{
+    const ProgramRun run = admin({"chart", "--from", "BOE", "--to", "SIL,ERR,JMA", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "wrote 1 page to standard output\n");
+    EXPECT_EQ(run.out.rfind("%PDF-", 0), 0u);
+    EXPECT_FALSE(fs::exists("-"));
+    std::ofstream(pdf, std::ios::binary) << run.out;
+    // Three targets on one sheet.
+    const auto pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0][0], "Rohling-Vergleichsliste: Börkey → Silca, Errebi, Jma");
+    EXPECT_EQ(ChartPairs(pages, "Börkey Silca Errebi Jma"), (std::vector<std::string>{"B1 – – –", "B2 S2 – –"}));
+    EXPECT_EQ(test::RunProgram("pdfinfo", {pdf}).status, 0);
 }
 
 } // namespace
