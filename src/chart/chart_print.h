@@ -24,17 +24,25 @@ ChartRequest VehicleChartRequest(const AppState& state);
 // The open stores of the process.
 ChartStores StoresOf(AppState& state);
 
-// The catalogue windows' "&Drucken…" (Ctrl+P): the print preview of the
-// window's chart, from the window's settings and stores.
+// The catalogue windows' "&Drucken…" (Ctrl+P): the print options, then
+// the print preview of the window's chart, from the window's settings and stores.
 void PrintKeyBlankChart(QWidget* window, AppState& state);
 void PrintVehicleChart(QWidget* window, AppState& state);
 
-// Opens the print preview of the chart (modal); a chart without rows gets a
-// message instead.
-void ShowChartPreview(QWidget* parent, const ChartStores& stores, const ChartRequest& request);
+class ChartOptionsDialog;
+// Asks for the print options; false when the user cancelled. Changes
+// `request` and `layout` to the options chosen.
+bool AskChartOptions(QWidget* parent, ChartRequest& request, QPageLayout& layout);
+
+// Opens the print preview of the chart (modal) on paper of `layout`; a chart
+// without rows gets a message instead. Cancelling the progress while the
+// preview's pages are painted closes the preview.
+void ShowChartPreview(QWidget* parent, const ChartStores& stores, const ChartRequest& request,
+                      const QPageLayout& layout = ChartPageLayout(false));
 
 // The preview's paint request, and the print itself: paints the chart on
-// `printer`. A printer that prints to a PDF file gets the file written
+// `printer`, only the pages of its page range (the preview all of them). A
+// printer that prints to a PDF file gets the file written
 // under a temporary name and renamed when whole, so a cancelled or failed
 // write leaves nothing under the chosen name. Charts of more than a few
 // pages show a progress dialog with Cancel. False when cancelled or failed
@@ -45,6 +53,12 @@ bool PrintChart(QPrinter& printer, const ChartStores& stores, const ChartRequest
 // it without blocking. An empty one restores exec(). Returns the old one.
 using PreviewPresenter = std::function<void(QPrintPreviewDialog&)>;
 PreviewPresenter SetPreviewPresenter(PreviewPresenter presenter);
+
+// How the options dialog is shown: the answer is whether it was accepted.
+// Tests put one here that sets the options and answers without blocking; an
+// empty one restores exec(). Returns the old one.
+using OptionsPresenter = std::function<bool(ChartOptionsDialog&)>;
+OptionsPresenter SetOptionsPresenter(OptionsPresenter presenter);
 
 // Charts longer than this many pages show the progress dialog.
 inline constexpr int ProgressDialogAbove = 3;

@@ -1,6 +1,7 @@
 // Printing a chart the way the windows do: the preview, "save as PDF" from
 // it, and the progress dialog's Cancel.
 
+#include "chart/chart_file.h"
 #include "chart/chart_print.h"
 #include "chart/chart_support.h"
 #include "support/catalogue_fixture.h"
@@ -37,8 +38,14 @@ protected:
         catalogue.addKeyBlanks(blanks);
         catalogue.state().MasterSupplier = 1;
         catalogue.state().TargetSupplier = 9;
+        // The print options as they come: the window's chart.
+        SetOptionsPresenter([](ChartOptionsDialog&) { return true; });
     }
-    void TearDown() override { SetPreviewPresenter({}); }
+    void TearDown() override
+    {
+        SetPreviewPresenter({});
+        SetOptionsPresenter({});
+    }
 
     std::vector<std::string> folder()
     {
@@ -130,6 +137,66 @@ TEST_F(ChartPrintTest, CancellingTheProgressLeavesNoFileUnderTheChosenName)
     EXPECT_EQ(folder(), std::vector<std::string>{"chart.pdf"});
 }
 
+TEST_F(ChartPrintTest, ThePreviewBreaksThePagesAsThePdfAndAPrintHoldsTheDialogsPageRange)
+{
+    // Types and numbers of all lengths, so any difference in the row
+    // heights of preview and print would add up to another page count.
+    for (int i = 0; i < 900; ++i)
+        catalogue.addVehicle({"Make " + std::to_string(i / 40), "90", "99",
+                              std::string(static_cast<std::size_t>(4 + i % 20), 'W') + std::to_string(i),
+                              {"B" + std::to_string(10000 + i % 50), "", "", "", ""}, i % 7 == 0 ? "LKW" : "AUTO"});
+    int previewPages = 0;
+    SetPreviewPresenter([&](QPrintPreviewDialog& dialog) {
+        QPrinter* printer = dialog.printer();
+        dialog.show();
+        auto* preview = dialog.findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(preview, nullptr);
+        preview->updatePreview();
+        QApplication::processEvents();
+        previewPages = preview->pageCount();
+        // The print dialog's range: pages 2 to 3.
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(pdf));
+        printer->setPrintRange(QPrinter::PageRange);
+        printer->setFromTo(2, 3);
+        preview->print();
+        dialog.close();
+    });
+    catalogue.state().Language = 1;
+    ShowChartPreview(nullptr, StoresOf(catalogue.state()), VehicleChartRequest(catalogue.state()));
+
+    const auto pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), 2u);
+    ASSERT_GE(previewPages, 10);
+    const std::string count = " / " + std::to_string(previewPages);
+    EXPECT_NE(pages[0][1].find("Page 2" + count), std::string::npos) << pages[0][1];
+    EXPECT_NE(pages[1][1].find("Page 3" + count), std::string::npos) << pages[1][1];
+    const test::ProgramRun info = test::RunProgram("pdfinfo", {pdf});
+    EXPECT_NE(info.out.find("Title:           Vehicles → Silca\n"), std::string::npos) << info.out;
+
+    // The whole chart from the command line's writer has as many pages.
+    const auto whole = WriteChartPdf(QString::fromStdString(out.file("whole.pdf")), ChartPageLayout(false),
+                                     StoresOf(catalogue.state()), VehicleChartRequest(catalogue.state()));
+    EXPECT_EQ(whole.pages, previewPages);
+}
+
+TEST_F(ChartPrintTest, CancellingWhileThePreviewIsPaintedShowsNoPreview)
+{
+    bool timedOut = false;
+    int result = -1;
+    SetPreviewPresenter([&](QPrintPreviewDialog& dialog) {
+        QTimer::singleShot(5000, &dialog, [&] {
+            timedOut = true;
+            dialog.reject();
+        });
+        CancelProgressWhenShown();
+        result = dialog.exec();
+    });
+    ShowChartPreview(nullptr, StoresOf(catalogue.state()), KeyBlankChartRequest(catalogue.state()));
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(result, QDialog::Rejected);
+}
+
 TEST_F(ChartPrintTest, NothingToPrintIsSaidInsteadOfAnEmptyPreview)
 {
     bool previewed = false;
@@ -149,11 +216,11 @@ TEST(ChartRequests, FollowTheWindowsSettings)
     const ChartRequest keyBlanks = KeyBlankChartRequest(state);
     EXPECT_EQ(keyBlanks.kind, ChartKind::KeyBlanks);
     EXPECT_EQ(keyBlanks.from, 9);
-    EXPECT_EQ(keyBlanks.to, 10);
+    EXPECT_EQ(keyBlanks.to, std::vector<int>{10});
     EXPECT_EQ(keyBlanks.language, 3);
     const ChartRequest vehicles = VehicleChartRequest(state);
     EXPECT_EQ(vehicles.kind, ChartKind::Vehicles);
-    EXPECT_EQ(vehicles.to, 9);
+    EXPECT_EQ(vehicles.to, std::vector<int>{9});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // File > Drucken… in both catalogue windows: the caption in the window's
 // language, Ctrl+P through the key map, and the window's own chart.
 
+#include "chart/chart_options_dialog.h"
 #include "chart/chart_print.h"
 #include "chart/chart_support.h"
 #include "keyblank/keyblank_window.h"
@@ -13,6 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -33,6 +40,11 @@ protected:
         catalogue.addVehicle({"Fiat", "90", "99", "Uno", {"E2", "", "", "", ""}, "AUTO"});
         catalogue.state().MasterSupplier = ErrebiSupplier;
         catalogue.state().TargetSupplier = 9;
+        // The options as the user sets them, then the preview.
+        chart::SetOptionsPresenter([this](chart::ChartOptionsDialog& dialog) {
+            optionsTitles.push_back(FromQString(dialog.windowTitle()));
+            return options ? options(dialog) : true;
+        });
         // The preview saves its chart as a PDF and closes, instead of waiting for the user.
         chart::SetPreviewPresenter([this](QPrintPreviewDialog& dialog) {
             ++previews;
@@ -41,7 +53,11 @@ protected:
             dialog.findChild<QPrintPreviewWidget*>()->print();
         });
     }
-    void TearDown() override { chart::SetPreviewPresenter({}); }
+    void TearDown() override
+    {
+        chart::SetPreviewPresenter({});
+        chart::SetOptionsPresenter({});
+    }
 
     template <typename Window>
     void open(Window& window)
@@ -69,6 +85,8 @@ protected:
     test::TempDir out;
     std::string pdf = out.file("chart.pdf");
     int previews = 0;
+    std::function<bool(chart::ChartOptionsDialog&)> options;
+    std::vector<std::string> optionsTitles;
 };
 
 TEST_F(ChartWindowTest, KeyBlankWindowPrintsItsMasterToTargetChart)
@@ -103,6 +121,56 @@ TEST_F(ChartWindowTest, KeyBlankWindowPrintsItsMasterToTargetChart)
         choice->trigger();
         EXPECT_EQ(caption(window, "mm_datei_drucken"), language.caption);
     }
+    window.hide();
+}
+
+TEST_F(ChartWindowTest, CtrlPAsksForPaperFontOrderAndTargetsInTheWindowsLanguage)
+{
+    catalogue.addKeyBlanks({{{"ERR", "E10"}, {"SIL", "S10"}, {"JMA", "J10"}}});
+    KeyBlankWindow window(catalogue.state());
+    window.Form_Load();
+    open(window);
+
+    // Cancel in every language: no preview.
+    options = [](chart::ChartOptionsDialog&) { return false; };
+    const char* const items[] = {"mm_opt_sprache_englisch", "mm_opt_sprache_deutsch", "mm_opt_sprache_franz\xC3\xB6sisch",
+                                 "mm_opt_sprache_italienisch", "mm_opt_sprache_spanisch"};
+    for (const char* item : items) {
+        window.findChild<QAction*>(QString::fromUtf8(item))->trigger();
+        pressCtrlP(window);
+    }
+    EXPECT_EQ(optionsTitles, (std::vector<std::string>{"Print chart", "Liste drucken", "Imprimer la liste",
+                                                       "Stampa elenco", "Imprimir lista"}));
+    EXPECT_EQ(previews, 0);
+
+    // A3, 12 pt, the stored order, Silca and Jma: the preview prints that chart.
+    options = [this](chart::ChartOptionsDialog& dialog) {
+        EXPECT_TRUE(dialog.targetList()->item(9)->checkState() == Qt::Checked); // the window's target
+        EXPECT_TRUE(dialog.targetList()->item(ErrebiSupplier)->isHidden());     // the window's master
+        dialog.paperBox()->setCurrentIndex(dialog.paperBox()->findText(QStringLiteral("A3")));
+        dialog.fontSizeBox()->setValue(12);
+        dialog.orderBox()->setCurrentIndex(1);
+        dialog.checkTarget(5, true);
+        for (int s = 10; s < 15; ++s) // a sixth target is refused
+            dialog.checkTarget(s, true);
+        EXPECT_EQ(dialog.targets(), (std::vector<int>{9, 5, 10, 11, 12}));
+        EXPECT_EQ(dialogs.beeps, 2);
+        dialog.checkTarget(10, false);
+        dialog.checkTarget(11, false);
+        dialog.checkTarget(12, false);
+        dialog.buttons()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(dialog.buttons()->button(QDialogButtonBox::Ok)->text().toStdString(), "Aceptar");
+        return dialog.result() == QDialog::Accepted;
+    };
+    pressCtrlP(window);
+    ASSERT_EQ(previews, 1);
+    const auto pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0][0], "Tabla de equivalencias de llaves: Errebi → Silca, Jma"); // Spanish, chosen last
+    // Stored order: E10 between E1 and E2.
+    EXPECT_EQ(ChartPairs(pages, "Errebi Silca Jma"), (std::vector<std::string>{"E1 – –", "E10 S10 J10", "E2 S2 –"}));
+    const test::ProgramRun info = test::RunProgram("pdfinfo", {pdf});
+    EXPECT_NE(info.out.find("(A3)"), std::string::npos) << info.out;
     window.hide();
 }
 
