@@ -89,9 +89,9 @@ maintenance::ImportResult Batched(const std::string& path, store::Table& target,
                                   const maintenance::ProgressCallback& progress, store::Database* database)
 {
     if (!database)
-        return Import(path, target, progress, nullptr);
+        return Import(path, target, progress, nullptr, {});
     const maintenance::BatchCommits batches{*database};
-    return Import(path, target, progress, &batches);
+    return Import(path, target, progress, &batches, {});
 }
 
 } // namespace

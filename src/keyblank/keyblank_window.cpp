@@ -783,10 +783,21 @@ void KeyBlankWindow::EndGeneralSearch()
 
 void KeyBlankWindow::mm_datei_import_Click()
 {
-    maintenance::RunCatalogueImport(*this, maintenance::Catalogue::KeyBlanks, {Frame1, Frame2});
+    const maintenance::CatalogueImportRun run =
+        maintenance::RunCatalogueImport(*this, maintenance::Catalogue::KeyBlanks, {Frame1, Frame2});
+    if (!state_.KeyBlanks.isOpen()) {
+        // Emptying the demo could not even open the old store again; the failure was reported.
+        reject();
+        return;
+    }
     // Rows may have come into the table: the next move shows them from the
-    // first page. The page itself is not refilled.
+    // first page. The page itself is not refilled, unless the demo was
+    // emptied under it.
     page_.Reset();
+    if (run.demoEmptied) {
+        SearchSavedPosition.reset(); // a bookmark into the demo's table
+        FillKeyBlankPage();
+    }
 }
 
 void KeyBlankWindow::mm_datei_löschen_Click()

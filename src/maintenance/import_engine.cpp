@@ -124,7 +124,7 @@ private:
 };
 
 ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const std::vector<ColumnRule>& rules,
-                         const ProgressCallback& progress, const BatchCommits* commits)
+                         const ProgressCallback& progress, const BatchCommits* commits, const CancelCheck& cancelled)
 {
     const std::string title = FileTitle1252(dbfPath);
     std::optional<DbaseReader> reader;
@@ -176,7 +176,7 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
         ++result.rowsStored;
         if (progress)
             progress(reader->rowsRead(), reader->rowCount());
-        if (StopRequested()) {
+        if (StopRequested() || (cancelled && cancelled())) {
             result.stopped = reader->rowsRead() < reader->rowCount();
             break;
         }
@@ -211,15 +211,15 @@ std::string ScrambleForStore(const std::string& text)
 }
 
 ImportResult ImportKeyBlanks(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress,
-                             const BatchCommits* batches)
+                             const BatchCommits* batches, const CancelCheck& cancelled)
 {
-    return ImportTable(dbfPath, target, KeyBlankColumns(), progress, batches);
+    return ImportTable(dbfPath, target, KeyBlankColumns(), progress, batches, cancelled);
 }
 
 ImportResult ImportVehicles(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress,
-                            const BatchCommits* batches)
+                            const BatchCommits* batches, const CancelCheck& cancelled)
 {
-    return ImportTable(dbfPath, target, VehicleColumns(), progress, batches);
+    return ImportTable(dbfPath, target, VehicleColumns(), progress, batches, cancelled);
 }
 
 } // namespace quintar::maintenance

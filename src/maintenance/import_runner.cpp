@@ -5,14 +5,18 @@
 #include "maintenance/import_engine.h"
 #include "platform/dialog_service.h"
 #include "shell/app_state.h"
+#include "store/demo_marker.h"
 #include "store/server_store.h"
 #include "text/win1252.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QWidget>
 
+#include <chrono>
+#include <climits>
 #include <iostream>
 
 namespace quintar::maintenance {
@@ -70,8 +74,76 @@ bool BusyWindow::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-bool RunCatalogueImport(QWidget& window, Catalogue catalogue, const std::vector<QWidget*>& frames)
+namespace {
+
+constexpr std::chrono::milliseconds ProgressBoxStep{50};
+
+OpenStore& StoreOf(AppState& state, Catalogue catalogue)
 {
+    return catalogue == Catalogue::KeyBlanks ? state.KeyBlanks : state.Vehicles;
+}
+
+bool MarkedAsDemo(const OpenStore& store)
+{
+    return store.isOpen() && HasDemoMarker(*store.database);
+}
+
+// The one question on a demo store, in place of the confirmation and of the
+// delete-all's own; true on Yes.
+bool ConfirmReplacingDemo(const std::string& fileTitle, bool keyBlanks, bool vehicles)
+{
+    std::string what;
+    if (keyBlanks && vehicles)
+        what = "Demo-Schl\xFC" "sselrohlinge und -Fahrzeuge";
+    else if (keyBlanks)
+        what = "Demo-Schl\xFC" "sselrohlinge";
+    else
+        what = "Demo-Fahrzeuge";
+    Dialogs().beep();
+    MessageBoxRequest question;
+    question.text = "Der Katalog enth\xE4lt die Demo-Daten. Sollen die " + what + " gel\xF6scht und dann die Daten aus " +
+                    fileTitle + " importiert werden? Die Bilder der Demo bleiben erhalten.";
+    question.title = "Preisliste";
+    question.icon = MessageIcon::Exclamation;
+    question.buttons = MessageButtons::YesNo;
+    question.defaultButton = MessageAnswer::No;
+    return Dialogs().messageBox(question) == MessageAnswer::Yes;
+}
+
+// Empties each marked catalogue as the delete-all does; the marker goes with
+// it. False after a failure, which is reported.
+bool EmptyDemo(AppState& state, bool keyBlanks, bool vehicles)
+{
+    std::string failure;
+    {
+        Hourglass hourglass;
+        const finder::NumberIndexPause pause; // the store is replaced under a rebuild
+        for (const Catalogue catalogue : {Catalogue::KeyBlanks, Catalogue::Vehicles}) {
+            if (!(catalogue == Catalogue::KeyBlanks ? keyBlanks : vehicles))
+                continue;
+            OpenStore& store = StoreOf(state, catalogue);
+            try {
+                DropTableAndCompact(store, catalogue);
+                // A server's table is emptied in place: its marker is removed here.
+                if (HasDemoMarker(*store.database))
+                    store.database->DeleteTableDef(DemoMarkerTableName);
+            } catch (const std::exception& e) {
+                failure = std::string("Der Datenbestand konnte nicht gel\xF6scht werden: ") + e.what();
+                break;
+            }
+        }
+    }
+    if (failure.empty())
+        return true;
+    Dialogs().messageBox({failure, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
+    return false;
+}
+
+} // namespace
+
+CatalogueImportRun RunCatalogueImport(QWidget& window, Catalogue catalogue, const std::vector<QWidget*>& frames)
+{
+    CatalogueImportRun run;
     AppState& state = State();
     OpenFileRequest request;
     request.title = "Import Datei";
@@ -81,26 +153,48 @@ bool RunCatalogueImport(QWidget& window, Catalogue catalogue, const std::vector<
     request.initialDirectory = state.DataDirectory;
     const std::optional<std::string> path = Dialogs().openFile(request);
     if (!path)
-        return false;
+        return run;
     const std::string title = FileTitle1252(*path);
     if (title.empty())
-        return false;
+        return run;
 
-    MessageBoxRequest confirm;
-    confirm.text = "Datenimport aus " + title + " duchf\xFChren?";
-    confirm.title = "Preisliste";
-    confirm.icon = MessageIcon::Question;
-    confirm.buttons = MessageButtons::YesNo;
-    confirm.defaultButton = MessageAnswer::No;
-    if (Dialogs().messageBox(confirm) != MessageAnswer::Yes)
-        return false;
+    // The demo's invented numbers never stand beside a real list.
+    const bool demoKeyBlanks = MarkedAsDemo(state.KeyBlanks);
+    const bool demoVehicles = MarkedAsDemo(state.Vehicles);
+    if (catalogue == Catalogue::KeyBlanks ? demoKeyBlanks : demoVehicles) {
+        if (!ConfirmReplacingDemo(title, demoKeyBlanks, demoVehicles))
+            return run;
+        run.demoEmptied = true;
+        if (!EmptyDemo(state, demoKeyBlanks, demoVehicles) || !StoreOf(state, catalogue).isOpen())
+            return run;
+    } else {
+        MessageBoxRequest confirm;
+        confirm.text = "Datenimport aus " + title + " duchf\xFChren?";
+        confirm.title = "Preisliste";
+        confirm.icon = MessageIcon::Question;
+        confirm.buttons = MessageButtons::YesNo;
+        confirm.defaultButton = MessageAnswer::No;
+        if (Dialogs().messageBox(confirm) != MessageAnswer::Yes)
+            return run;
+    }
 
-    store::Table& target = catalogue == Catalogue::KeyBlanks ? state.KeyBlankTable() : state.VehicleTable();
+    OpenStore& store = StoreOf(state, catalogue);
+    store::Table& target = *store.table;
     const QString windowTitle = window.windowTitle();
     std::string failure;
     ImportResult result;
+    bool cancelled = false;
     {
         BusyWindow busy(window, frames);
+        // Cancel stops after the row in hand; the box shows itself once the
+        // import takes a moment.
+        QProgressDialog progressBox(ToQString("Datenimport aus " + title), QStringLiteral("Abbrechen"), 0, 0, &window);
+        progressBox.setObjectName(QStringLiteral("importProgress"));
+        progressBox.setWindowTitle(ToQString(ProgramTitle));
+        progressBox.setWindowModality(Qt::WindowModal);
+        progressBox.setAutoClose(false);
+        progressBox.setAutoReset(false);
+        progressBox.setMinimumDuration(500);
         // The rows keep the number index current themselves; a rebuild waits.
         const finder::NumberIndexPause pause;
         try {
@@ -108,16 +202,25 @@ bool RunCatalogueImport(QWidget& window, Catalogue catalogue, const std::vector<
             // followed here rather than counted again after every row.
             std::int64_t rows = target.RecordCount();
             // On a server, no delete-all or push of another counter meanwhile.
-            const store::ServerImportLock importing(catalogue == Catalogue::KeyBlanks ? *state.KeyBlanks.database
-                                                                                      : *state.Vehicles.database);
-            const ProgressCallback progress = [&](std::int64_t, std::int64_t total) {
+            const store::ServerImportLock importing(*store.database);
+            auto boxShown = std::chrono::steady_clock::now() - ProgressBoxStep;
+            const ProgressCallback progress = [&](std::int64_t done, std::int64_t total) {
                 window.setWindowTitle(ToQString(ProgressTitle(++rows, total)));
+                // The box's bar by time: each step lets events through itself.
+                const auto now = std::chrono::steady_clock::now();
+                if (now - boxShown >= ProgressBoxStep) {
+                    boxShown = now;
+                    progressBox.setMaximum(static_cast<int>(std::min<std::int64_t>(total, INT_MAX)));
+                    progressBox.setValue(static_cast<int>(std::min<std::int64_t>(done, INT_MAX)));
+                }
                 QCoreApplication::processEvents();
             };
+            const CancelCheck cancel = [&] { return cancelled = progressBox.wasCanceled(); };
+            const BatchCommits batches = BatchCommits::ByTime(*store.database);
             if (catalogue == Catalogue::KeyBlanks)
-                result = ImportKeyBlanks(*path, target, progress);
+                result = ImportKeyBlanks(*path, target, progress, &batches, cancel);
             else
-                result = ImportVehicles(*path, target, progress);
+                result = ImportVehicles(*path, target, progress, &batches, cancel);
         } catch (const ImportError& e) {
             failure = e.what();
         } catch (const std::exception& e) {
@@ -127,13 +230,19 @@ bool RunCatalogueImport(QWidget& window, Catalogue catalogue, const std::vector<
     window.setWindowTitle(windowTitle);
     if (!failure.empty()) {
         Dialogs().messageBox({failure, ProgramTitle, MessageIcon::Exclamation, MessageButtons::Ok, MessageAnswer::Ok});
-        return false;
+        return run;
+    }
+    if (result.stopped && cancelled && !StopRequested()) {
+        Dialogs().messageBox({"Import aus " + title + " abgebrochen: " + StoppedImportNote(result) + ".",
+                              ProgramTitle, MessageIcon::Information, MessageButtons::Ok, MessageAnswer::Ok});
+        return run;
     }
     if (result.stopped) {
         std::cerr << StoppedImportNote(result) << std::endl;
-        return false;
+        return run;
     }
-    return true;
+    run.imported = true;
+    return run;
 }
 
 } // namespace quintar::maintenance

@@ -42,13 +42,26 @@ private:
     PerRowEvents perRowEvents_;
 };
 
+// What a window import did, for the window to show.
+struct CatalogueImportRun {
+    bool imported = false; // the whole file is in
+    // The demo's tables were emptied first (the stores were replaced): the
+    // window shows its page anew.
+    bool demoEmptied = false;
+};
+
 // "Daten Import" / "&Import": the file dialog, the confirmation, then every
 // row of the chosen dBASE file appended to the catalogue's table, the
-// progress in the window's title, the window's `frames` disabled meanwhile.
+// progress in the window's title and in a window-modal box with Cancel, the
+// window's `frames` disabled meanwhile. Rows are committed in batches of
+// about 150 ms. On a store marked as the demo one question takes the place
+// of the confirmation: the demo's key blanks and vehicles are emptied first
+// (its pictures stay), or nothing happens.
 // A failure is reported naming the file and the reason; the title and the
-// frames are put back in every case, and rows stored before stay. A stop
-// request ends the import after the row in hand and writes "n von m Zeilen
-// gespeichert" to standard error. Returns true when the whole file was imported.
-bool RunCatalogueImport(QWidget& window, Catalogue catalogue, const std::vector<QWidget*>& frames);
+// frames are put back in every case, and rows stored before stay. Cancel
+// ends the import after the row in hand and says how many rows are stored;
+// a stop request does too, writing "n von m Zeilen gespeichert" to standard
+// error.
+CatalogueImportRun RunCatalogueImport(QWidget& window, Catalogue catalogue, const std::vector<QWidget*>& frames);
 
 } // namespace quintar::maintenance

@@ -356,10 +356,19 @@ void VehicleWindow::mm_datei_loeschen_Click()
 
 void VehicleWindow::mm_datei_import_Click()
 {
-    maintenance::RunCatalogueImport(*this, maintenance::Catalogue::Vehicles, {Frame1, Frame2});
+    const maintenance::CatalogueImportRun run =
+        maintenance::RunCatalogueImport(*this, maintenance::Catalogue::Vehicles, {Frame1, Frame2});
+    if (!state_.Vehicles.isOpen() || !state_.KeyBlanks.isOpen()) {
+        // Emptying the demo could not even open an old store again; the failure was reported.
+        reject();
+        return;
+    }
     // Rows may have come into the table: the next move shows them from the
-    // first row. The page itself is not refilled.
+    // first row. The page itself is not refilled, unless the demo was
+    // emptied under it.
     page_.Reset();
+    if (run.demoEmptied)
+        FillVehiclePage();
 }
 
 // --------------------------------------------------------------- Captions

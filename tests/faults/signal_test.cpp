@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include <csignal>
 
@@ -36,7 +37,8 @@ protected:
     }
 
     // Starts the program, waits for its line, signals it and waits for its end.
-    void signalWhenItSays(QProcess& program, const QStringList& arguments, const std::string& line)
+    void signalWhenItSays(QProcess& program, const QStringList& arguments, const std::string& line,
+                          int signal = SIGTERM, std::chrono::milliseconds after = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -50,7 +52,8 @@ protected:
                                                         << program.readAllStandardError().toStdString();
             said += program.readAllStandardOutput().toStdString();
         }
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        std::this_thread::sleep_for(after);
+        ::kill(static_cast<pid_t>(program.processId()), signal);
         ASSERT_TRUE(program.waitForFinished(60000));
     }
 
@@ -90,6 +93,37 @@ TEST_F(SignalTest, DuringAWindowImportTheImportStopsAtARowAndTheProgramEndsClean
     EXPECT_EQ(table->RecordCount(), stored);
     table->MoveLast();
     EXPECT_EQ(UnscrambleText(table->Text("ERR")), "E" + std::to_string(stored)) << "a prefix of the file";
+    table->Close();
+    db->Close();
+}
+
+// Killed outright mid-import, the window's batches leave whole rows, a
+// prefix of the file, in a store that opens and reads to its end.
+TEST_F(SignalTest, KilledDuringAWindowImportTheStoreKeepsAPrefixOfWholeRows)
+{
+    const int rows = 20000;
+    std::vector<std::vector<std::pair<std::string, std::string>>> blanks;
+    for (int i = 1; i <= rows; ++i)
+        blanks.push_back({{"ERR", "E" + std::to_string(i)}, {"SIL", "S" + std::to_string(i)}});
+    WriteDbf(sources.file("PREISE.DBF"), KeyBlankDbf(blanks));
+
+    QProcess program;
+    signalWhenItSays(program, {"import", QString::fromStdString(sources.file("PREISE.DBF"))}, "importing", SIGKILL,
+                     std::chrono::milliseconds(800)); // a few batches in
+
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+
+    auto db = store::Database::OpenDatabase(data.file("QUINTAR.MDB"));
+    auto table = db->OpenTable(schema::KeyBlankTableName);
+    int stored = 0;
+    for (table->MoveFirst(); !table->EOF(); table->MoveNext()) {
+        ++stored;
+        ASSERT_EQ(UnscrambleText(table->Text("ERR")), "E" + std::to_string(stored));
+        ASSERT_EQ(UnscrambleText(table->Text("SIL")), "S" + std::to_string(stored));
+    }
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, rows);
+    EXPECT_EQ(table->RecordCount(), stored);
     table->Close();
     db->Close();
 }

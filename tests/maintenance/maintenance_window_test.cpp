@@ -6,6 +6,7 @@
 #include "maintenance/picture_import_window.h"
 #include "maintenance/rebuild.h"
 #include "store/catalogue_schema.h"
+#include "store/demo_marker.h"
 #include "support/catalogue_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "text/scramble.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -387,6 +389,130 @@ TEST_F(MaintenanceWindowTest, VehicleImportAndDeleteAllThroughTheVehicleWindow)
     EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
     click(vehicles.get(), "Command8"); // an empty page stays empty
     EXPECT_TRUE(Entries(vehicles->List1).empty());
+}
+
+// Cancel in the import's progress box ends the import after the row in hand:
+// the rows before are committed (another connection sees them), a prefix of
+// the file, and the window says how many are stored.
+TEST_F(MaintenanceWindowTest, CancelInTheProgressBoxKeepsAPrefixAndSaysHowManyRowsAreStored)
+{
+    openKeyBlankWindow();
+    std::vector<std::pair<std::string, std::string>> blanks;
+    for (int i = 1; i <= 10; ++i)
+        blanks.push_back({"E" + std::to_string(i), "S"});
+    const std::string path = priceList("PREISE.DBF", blanks);
+    ImportWatch watch(*keyBlanks);
+    bool windowModal = false;
+    auto pressCancel = [&] {
+        auto* box = keyBlanks->findChild<QProgressDialog*>("importProgress");
+        ASSERT_NE(box, nullptr);
+        windowModal = box->windowModality() == Qt::WindowModal;
+        QPushButton* cancel = box->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), "Abbrechen");
+        cancel->click();
+    };
+    QObject::connect(keyBlanks.get(), &QWidget::windowTitleChanged, keyBlanks.get(), [&](const QString& title) {
+        if (title == " 3/ 10")
+            pressCancel();
+    });
+
+    importAnswering(path, MessageAnswer::Yes);
+
+    EXPECT_TRUE(windowModal);
+    EXPECT_EQ(watch.titles, (std::vector<std::string>{" 1/ 10", " 2/ 10", " 3/ 10", "Quintar"}));
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text, "Import aus PREISE.DBF abgebrochen: 3 von 10 Zeilen gespeichert.");
+    EXPECT_EQ(dialogs.boxes[1].title, ProgramTitle);
+    EXPECT_TRUE(keyBlanks->findChild<QWidget*>("Frame1")->isEnabled());
+    EXPECT_TRUE(keyBlanks->findChild<QMenuBar*>()->isEnabled());
+    EXPECT_EQ(keyBlanks->findChild<QProgressDialog*>("importProgress"), nullptr);
+
+    auto other = store::Database::OpenDatabase(catalogue.dir().file(schema::KeyBlankStore));
+    auto rows = other->OpenTable(schema::KeyBlankTableName);
+    std::vector<std::string> stored;
+    for (rows->MoveFirst(); !rows->EOF(); rows->MoveNext())
+        stored.push_back(UnscrambleText(rows->Text("ERR")));
+    EXPECT_EQ(stored, (std::vector<std::string>{"E1", "E2", "E3"}));
+    rows->Close();
+    other->Close();
+
+    click(keyBlanks.get(), "Command8");
+    EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"E1", "E2", "E3"}));
+}
+
+// A price list imported in a window into the demo catalogue: one question,
+// and on Yes the demo's key blanks and vehicles go before the import (its
+// pictures and the shop's notes stay); on No nothing changes.
+TEST_F(MaintenanceWindowTest, AnImportIntoTheDemoAsksOnceAndEmptiesTheDemoFirst)
+{
+    for (const char* errebi : {"QX1", "QX2"})
+        catalogue.addKeyBlank({{"ERR", errebi}, {"SIL", "DEMO"}});
+    catalogue.addVehicle({"DEMOCAR", "90", "99", "T", {"QX1", "", "", "", ""}, "AUTO"});
+    catalogue.addPicture("QX1", CatalogueFixture::SolidPictureFile(4, 4));
+    WriteDemoMarker(*catalogue.state().KeyBlanks.database);
+    WriteDemoMarker(*catalogue.state().Vehicles.database);
+    const std::string path = priceList("PREISE.DBF", {{"R1", "S1"}});
+
+    for (const bool intoVehicles : {false, true}) {
+        SCOPED_TRACE(intoVehicles ? "vehicle window" : "key-blank window");
+        if (intoVehicles) {
+            keyBlanks->hide();
+            keyBlanks.reset();
+            // The real key blanks stay; only the vehicles are the demo's now.
+            catalogue.addVehicle({"DEMOCAR", "90", "99", "T", {"QX1", "", "", "", ""}, "AUTO"});
+            WriteDemoMarker(*catalogue.state().Vehicles.database);
+            openVehicleWindow();
+        } else {
+            openKeyBlankWindow();
+        }
+        auto runImport = [&](MessageAnswer answer) {
+            dialogs.clear();
+            dialogs.chooseFile(intoVehicles ? files.file("AUTOS.DBF") : path);
+            dialogs.answerNext(answer);
+            if (intoVehicles)
+                vehicles->mm_datei_import_Click();
+            else
+                keyBlanks->mm_datei_import_Click();
+        };
+        if (intoVehicles) {
+            DbfTable file;
+            file.columns = {"MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK",
+                            "HAND_HELM", "FZ_TYP"};
+            file.rows = {{std::string("REALCAR"), std::string("01"), std::string("05"), std::string("A1"),
+                          std::string("R1"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                          std::string("AUTO")}};
+            WriteDbf(files.file("AUTOS.DBF"), file);
+        }
+
+        runImport(MessageAnswer::No);
+        ASSERT_EQ(dialogs.boxes.size(), 1u); // the one question, in place of the confirmation
+        const std::string what = intoVehicles ? "Demo-Fahrzeuge" : "Demo-Schl\xFCsselrohlinge und -Fahrzeuge";
+        EXPECT_EQ(dialogs.boxes[0].text, "Der Katalog enth\xE4lt die Demo-Daten. Sollen die " + what +
+                                             " gel\xF6scht und dann die Daten aus " +
+                                             (intoVehicles ? "AUTOS.DBF" : "PREISE.DBF") +
+                                             " importiert werden? Die Bilder der Demo bleiben erhalten.");
+        EXPECT_EQ(dialogs.boxes[0].defaultButton, MessageAnswer::No);
+        EXPECT_EQ(dialogs.boxes[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), intoVehicles ? 1 : 2);
+        EXPECT_TRUE(HasDemoMarker(*catalogue.state().Vehicles.database));
+
+        runImport(MessageAnswer::Yes);
+        EXPECT_EQ(dialogs.boxes.size(), 1u) << dialogs.boxes.back().text;
+        EXPECT_FALSE(HasDemoMarker(*catalogue.state().Vehicles.database));
+        EXPECT_EQ(catalogue.state().PictureTable().RecordCount(), 1);
+        if (!intoVehicles) {
+            EXPECT_FALSE(HasDemoMarker(*catalogue.state().KeyBlanks.database));
+            EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
+            EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 0);
+            // The page no longer shows the demo: the imported list, at once.
+            EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), std::vector<std::string>{"R1"});
+        } else {
+            EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
+            EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 1);
+            EXPECT_EQ(Entries(vehicles->List1), std::vector<std::string>{"REALCAR"});
+        }
+    }
 }
 
 // ------------------------------------------------------------ picture window
