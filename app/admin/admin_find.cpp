@@ -54,7 +54,7 @@ int FindCommand(const AdminContext& context, const std::vector<std::string>& arg
             const Supplier& supplier = Suppliers()[static_cast<std::size_t>(result.numbering)];
             std::vector<std::string> line{supplier.fieldCode, Utf8(supplier.displayName),
                                           Utf8(blank.numbers[static_cast<std::size_t>(result.numbering)]),
-                                          result.exact ? "exact" : "prefix"};
+                                          result.exact ? "exact" : result.worn > 0 ? "worn" : "prefix"};
             for (const std::string& number : blank.numbers)
                 line.push_back(Utf8(number));
             out += CsvLine(line);

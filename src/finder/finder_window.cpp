@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue_widgets.h"
 #include "finder/index_upkeep.h"
+#include "finder/number_key.h"
 #include "catalogue/blank_details.h"
 #include "picture/picture_area.h"
 #include "picture/profile_picture.h"
@@ -49,6 +50,17 @@ std::string FinderMenuCaption(int language)
     case 5: return "&Buscar\x85";
     default: return "&Finden\x85";
     }
+}
+
+std::string WornNumberText(const std::string& number, int worn)
+{
+    // The characters dropped are the first ones the number has, blanks,
+    // "-", ".", "/" and "_" aside, as the search compares them.
+    std::size_t end = 0;
+    for (int seen = 0; end < number.size() && seen < worn; ++end)
+        if (!NormaliseNumber(number.substr(end, 1)).empty())
+            ++seen;
+    return "(" + number.substr(0, end) + ")" + number.substr(end);
 }
 
 std::string FurtherResultsText(std::int64_t further, bool capped)
@@ -136,7 +148,10 @@ public:
             if (index.column() == NumberingsColumn)
                 return blank->Numberings();
             const int numbering = index.column() == NumberColumn ? found.numbering : target_;
-            return ToQString(blank->numbers[static_cast<std::size_t>(numbering)]);
+            const std::string& number = blank->numbers[static_cast<std::size_t>(numbering)];
+            if (index.column() == NumberColumn && found.worn > 0)
+                return ToQString(WornNumberText(number, found.worn));
+            return ToQString(number);
         }
         default: return {};
         }

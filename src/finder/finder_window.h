@@ -28,6 +28,10 @@ class FinderResultModel;
 // "&Finden…" in the interface language (1 English … 5 Spanish).
 std::string FinderMenuCaption(int language);
 
+// A number found with its first `worn` characters dropped, as the list marks
+// it: "(H)U66", "(QX)102".
+std::string WornNumberText(const std::string& number, int worn);
+
 // "… und N weitere", "… und mehr als 10.000 weitere".
 std::string FurtherResultsText(std::int64_t further, bool capped);
 

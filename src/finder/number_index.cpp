@@ -21,19 +21,23 @@ using store::Table;
 
 constexpr const char* KeyField = "NUMMER";
 constexpr const char* RowField = "ZEILE";
+constexpr const char* RestField = "REST";
 constexpr const char* StateField = "STAND";
 constexpr const char* Complete = "FERTIG";
 
 const store::Index KeyIndex{KeyField, KeyField};
+const store::Index RestIndex{RestField, RestField};
 
-// `indexed`: with the index on the keys; a rebuild makes it after the entries.
+// `indexed`: with the indexes on the keys; a rebuild makes them after the entries.
 store::TableDef EntryTableDef(bool indexed = true)
 {
     store::TableDef def;
     def.Name = index_schema::EntryTable;
-    def.Fields = {{KeyField, store::TypeText, 1 + static_cast<int>(MaxNumberLength)}, {RowField, store::TypeText, 20}};
+    def.Fields = {{KeyField, store::TypeText, 1 + static_cast<int>(MaxNumberLength)},
+                  {RowField, store::TypeText, 20},
+                  {RestField, store::TypeText, static_cast<int>(MaxNumberLength)}};
     if (indexed)
-        def.Indexes = {KeyIndex};
+        def.Indexes = {KeyIndex, RestIndex};
     return def;
 }
 
@@ -98,12 +102,15 @@ void AddEntry(Table& entries, const std::string& key, Bookmark row)
     entries.AddNew();
     entries.SetValue(0, key);
     entries.SetValue(1, std::to_string(row));
+    entries.SetValue(2, WornKey(key));
     entries.Update();
 }
 
+// An entry table made by an older build has no worn keys: it counts as none.
 bool HasIndexTables(Database& db)
 {
-    return db.FindTableDef(index_schema::EntryTable) && db.FindTableDef(index_schema::MarkerTable);
+    const std::optional<store::TableDef> entries = db.FindTableDef(index_schema::EntryTable);
+    return entries && entries->FieldIndex(RestField) == 2 && db.FindTableDef(index_schema::MarkerTable);
 }
 
 int AddEntries(Table& entries, const std::vector<std::string>& numbers, Bookmark row, const std::vector<std::string>* except)
@@ -149,7 +156,7 @@ bool RemoveEntries(Table& entries, const std::vector<std::string>& numbers, Book
 
 class StoredNumberEntries : public NumberEntries {
 public:
-    explicit StoredNumberEntries(Database& db) : entries_(db.OpenTable(index_schema::EntryTable))
+    explicit StoredNumberEntries(Database& db) : db_(db), entries_(db.OpenTable(index_schema::EntryTable))
     {
         entries_->SetIndex(KeyField);
     }
@@ -164,8 +171,25 @@ public:
                 return;
     }
 
+    void WalkWorn(const std::string& from,
+                  const std::function<bool(const std::string&, const std::string&, Bookmark)>& visit) override
+    {
+        if (!worn_) {
+            worn_ = db_.OpenTable(index_schema::EntryTable);
+            worn_->SetIndex(RestField);
+        }
+        worn_->Seek(">=", from);
+        if (worn_->NoMatch())
+            return;
+        for (; !worn_->EOF(); worn_->MoveNext())
+            if (!visit(worn_->Text(2), worn_->Text(0), Number(worn_->Text(1))))
+                return;
+    }
+
 private:
+    Database& db_;
     std::unique_ptr<Table> entries_;
+    std::unique_ptr<Table> worn_; // on the worn keys
 };
 
 class MemoryNumberEntries : public NumberEntries {
@@ -185,6 +209,10 @@ public:
             }
         }
         std::sort(entries_.begin(), entries_.end());
+        worn_.reserve(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            worn_.emplace_back(WornKey(entries_[i].first), i);
+        std::sort(worn_.begin(), worn_.end()); // by worn key, then as the entries (row order within a key)
     }
 
     void Walk(const std::string& from, const std::function<bool(const std::string&, Bookmark)>& visit) override
@@ -195,8 +223,18 @@ public:
                 return;
     }
 
+    void WalkWorn(const std::string& from,
+                  const std::function<bool(const std::string&, const std::string&, Bookmark)>& visit) override
+    {
+        auto it = std::lower_bound(worn_.begin(), worn_.end(), std::pair<std::string, std::size_t>(from, 0));
+        for (; it != worn_.end(); ++it)
+            if (!visit(it->first, entries_[it->second].first, entries_[it->second].second))
+                return;
+    }
+
 private:
     std::vector<std::pair<std::string, Bookmark>> entries_;
+    std::vector<std::pair<std::string, std::size_t>> worn_; // worn key, entry
 };
 
 // Keeps the index in step with the rows of "QUINTAR" that a cursor changes.
@@ -548,13 +586,21 @@ bool NumberIndexBuilder::Step(std::chrono::milliseconds budget)
                 if (rows % 256 == 0 && std::chrono::steady_clock::now() >= until)
                     break;
             }
-            if (bucket_ == pending_.size())
+            if (bucket_ == pending_.size()) {
                 phase_ = Phase::Index;
+                indexMade_ = false;
+            }
         } else if (phase_ == Phase::Index) {
             // Made over the entries once they are in: far quicker than keeping
-            // it entry by entry. The one longer step of a rebuild.
-            db_.AppendIndex(index_schema::EntryTable, KeyIndex);
-            phase_ = Phase::Tail;
+            // them entry by entry. The longer steps of a rebuild, one each.
+            if (!indexMade_) {
+                db_.AppendIndex(index_schema::EntryTable, KeyIndex);
+                indexMade_ = true;
+            } else {
+                db_.AppendIndex(index_schema::EntryTable, RestIndex);
+                indexMade_ = false;
+                phase_ = Phase::Tail;
+            }
         } else {
             // The rows added since they were read; few, unless an import ran.
             if (!WalkOn()) {

@@ -3,8 +3,9 @@
 // The number index: for every key blank and every numbering it holds a
 // number in, one entry (key of numbering and normalised number, row of
 // "QUINTAR"), in two tables beside "QUINTAR" in QUINTAR.MDB:
-//   "NUMMERN"       NUMMER (the key, see NumberKey), ZEILE (the row, decimal);
-//                   index "NUMMER". The entry written last names the last
+//   "NUMMERN"       NUMMER (the key, see NumberKey), ZEILE (the row, decimal),
+//                   REST (the worn key, see WornKey); indexes "NUMMER" and
+//                   "REST". The entry written last names the last
 //                   row of "QUINTAR" the entries cover (a closing entry "~"
 //                   does so when that row has no number, or after a change
 //                   of an older row).
@@ -94,6 +95,7 @@ private:
     std::array<std::vector<std::pair<std::string, store::Bookmark>>, SupplierCount> pending_;
     std::size_t bucket_ = 0;
     std::size_t written_ = 0;
+    bool indexMade_ = false; // the first of the two indexes, in Phase::Index
     store::Bookmark lastRead_ = 0;
     bool restart_ = false;
 };
@@ -106,6 +108,10 @@ public:
     // in key order, while it returns true.
     virtual void Walk(const std::string& from,
                       const std::function<bool(const std::string& key, store::Bookmark row)>& visit) = 0;
+    // The same by worn key (WornKey of the entry's key), then row.
+    virtual void WalkWorn(
+        const std::string& from,
+        const std::function<bool(const std::string& worn, const std::string& key, store::Bookmark row)>& visit) = 0;
 };
 
 // The entries of a current index of `db`.

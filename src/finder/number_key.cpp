@@ -34,4 +34,15 @@ int KeyNumbering(const std::string& key)
     return key.empty() ? -1 : key[0] - 'A';
 }
 
+std::string WornKey(const std::string& key)
+{
+    return key.size() > 2 ? key.substr(2) : std::string();
+}
+
+std::string WornPrefix(const std::string& normalised, int dropped)
+{
+    // Any characters stand in for those dropped: only the positions count.
+    return ScrambleText(std::string(static_cast<std::size_t>(dropped), 'X') + normalised).substr(static_cast<std::size_t>(dropped));
+}
+
 } // namespace quintar::finder

@@ -23,4 +23,14 @@ std::string NumberKey(int numbering, const std::string& normalised);
 // The numbering of a key.
 int KeyNumbering(const std::string& key);
 
+// The worn key of an index key: its number without the first character, as
+// stored ("" when the number has one character). Scrambling goes by position,
+// so the key's own bytes serve; numbers of every numbering share one order.
+std::string WornKey(const std::string& key);
+
+// What a worn key begins with when the number, with its first `dropped`
+// characters (1 or 2) taken away, begins with `normalised`: for 2, the
+// worn key's first byte comes before it.
+std::string WornPrefix(const std::string& normalised, int dropped);
+
 } // namespace quintar::finder

@@ -59,6 +59,11 @@ TEST_F(AdminFind, PrintsExactThenPrefixMatchesAsCsv)
     run = admin({"find", "hu", "--limit", "1"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, Header + "ORG,Original,HU-661,prefix,HU-661,,,,É2,,,,,,,,,,,,,,,\n");
+    // A worn first character: "U66" for HU66, after any prefix match, marked so.
+    run = admin({"find", "U66"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Header + "BOE,Börkey,HU66,worn,,HU66,,,E1,,,,,\"S,1\",,,,,,,,,,\n"
+                                "ORG,Original,HU-661,worn,HU-661,,,,É2,,,,,,,,,,,,,,,\n");
     run = admin({"find", "é"}); // UTF-8 on the command line, accents kept
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, Header + "ERR,Errebi,É2,prefix,HU-661,,,,É2,,,,,,,,,,,,,,,\n");

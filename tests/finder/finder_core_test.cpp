@@ -99,7 +99,8 @@ public:
         for (const finder::FoundNumber& f : last) {
             const finder::BlankNumbers blank = finder::ReadBlank(*reader, f.row);
             lines.push_back(std::string(Suppliers()[static_cast<std::size_t>(f.numbering)].fieldCode) + " "
-                            + blank.numbers[static_cast<std::size_t>(f.numbering)] + (f.exact ? " exact" : " prefix"));
+                            + blank.numbers[static_cast<std::size_t>(f.numbering)]
+                            + (f.exact ? " exact" : f.worn > 0 ? " worn" + std::to_string(f.worn) : " prefix"));
         }
         return lines;
     }
@@ -146,12 +147,52 @@ TEST_P(OnEngine, FindsExactFirstThenPrefixByNumberingThenNumber)
         store.Add({{"BOE", "HU5"}, {"ORG", "XHU66"}});
         EXPECT_EQ(store.Find("hu 66", inMemory),
                   (std::vector<std::string>{"BOE HU66 exact", "ERR HU 66 exact", "SIL HU66 exact", "ORG HU-661 prefix",
-                                            "BOE HU660 prefix", "BOE HU66A prefix", "CEA HU66P prefix"}))
+                                            "BOE HU660 prefix", "BOE HU66A prefix", "CEA HU66P prefix",
+                                            "ORG XHU66 worn1"}))
             << (inMemory ? "in memory" : "stored");
         EXPECT_EQ(store.further, 0);
         EXPECT_EQ(store.Find("hu66p", inMemory), (std::vector<std::string>{"CEA HU66P exact"}));
         EXPECT_TRUE(store.Find("hu67", inMemory).empty());
     }
+}
+
+// A worn first character (or two): after the exact and prefix matches, the
+// numbers that begin with the text once one, then two characters are
+// dropped, each number listed once, and counted with the rest.
+TEST_P(OnEngine, FindsNumbersWithAWornFirstCharacterAfterThePrefixes)
+{
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "stored");
+        FinderStore store(GetParam());
+        store.Add({{"BOE", "HU66"}, {"ORG", "U66"}});
+        store.Add({{"SIL", "HU-66"}, {"KES", "U660"}, {"ERR", "QX102"}});
+        store.Add({{"TAY", "UU66"}, {"ILC", "XYU66Z"}, {"CEA", "U"}});
+        store.Add({{"JMA", "AAA"}, {"BOE", "XAAB"}, {"CEA", "XYAA"}, {"DL", "XAAA"}});
+        EXPECT_EQ(store.Find("u66", inMemory),
+                  (std::vector<std::string>{"ORG U66 exact", "KES U660 prefix", "BOE HU66 worn1", "SIL HU-66 worn1",
+                                            "TAY UU66 worn1", "ILC XYU66Z worn2"}));
+        EXPECT_EQ(store.Find("x102", inMemory), (std::vector<std::string>{"ERR QX102 worn1"}));
+        EXPECT_EQ(store.Find("102", inMemory), (std::vector<std::string>{"ERR QX102 worn2"}));
+        EXPECT_EQ(store.Find("aa", inMemory), (std::vector<std::string>{"JMA AAA prefix", "DL XAAA worn1",
+                                                                        "BOE XAAB worn1", "CEA XYAA worn2"}));
+        EXPECT_TRUE(store.Find("u67", inMemory).empty());
+        EXPECT_EQ(store.further, 0);
+    }
+
+    // Beyond the list, worn matches are counted like the others.
+    FinderStore store(GetParam());
+    std::vector<Blank> blanks;
+    for (int i = 0; i < 150; ++i)
+        blanks.push_back({{"KES", "K7" + std::to_string(1000 + i)}});
+    for (int i = 0; i < 100; ++i)
+        blanks.push_back({{"SIL", "ZK7" + std::to_string(i)}, {"RST", "ZZK7" + std::to_string(i)}});
+    store.AddMany(blanks);
+    const std::vector<std::string> found = store.Find("k7");
+    ASSERT_EQ(found.size(), 200u);
+    EXPECT_EQ(found[149], "KES K71149 prefix");
+    EXPECT_EQ(found[150], "SIL ZK70 worn1");
+    EXPECT_EQ(store.further, 50 + 100);
+    EXPECT_GT(store.countSlices, 0);
 }
 
 TEST(FindNumber, ShowsTwoHundredAndCountsTheRestUpToTenThousand)
@@ -189,6 +230,12 @@ public:
     {
         ++walks;
         inner_.Walk(from, visit);
+    }
+    void WalkWorn(const std::string& from,
+                  const std::function<bool(const std::string&, const std::string&, store::Bookmark)>& visit) override
+    {
+        ++walks;
+        inner_.WalkWorn(from, visit);
     }
     int walks = 0;
 
@@ -341,7 +388,7 @@ TEST_P(OnEngine, RebuildStoppedBeforeItsIndexIsMadeIsDoneAgainAfterTheImport)
     while (!kept->Step(std::chrono::milliseconds(0))) {
     }
     EXPECT_TRUE(finder::NumberIndexCurrent(*store.db));
-    EXPECT_EQ(store.db->FindTableDef(finder::index_schema::EntryTable)->Indexes.size(), 1u);
+    EXPECT_EQ(store.db->FindTableDef(finder::index_schema::EntryTable)->Indexes.size(), 2u);
     EXPECT_EQ(store.Find("changed"), (std::vector<std::string>{"BOE CHANGED exact"}));
     EXPECT_TRUE(store.Find("b0").empty());
     EXPECT_TRUE(store.Find("s999").empty());

@@ -15,9 +15,11 @@
 #include "text/win1252.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -181,11 +183,42 @@ TEST_F(FinderProgramsTest, RowsAnotherProgramImportsAfterTheRebuildEndedAreFound
     ASSERT_EQ(other.Import(priceList("EARLY")), "1 stored");
     finder::NumberIndexUpkeep::Instance().Start();
     ASSERT_TRUE(QTest::qWaitFor([] { return finder::NumberIndexUpkeep::Instance().Ready(); }, 10000));
-    EXPECT_EQ(find("early"), (std::vector<std::string>{"EARLY"}));
+    EXPECT_EQ(find("early"), (std::vector<std::string>{"EARLY", "(S)EARLY"})); // its Silca number, worn
 
     ASSERT_EQ(other.Import(priceList("LATE")), "1 stored");
-    EXPECT_EQ(find("late"), (std::vector<std::string>{"LATE"}));
+    EXPECT_EQ(find("late"), (std::vector<std::string>{"LATE", "(S)LATE"})); // its Silca number, worn
     EXPECT_TRUE(finder::NumberIndexCurrent(db));
+}
+
+// A price list imported through the window's own menu; in the finder a worn
+// first character, or two, still finds its numbers, after the prefixes and
+// marked with what was dropped.
+TEST_F(FinderProgramsTest, NumbersImportedInTheWindowAreFoundWithAWornFirstCharacter)
+{
+    store::Database& db = *catalogue.state().KeyBlanks.database;
+    finder::KeepNumberIndex(db);
+    finder::NumberIndexUpkeep::Instance().Start();
+    ASSERT_TRUE(QTest::qWaitFor([] { return finder::NumberIndexUpkeep::Instance().Ready(); }, 10000));
+    catalogue.state().MaintenanceCode = "12.34";
+    openWindow();
+    window->findChild<QPushButton*>("Command1")->click(); // opens the search box
+    auto* searchBox = window->findChild<QLineEdit*>("Text1");
+    searchBox->setFocus();
+    QTest::keyClicks(searchBox, "12.34");
+    window->findChild<QWidget*>("List1")->setFocus(); // leaving the box unlocks
+    QApplication::processEvents();
+
+    const std::string path = files.file("PREISE.DBF");
+    WriteDbf(path, KeyBlankDbf({{{"ERR", "QX102"}, {"SIL", "S1"}}, {{"ERR", "HU66"}}, {{"ERR", "U66-0"}}}));
+    dialogs.chooseFile(path);
+    dialogs.answerNext(MessageAnswer::Yes);
+    window->findChild<QAction*>("mm_datei_import")->trigger();
+    ASSERT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 3);
+
+    EXPECT_EQ(find("u66"), (std::vector<std::string>{"U66-0", "(H)U66"}));
+    EXPECT_EQ(find("x102"), (std::vector<std::string>{"(Q)X102"}));
+    EXPECT_EQ(find("102"), (std::vector<std::string>{"(QX)102"}));
+    EXPECT_TRUE(find("q102").empty());
 }
 
 // The window's index is current; a program that does not keep it adds a row
@@ -202,7 +235,7 @@ TEST_F(FinderProgramsTest, AnIndexMadeStaleByAnotherProgramWhileTheWindowIsOpenI
 
     ImportingProgram older(db.Path(), false);
     ASSERT_EQ(older.Import(priceList("OLDER")), "1 stored");
-    EXPECT_EQ(find("older"), (std::vector<std::string>{"OLDER"}));
+    EXPECT_EQ(find("older"), (std::vector<std::string>{"OLDER", "(S)OLDER"})); // its Silca number, worn
     EXPECT_TRUE(finder::NumberIndexCurrent(db));
 }
 
