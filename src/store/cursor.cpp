@@ -355,10 +355,14 @@ bool Cursor::HasWhole() const
     return whole_.Size() == 1 && whole_.Id(0) == CurrentId();
 }
 
-// Every field of the current row, read once (a deleted row keeps its values).
+// Every field of the current row, read once and kept as the rows of a run
+// are (a deleted row keeps its values): another program's change to the row
+// shows once they are stale.
 void Cursor::ReadWhole() const
 {
-    if (HasWhole() && (wholeChanges_ == store_->Changes() || deleted_))
+    const bool fresh = wholeChanges_ == store_->Changes() && wholeGeneration_ == store_->ReadGeneration()
+                       && std::chrono::steady_clock::now() - wholeReadAt_ < RowRunLifetime;
+    if (HasWhole() && (fresh || deleted_))
         return;
     RowRun row;
     row.Reset(def_.Fields.size());
@@ -369,6 +373,8 @@ void Cursor::ReadWhole() const
     }
     whole_ = std::move(row);
     wholeChanges_ = store_->Changes();
+    wholeGeneration_ = store_->ReadGeneration();
+    wholeReadAt_ = std::chrono::steady_clock::now();
 }
 
 // A field of the current row. One the run lacks comes with the whole row;

@@ -114,6 +114,8 @@ private:
     mutable std::vector<std::uint8_t> unreadRows_; // per field, rows of this run it was missing on
     mutable RowRun whole_;                         // every field of one row, when asked for
     mutable std::uint64_t wholeChanges_ = 0;
+    mutable std::uint64_t wholeGeneration_ = 0;
+    mutable std::chrono::steady_clock::time_point wholeReadAt_;
 
     // The position. The current row (also a just deleted one, whose keys lead
     // to its neighbours) is rows_[pos_]; the rows beside it were read with it
