@@ -116,6 +116,14 @@ public:
     virtual void CommitTrans() = 0;
     virtual void Rollback() = 0;
     virtual bool InTransaction() const = 0;
+    // Inside a transaction: holds the lock `name` against every other
+    // program's transaction that asks for the same name, until this one ends
+    // (waiting while another holds it). A file store's transaction already
+    // keeps every other writer out, so there it holds nothing more.
+    virtual void LockName(const std::string& /*name*/) {}
+    // The person asked to try again: a lost server connection is made anew
+    // at the next use, without the pause an engine keeps between attempts.
+    virtual void RetryNow() {}
 
     virtual std::unique_ptr<RowSource> OpenRowSource(const TableDef& def) = 0;
 

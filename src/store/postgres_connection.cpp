@@ -689,6 +689,19 @@ void PostgresConnection::Rollback()
     Refresh();
 }
 
+void PostgresConnection::LockName(const std::string& name)
+{
+    // The name is bytes of any value: hashed from its hex form, in a key
+    // space of its own beside the import and creation locks.
+    Run("SELECT pg_advisory_xact_lock(hashtextextended($1 || encode($2, 'hex'), 5149504403))", {schema_ + ":", name},
+        "tb");
+}
+
+void PostgresConnection::RetryNow()
+{
+    UnreachableServers().erase(address_.Display());
+}
+
 // --- the session's transactions
 
 void PgSession::FlushInserts()

@@ -140,6 +140,9 @@ public:
     void CommitTrans() override;
     void Rollback() override;
     bool InTransaction() const override { return session_ && session_->transDepth_ > 0; }
+    // An advisory lock on this store's schema and `name`, to the end of the transaction.
+    void LockName(const std::string& name) override;
+    void RetryNow() override;
 
     std::unique_ptr<RowSource> OpenRowSource(const TableDef& def) override;
     std::uint64_t OthersChanges() override;
