@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quintar {
 
@@ -21,6 +22,10 @@ struct MessageBoxRequest {
     MessageButtons buttons = MessageButtons::Ok;
     // The button Enter presses; for YesNo, MessageAnswer::No makes "No" the default.
     MessageAnswer defaultButton = MessageAnswer::Ok;
+    // Captions in place of the standard ones, in the order of the buttons
+    // (YesNoCancel: Yes, No, Cancel); a question with three answers of its
+    // own names them so. Empty: the standard captions.
+    std::vector<std::string> buttonTexts = {};
 };
 
 struct OpenFileRequest {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace quintar {
@@ -78,6 +79,19 @@ MessageAnswer QtDialogService::messageBox(const MessageBoxRequest& request)
     QMessageBox box(toQtIcon(request.icon), ToQString(request.title), ToQString(request.text), buttons,
                     QApplication::activeWindow());
     box.setDefaultButton(toQtButton(request.defaultButton));
+    if (!request.buttonTexts.empty()) {
+        const QList<QAbstractButton*> shown = box.buttons();
+        std::vector<QMessageBox::StandardButton> order;
+        switch (request.buttons) {
+        case MessageButtons::Ok: order = {QMessageBox::Ok}; break;
+        case MessageButtons::OkCancel: order = {QMessageBox::Ok, QMessageBox::Cancel}; break;
+        case MessageButtons::YesNo: order = {QMessageBox::Yes, QMessageBox::No}; break;
+        case MessageButtons::YesNoCancel: order = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
+        }
+        for (std::size_t i = 0; i < order.size() && i < request.buttonTexts.size(); ++i)
+            if (QAbstractButton* button = box.button(order[i]))
+                button->setText(ToQString(request.buttonTexts[i]));
+    }
     // While a box is up the pointer must be the arrow, whatever a long action set.
     if (overrideActive_)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
