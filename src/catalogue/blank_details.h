@@ -70,12 +70,84 @@ NoteSave SaveBlankNote(store::Table& notes, const std::string& key, const std::s
 // holds the store, else the store's own text (a full disk is no lock); stop
 // icon, OK, title "Quintar II".
 void ReportNoteSaveFailure(const NoteSave& save);
+// The text of that box.
+std::string NoteSaveFailureText(const NoteSave& save);
 
-// What a note box does when the user leaves it: saves its text under `key`
-// as SaveBlankNote does, and reports a failure once (ReportNoteSaveFailure);
-// a lost server is thrown on as store::ServerLost, for the window's action to
-// report. Nothing happens without a notes store (null) or a key. False when
-// the text could not be stored (and was reported).
-bool SaveNoteOfBox(store::Table* notes, const std::string& key, const std::string& text);
+// Where notes are kept: the notes store and its shared cursor, both null
+// while the notes are unavailable.
+struct NotesAccess {
+    store::Database* database = nullptr;
+    store::Table* table = nullptr;
+    explicit operator bool() const { return database && table; }
+};
+
+// The note stored under exactly `key`: its text, or nothing (no row, or a
+// row without text).
+std::optional<std::string> StoredNote(store::Table& notes, const std::string& key);
+
+// The most characters a note holds, counted as the note box counts them
+// (UTF-16 code units).
+inline constexpr std::size_t NoteCharacterLimit = 32000;
+
+// "Keep both" of a note two programs changed at once: mine, a blank line,
+// the other, cut at the end to the limit. `cut` tells whether it was.
+std::string JoinNotes(const std::string& mine, const std::optional<std::string>& other, bool* cut = nullptr);
+
+// One edit of a note box, from the box taking the focus until its text is
+// stored or the person gives it up. A save compares what is stored under the
+// key now with what was stored there when the edit began (no note counts as
+// a value), and never overwrites silently what another program stored
+// meanwhile. Its states:
+//   Stored    the box's note is stored, or there is nothing to store;
+//   Pending   a save failed: the text stays the counter's, to be saved again;
+//   Conflict  another program changed the stored note since the edit began:
+//             the person chooses (Resolve).
+class NoteEdit {
+public:
+    enum class State { Stored, Pending, Conflict };
+    enum class Choice { KeepMine, TakeOther, KeepBoth };
+
+    // The box took the focus for the note under `key` (empty: nothing is
+    // saved), showing `shown`: remembers what is stored under the key now.
+    // A store that cannot be read leaves that unknown; the save then takes
+    // the shown text for it.
+    void Begin(NotesAccess notes, std::string key, std::string shown);
+
+    // Stores `text` (the box's) under the key as SaveBlankNote does, in one
+    // transaction that holds the key's lock while it checks and writes.
+    // Unchanged under the key: stored. Changed: a box whose text is still
+    // what it showed takes the other program's note (nothing of the
+    // person's is lost; Shown() is it); otherwise Conflict, and nothing is
+    // written. A failure leaves the state Pending, with Failure().
+    State Save(NotesAccess notes, const std::string& text);
+    // In Conflict: the person's choice. Keeping mine or both saves again
+    // (Conflict again when the note changed once more); taking the other
+    // writes nothing. Shown() is then what the box shows.
+    State Resolve(NotesAccess notes, Choice choice, const std::string& mine);
+    // Pending or in Conflict: the person gives the text up; Shown() is what
+    // the box showed before the edit.
+    void Discard();
+
+    State state() const { return state_; }
+    const std::string& Key() const { return key_; }
+    // What the box shows when the state is Stored: the note as stored.
+    const std::string& Shown() const { return shown_; }
+    // In Conflict: the other program's note (nothing: it deleted the note).
+    const std::optional<std::string>& Other() const { return other_; }
+    // Pending: why the last save failed.
+    const NoteSave& Failure() const { return failure_; }
+    // Whether the last "keep both" had to be cut to the limit.
+    bool JoinCut() const { return joinCut_; }
+
+private:
+    std::string key_;
+    bool baseKnown_ = false;
+    std::optional<std::string> base_; // stored under the key when the edit began
+    std::string shown_;
+    std::optional<std::string> other_;
+    NoteSave failure_;
+    State state_ = State::Stored;
+    bool joinCut_ = false;
+};
 
 } // namespace quintar

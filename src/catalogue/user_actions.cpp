@@ -10,7 +10,7 @@
 
 namespace quintar {
 
-UserActions::UserActions(QWidget& window, std::function<void(QWidget&, const QEvent&)> before)
+UserActions::UserActions(QWidget& window, std::function<bool(QWidget&, const QEvent&)> before)
     : window_(window)
     , before_(std::move(before))
 {
@@ -58,9 +58,24 @@ bool UserActions::eventFilter(QObject* watched, QEvent* event)
         auto* control = static_cast<QWidget*>(watched);
         if (control->window() != &window_ || !window_.isVisible())
             break;
-        Run([&] { before_(*control, *event); });
+        bool goOn = true;
+        Run([&] { goOn = before_(*control, *event); });
+        const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+        if (mouse)
+            droppingMouse_ = !goOn;
+        if (!goOn)
+            return true;
         break;
     }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        // The rest of a dropped click (a drag, the release) is dropped with it.
+        if (droppingMouse_ && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &window_) {
+            if (event->type() == QEvent::MouseButtonRelease)
+                droppingMouse_ = false;
+            return true;
+        }
+        break;
     default:
         break;
     }

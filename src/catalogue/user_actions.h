@@ -18,8 +18,9 @@ namespace quintar {
 class UserActions final : public QObject {
 public:
     // `before` runs before each key, click or wheel turn inside `window`,
-    // with the control it goes to.
-    UserActions(QWidget& window, std::function<void(QWidget& control, const QEvent& event)> before);
+    // with the control it goes to; false drops the input (the person chose
+    // to stay where they were).
+    UserActions(QWidget& window, std::function<bool(QWidget& control, const QEvent& event)> before);
     ~UserActions() override;
 
     // Runs an action (a handler): a lost server ends it and is reported,
@@ -34,8 +35,9 @@ protected:
 
 private:
     QWidget& window_;
-    std::function<void(QWidget&, const QEvent&)> before_;
+    std::function<bool(QWidget&, const QEvent&)> before_;
     bool lostReported_ = false;
+    bool droppingMouse_ = false; // a press was dropped: so are its drag and release
 };
 
 } // namespace quintar

@@ -67,7 +67,7 @@ void AddRow(QListWidget* list, const std::string& text1252)
 
 KeyBlankWindow::KeyBlankWindow(AppState& state, QWidget* parent)
     : QDialog(parent), state_(state), rules_(state), page_(rules_),
-      actions_(*this, [this](QWidget& control, const QEvent& event) { BeforeAction(control, event); })
+      actions_(*this, [this](QWidget& control, const QEvent& event) { return BeforeAction(control, event); })
 {
     setObjectName(QStringLiteral("KeyBlankWindow"));
     setWindowTitle(QStringLiteral("Quintar"));
@@ -77,6 +77,8 @@ KeyBlankWindow::KeyBlankWindow(AppState& state, QWidget* parent)
     setAutoFillBackground(true);
 
     BuildControls();
+    noteKeeper_ = std::make_unique<NoteKeeper>(
+        *Text2, [this] { return NotesOf(state_); }, [this] { return int{state_.Language}; });
     BuildMenus();
     BuildKeyMap();
     ApplyDesignColours(*this);
@@ -260,10 +262,12 @@ bool KeyBlankWindow::eventFilter(QObject* watched, QEvent* event)
             // The box is about to take a note: the page and note as they are now.
             if (event->type() == QEvent::FocusIn && !noteEdit_.Open())
                 actions_.Run([this] { RefreshStalePage(); });
-            if (noteEdit_.Entered(*event))
+            if (noteEdit_.Entered(*event)) {
                 actions_.Run([this] { Text2_GotFocus(); });
-            else if (noteEdit_.Left(*event))
-                actions_.Run([this] { Text2_LostFocus(); });
+            } else if (noteEdit_.Left(*event)) {
+                const bool click = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+                actions_.Run([this, click] { Text2_LostFocus(click); });
+            }
         }
         break;
     default: break;
@@ -288,9 +292,18 @@ void KeyBlankWindow::showEvent(QShowEvent* event)
 
 void KeyBlankWindow::done(int result)
 {
-    // A note being typed is saved once, whichever way the window closes.
-    if (noteEdit_.End())
-        actions_.Run([this] { Text2_LostFocus(); });
+    // A note being typed, or not yet stored, is saved whichever way the
+    // window closes; the person may stay with one that cannot be.
+    if (noteEdit_.Open() || noteKeeper_->Unstored()) {
+        bool settled = true;
+        actions_.Run([&] { settled = noteKeeper_->Settle(true); });
+        if (!settled) {
+            Text2->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        noteEdit_.End();
+        keyPreview_ = true;
+    }
     QDialog::done(result);
 }
 
@@ -425,12 +438,20 @@ void KeyBlankWindow::RenderPage()
     SelectRowInLists({List1, List5, List6}, *List6, page_.Selected());
 }
 
-void KeyBlankWindow::BeforeAction(QWidget& control, const QEvent& event)
+bool KeyBlankWindow::BeforeAction(QWidget& control, const QEvent& event)
 {
+    // Typing or clicking in the note box goes on with its note.
+    if (&control == Text2 || Text2->isAncestorOf(&control))
+        return true;
+    if (!noteEdit_.Open() && !noteKeeper_->Settle(false)) {
+        Text2->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     const bool key = event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride;
-    if (noteEdit_.Open() || (key && (&control == Text1 || &control == Text2)))
-        return;
+    if (noteEdit_.Open() || (key && &control == Text1))
+        return true;
     RefreshStalePage();
+    return true;
 }
 
 void KeyBlankWindow::RefreshStalePage()
@@ -578,11 +599,11 @@ void KeyBlankWindow::ShowKeyBlankDetails()
 {
     if (!page_.HasPage() || page_.Selected() < 0)
         return; // no current blank: picture, note and store stay as they are
-    // An edit in progress belongs to the blank it began on: store it before
-    // the box shows another blank's note. What cannot be stored stays in the
-    // box, under its blank, for the next leave.
+    // A note being typed, or not yet stored, belongs to the blank it began
+    // on: store it before the box shows another blank's note. One the person
+    // stays with stays in the box, under its blank.
     const bool editing = noteEdit_.Open();
-    if (editing && !SaveNote()) {
+    if (!noteKeeper_->Settle(editing)) {
         page_.AtSelectedRow([&](store::Table& table) { ShowPicture(table); });
         return;
     }
@@ -592,6 +613,8 @@ void KeyBlankWindow::ShowKeyBlankDetails()
         if (editing)
             currentNoteKey_ = FirstNoteKey(table);
     });
+    if (editing)
+        noteKeeper_->Begin(currentNoteKey_);
 }
 
 void KeyBlankWindow::ShowPicture(const store::Table& keyBlanks)
@@ -622,23 +645,34 @@ void KeyBlankWindow::ComputeNoteKey()
     page_.AtSelectedRow([&](store::Table& table) { currentNoteKey_ = FirstNoteKey(table); });
 }
 
-bool KeyBlankWindow::SaveNote()
+void KeyBlankWindow::ShowStoredNoteAnew()
 {
-    AppState& state = state_;
-    store::Table* notes = state.NotesUnavailable || !state.Notes.isOpen() ? nullptr : state.Notes.table.get();
-    return SaveNoteOfBox(notes, currentNoteKey_, Text2->toPlainText().toStdString());
+    const NotesAccess notes = NotesOf(state_);
+    if (!notes || !page_.HasPage() || page_.Selected() < 0)
+        return;
+    try {
+        notes.database->Refresh();
+        page_.AtSelectedRow([&](store::Table& table) { ShowNote(table); });
+    } catch (const store::StoreError&) {
+        // The box stays as it is; the save tells of a store that cannot be reached.
+    }
 }
 
 void KeyBlankWindow::Text2_GotFocus()
 {
     keyPreview_ = false;
+    // A note not yet stored keeps its box and its key.
+    if (noteKeeper_->Unstored())
+        return;
     ComputeNoteKey();
+    ShowStoredNoteAnew();
+    noteKeeper_->Begin(currentNoteKey_);
 }
 
-void KeyBlankWindow::Text2_LostFocus()
+void KeyBlankWindow::Text2_LostFocus(bool clickFollows)
 {
     keyPreview_ = true;
-    SaveNote();
+    noteKeeper_->Leave(clickFollows);
 }
 
 // ---------------------------------------------------------------- search

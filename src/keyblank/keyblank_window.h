@@ -7,6 +7,7 @@
 
 #include "catalogue/blank_details.h"
 #include "catalogue/catalogue_window.h"
+#include "catalogue/note_box.h"
 #include "catalogue/page_model.h"
 #include "catalogue/user_actions.h"
 #include "keyblank/keyblank_page.h"
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -109,12 +111,14 @@ private:
     void Text1_GotFocus();
     void Text1_LostFocus();
     void Text2_GotFocus();
-    void Text2_LostFocus();
+    void Text2_LostFocus(bool clickFollows = false);
 
-    // Before a user's action: a page other counters changed is shown anew
-    // (rows gone from under it as the page model has it), unless the action
-    // is typing into a text box or the note is being typed.
-    void BeforeAction(QWidget& control, const QEvent& event);
+    // Before a user's action: a note not yet stored is stored first (or the
+    // person stays with it: false, the action is dropped); a page other
+    // counters changed is shown anew (rows gone from under it as the page
+    // model has it), unless the action is typing into a text box or the note
+    // is being typed.
+    bool BeforeAction(QWidget& control, const QEvent& event);
     void RefreshStalePage();
 
     // Shows the model's page: the lists, the highlight, the details.
@@ -123,8 +127,9 @@ private:
     void KeepTargetOffMaster();
     void ShowPicture(const store::Table& keyBlanks);
     void ShowNote(const store::Table& keyBlanks);
+    // The selected blank's note read anew (another program may have changed it).
+    void ShowStoredNoteAnew();
     void ComputeNoteKey();
-    bool SaveNote(); // false when the text could not be stored
 
     store::Table& KeyBlankTable();
 
@@ -185,6 +190,7 @@ private:
     KeyMap keyMap_;
     TextBoxEdit searchEdit_; // Text1
     TextBoxEdit noteEdit_;   // Text2
+    std::unique_ptr<NoteKeeper> noteKeeper_;
 
     KeyBlankPageRules rules_;
     PageModel page_;

@@ -94,7 +94,7 @@ const std::string& SupplierName(const AppState& state, int supplier)
 
 VehicleWindow::VehicleWindow(AppState& state, QWidget* parent)
     : QDialog(parent), state_(state), rules_(state), page_(rules_),
-      actions_(*this, [this](QWidget& control, const QEvent& event) { beforeAction(control, event); })
+      actions_(*this, [this](QWidget& control, const QEvent& event) { return beforeAction(control, event); })
 {
     setObjectName("VehicleWindow");
     setWindowTitle("Mobilaro");
@@ -104,6 +104,8 @@ VehicleWindow::VehicleWindow(AppState& state, QWidget* parent)
     setFont(SansFont(8.25, true));
     buildMenus();
     buildControls();
+    noteKeeper_ = std::make_unique<NoteKeeper>(
+        *Text3, [this] { return NotesOf(state_); }, [this] { return int{state_.Language}; });
     buildKeyMap();
     ApplyDesignColours(*this);
     InstallKeyPreview(*this);
@@ -313,9 +315,18 @@ void VehicleWindow::keyPressEvent(QKeyEvent* event)
 
 void VehicleWindow::done(int result)
 {
-    // A note being typed is saved once, whichever way the window is closed.
-    if (noteEdit_.End())
-        actions_.Run([this] { Text3_LostFocus(); });
+    // A note being typed, or not yet stored, is saved whichever way the
+    // window closes; the person may stay with one that cannot be.
+    if (noteEdit_.Open() || noteKeeper_->Unstored()) {
+        bool settled = true;
+        actions_.Run([&] { settled = noteKeeper_->Settle(true); });
+        if (!settled) {
+            Text3->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        noteEdit_.End();
+        keyPreview_ = true;
+    }
     QDialog::done(result);
 }
 
@@ -458,12 +469,20 @@ void VehicleWindow::renderPage()
     ShowVehicleDetails();
 }
 
-void VehicleWindow::beforeAction(QWidget& control, const QEvent& event)
+bool VehicleWindow::beforeAction(QWidget& control, const QEvent& event)
 {
+    // Typing or clicking in the note box goes on with its note.
+    if (&control == Text3 || Text3->isAncestorOf(&control))
+        return true;
+    if (!noteEdit_.Open() && !noteKeeper_->Settle(false)) {
+        Text3->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     const bool key = event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride;
-    if (noteEdit_.Open() || (key && (&control == Text1 || &control == Text2 || &control == Text3)))
-        return;
+    if (noteEdit_.Open() || (key && (&control == Text1 || &control == Text2)))
+        return true;
     refreshStalePage();
+    return true;
 }
 
 void VehicleWindow::refreshStalePage()
@@ -495,11 +514,12 @@ void VehicleWindow::FillBlankColumn()
 void VehicleWindow::ShowVehicleDetails()
 {
     AppState& state = state_;
-    // A note being typed belongs to the blank it began on: store it before
-    // the box shows a note again, then go on under the shown blank's key.
-    // What cannot be stored stays in the box, under its blank, for the next leave.
+    // A note being typed, or not yet stored, belongs to the blank it began
+    // on: store it before the box shows a note again, then go on under the
+    // shown blank's key. One the person stays with stays in the box, under
+    // its blank.
     const bool editing = noteEdit_.Open();
-    const bool keepNote = editing && !SaveNote();
+    const bool keepNote = !noteKeeper_->Settle(editing);
     const bool shown = page_.AtSelectedRow([&](store::Table& vehicles) {
         const std::string lock = vehicle::ReadStored(vehicles, vehicle::LockFieldName(state.LockPosition));
         if (!keepNote) {
@@ -518,8 +538,10 @@ void VehicleWindow::ShowVehicleDetails()
             picture = FindStoredPicture(state.PictureTable(), pictureName);
         ShowProfile(*Picture1, *Picture2, shownPictureName_, picture, pictureName);
     });
-    if (editing && shown && !keepNote)
+    if (editing && shown && !keepNote) {
         ComputeNoteKey();
+        noteKeeper_->Begin(currentNoteKey_);
+    }
 }
 
 void VehicleWindow::ShowVehicleNote()
@@ -708,7 +730,30 @@ void VehicleWindow::Text2_LostFocus()
 void VehicleWindow::Text3_GotFocus()
 {
     keyPreview_ = false;
+    // A note not yet stored keeps its box and its key.
+    if (noteKeeper_->Unstored())
+        return;
     ComputeNoteKey();
+    showStoredNoteAnew();
+    noteKeeper_->Begin(currentNoteKey_);
+}
+
+void VehicleWindow::showStoredNoteAnew()
+{
+    AppState& state = state_;
+    const NotesAccess notes = NotesOf(state);
+    if (!notes || page_.Selected() < 0)
+        return;
+    try {
+        notes.database->Refresh();
+        page_.AtSelectedRow([&](store::Table& vehicles) {
+            const std::string lock = vehicle::ReadStored(vehicles, vehicle::LockFieldName(state.LockPosition));
+            if (vehicle::SeekBlankOfLock(state.KeyBlankTable(), lock))
+                ShowVehicleNote();
+        });
+    } catch (const store::StoreError&) {
+        // The box stays as it is; the save tells of a store that cannot be reached.
+    }
 }
 
 void VehicleWindow::ComputeNoteKey()
@@ -728,15 +773,10 @@ void VehicleWindow::ComputeNoteKey()
     });
 }
 
-void VehicleWindow::Text3_LostFocus()
+void VehicleWindow::Text3_LostFocus(bool clickFollows)
 {
     keyPreview_ = true;
-    SaveNote();
-}
-
-bool VehicleWindow::SaveNote()
-{
-    return SaveNoteOfBox(NotesOrNull(state_), currentNoteKey_, Text3->toPlainText().toStdString());
+    noteKeeper_->Leave(clickFollows);
 }
 
 // ------------------------------------------------------------- Keyboard
@@ -759,10 +799,12 @@ bool VehicleWindow::eventFilter(QObject* watched, QEvent* event)
             // The box is about to take a note: the page and note as they are now.
             if (type == QEvent::FocusIn && !noteEdit_.Open())
                 actions_.Run([this] { refreshStalePage(); });
-            if (noteEdit_.Entered(*event))
+            if (noteEdit_.Entered(*event)) {
                 actions_.Run([this] { Text3_GotFocus(); });
-            else if (noteEdit_.Left(*event))
-                actions_.Run([this] { Text3_LostFocus(); });
+            } else if (noteEdit_.Left(*event)) {
+                const bool click = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+                actions_.Run([this, click] { Text3_LostFocus(click); });
+            }
         }
     } else if (type == QEvent::KeyPress && (watched == Text1 || watched == Text2) && !keyPreview_) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -6,6 +6,7 @@
 
 #include "catalogue/blank_details.h"
 #include "catalogue/catalogue_window.h"
+#include "catalogue/note_box.h"
 #include "catalogue/page_list.h"
 #include "catalogue/user_actions.h"
 #include "vehicle/vehicle_catalogue.h"
@@ -13,6 +14,7 @@
 #include <QDialog>
 
 #include <array>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -85,10 +87,12 @@ private:
 
     // Shows the model's page: the lists, the blank column, the highlight, the details.
     void renderPage();
-    // Before a user's action: a page other counters changed is shown anew
-    // (rows gone from under it as the page model has it), unless the action
-    // is typing into a text box or the note is being typed.
-    void beforeAction(QWidget& control, const QEvent& event);
+    // Before a user's action: a note not yet stored is stored first (or the
+    // person stays with it: false, the action is dropped); a page other
+    // counters changed is shown anew (rows gone from under it as the page
+    // model has it), unless the action is typing into a text box or the note
+    // is being typed.
+    bool beforeAction(QWidget& control, const QEvent& event);
     void refreshStalePage();
     void copySelection(PageList* from, bool moveMarker);
     void listPressed(PageList* list, Qt::MouseButton button, QPoint globalPosition);
@@ -106,11 +110,12 @@ private:
     void Text2_GotFocus();
     void Text2_LostFocus();
     void Text3_GotFocus();
-    void Text3_LostFocus();
+    void Text3_LostFocus(bool clickFollows = false);
     // The key the note box saves under: the selected vehicle's blank's, when
     // the target's numbering has it.
     void ComputeNoteKey();
-    bool SaveNote(); // false when the text could not be stored
+    // The selected vehicle's blank's note read anew (another program may have changed it).
+    void showStoredNoteAnew();
 
 public:
     // Controls under their own names (object names alike).
@@ -184,6 +189,7 @@ private:
     TextBoxEdit makeEdit_; // Text1
     TextBoxEdit typeEdit_; // Text2
     TextBoxEdit noteEdit_; // Text3
+    std::unique_ptr<NoteKeeper> noteKeeper_;
     vehicle::VehiclePageRules rules_;
     PageModel page_;
     UserActions actions_;

@@ -135,6 +135,81 @@ TEST(NoteSaveTest, StoreFailureIsReportedAsFailedNotThrown)
     EXPECT_EQ(dialogs.boxes[0].buttons, MessageButtons::Ok);
 }
 
+// What the note's save does when another program changed the stored note
+// between the edit's beginning and its save (that program's own connection
+// to NOTIZ.MDB). The questions and the windows: note_counters_test.
+TEST(NoteEditTest, SavesOnlyWhatNoOtherProgramChangedMeanwhile)
+{
+    const std::string key = "\x03" "BOEB1";
+    const struct {
+        const char* what;
+        std::optional<std::string> before; // stored when the box took the focus
+        std::optional<std::optional<std::string>> other; // what the other program stores meanwhile
+        std::string typed;                 // the box's text at the save
+        NoteEdit::State state;
+        std::optional<std::string> stored; // afterwards
+    } cases[] = {
+        {"nobody else wrote", "alt", std::nullopt, "neu", NoteEdit::State::Stored, "neu"},
+        {"the other changed it", "alt", std::optional<std::string>("anders"), "neu", NoteEdit::State::Conflict,
+         "anders"},
+        {"the other deleted it", "alt", std::optional<std::string>(), "neu", NoteEdit::State::Conflict, std::nullopt},
+        {"the other added one", std::nullopt, std::optional<std::string>("anders"), "neu", NoteEdit::State::Conflict,
+         "anders"},
+        {"both wrote the same", "alt", std::optional<std::string>("neu"), "neu", NoteEdit::State::Stored, "neu"},
+        {"nothing typed here", "alt", std::optional<std::string>("anders"), "alt", NoteEdit::State::Stored,
+         "anders"},
+        {"emptied, unchanged elsewhere", "alt", std::nullopt, "  ", NoteEdit::State::Stored, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CatalogueFixture catalogue;
+        OpenStore& notes = catalogue.state().Notes;
+        catalogue.addNote(key, c.before);
+        const NotesAccess access{notes.database.get(), notes.table.get()};
+        NoteEdit edit;
+        edit.Begin(access, key, c.before.value_or(""));
+
+        if (c.other) {
+            auto other = store::Database::OpenDatabase(catalogue.dir().file("NOTIZ.MDB"));
+            auto table = other->OpenTable("NOTIZ");
+            SaveBlankNote(*table, key, c.other->value_or(""));
+            table->Close();
+            other->Close();
+        }
+        EXPECT_EQ(edit.Save(access, c.typed), c.state);
+        EXPECT_EQ(catalogue.note(key), c.stored);
+        if (c.state == NoteEdit::State::Conflict)
+            EXPECT_EQ(edit.Other(), c.stored);
+        else if (c.typed == c.before.value_or("")) // the box shows the other's note
+            EXPECT_EQ(edit.Shown(), c.stored.value_or(""));
+        else
+            EXPECT_EQ(edit.Shown(), c.typed);
+    }
+}
+
+TEST(NoteEditTest, KeepingBothStaysWithinTheLimit)
+{
+    const std::string smile = "\xF0\x9F\x98\x80"; // two UTF-16 units, as the box counts
+    const struct {
+        std::string mine;
+        std::optional<std::string> other;
+        std::string joined;
+        bool cut;
+    } cases[] = {
+        {"mein", "sein", "mein\n\nsein", false},
+        {"mein", std::nullopt, "mein", false},
+        {"  ", "sein", "sein", false},
+        {std::string(31996, 'x'), smile, std::string(31996, 'x') + "\n\n" + smile, false},
+        {std::string(31997, 'x'), smile, std::string(31997, 'x') + "\n\n", true},
+        {std::string(32000, 'x'), "sein", std::string(32000, 'x'), true},
+    };
+    for (const auto& c : cases) {
+        bool cut = false;
+        EXPECT_EQ(JoinNotes(c.mine, c.other, &cut), c.joined) << c.mine.substr(0, 8);
+        EXPECT_EQ(cut, c.cut) << c.mine.substr(0, 8);
+    }
+}
+
 TEST(GeneralSearchTest, FindsExactNumbersSupplierBySupplier)
 {
     CatalogueFixture catalogue;

@@ -121,7 +121,11 @@ TEST_F(FullDiskTest, ANoteSaveThatFindsNoRoomShowsTheStoresOwnTextNotTheLockMess
         Startup(state, programDirectory());
         dialogs.clear();
         LimitFileSize(SizeOf(dataFile("NOTIZ.MDB-wal"))); // the log cannot grow by one page
-        SaveNoteOfBox(&state.NotesTable(), key, "neu");
+        const NotesAccess notes{state.Notes.database.get(), state.Notes.table.get()};
+        NoteEdit edit;
+        edit.Begin(notes, key, "alt");
+        if (edit.Save(notes, "neu") == NoteEdit::State::Pending)
+            ReportNoteSaveFailure(edit.Failure());
         std::string report = "boxes " + std::to_string(dialogs.boxes.size()) + "\n";
         for (const MessageBoxRequest& box : dialogs.boxes) {
             report += "lock message " + std::to_string(box.text == NotesLockedMessage) + "\n";

@@ -231,6 +231,21 @@ PostgresServer PostgresServer::Start(bool tls)
     return server;
 }
 
+void PostgresServer::Halt() const
+{
+    const fs::path folder = folder_;
+    run({serverBinDirectory() + "/pg_ctl", "stop", "-w", "-m", "fast", "-D", (folder / "data").string()},
+        folder / "server.log");
+}
+
+void PostgresServer::Resume() const
+{
+    const fs::path folder = folder_;
+    run({serverBinDirectory() + "/pg_ctl", "start", "-w", "-t", "60", "-D", (folder / "data").string(), "-l",
+         (folder / "postgres.log").string()},
+        folder / "server.log");
+}
+
 PostgresServer PostgresServer::Attach(const std::string& folder)
 {
     return PostgresServer(folder);

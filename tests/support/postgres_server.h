@@ -28,6 +28,10 @@ public:
     static PostgresServer Attach(const std::string& folder);
     // Stops the server and removes its folder. Harmless when it is gone.
     void Stop();
+    // Stops the server as `pg_ctl stop` does, keeping its data, and starts it
+    // again on the same data (a server restarted under the counters).
+    void Halt() const;
+    void Resume() const;
 
     const std::string& folder() const { return folder_; }
     // The folder of the socket: the libpq "host".
