@@ -243,6 +243,8 @@ void NoteEdit::Begin(NotesAccess notes, std::string key, std::string shown)
 NoteEdit::State NoteEdit::Save(NotesAccess notes, const std::string& text)
 {
     if (!notes || key_.empty()) {
+        // Nothing is stored: the box keeps what was typed.
+        shown_ = text;
         state_ = State::Stored;
         return state_;
     }

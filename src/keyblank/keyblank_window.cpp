@@ -748,9 +748,15 @@ void KeyBlankWindow::mm_Suche_Click()
     AppState& state = state_;
     if (!GeneralSearchOn()) {
         // The search box takes the focus from a note being typed: the note is
-        // left, and stored once, before Original's page replaces its blank.
-        if (noteEdit_.Open())
+        // stored once (or given up, or the person stays with it) before
+        // Original's page replaces its blank.
+        if (noteEdit_.Open()) {
+            if (!noteKeeper_->Settle(true))
+                return;
+            noteEdit_.End();
+            keyPreview_ = true;
             List1->setFocus();
+        }
         mm_Suche->setChecked(true);
         mm_Weitersuchen->setEnabled(true);
         SearchSavedPosition = page_.PageStart();

@@ -719,8 +719,8 @@ TEST_F(CataloguePathsTest, AMenuItemChosenWhileANoteIsTypedKeepsTheNoteAndTheCar
 }
 
 // (f3) The same with the notes store held by another program: the note
-// cannot be stored, which is said once, and the text stays in the box with
-// its blank until a leave can store it.
+// cannot be stored, so moving away asks once (Retry, Discard, Stay); staying,
+// the text stays in the box with its blank until a leave can store it.
 TEST_F(CataloguePathsTest, ANoteThatCannotBeStoredWhenTheMenuShowsThePageStaysInTheBox)
 {
     for (bool vehicleWindow : {true, false}) {
@@ -744,7 +744,9 @@ TEST_F(CataloguePathsTest, ANoteThatCannotBeStoredWhenTheMenuShowsThePageStaysIn
             menu->setActiveAction(supplierItem(&w, vehicleWindow ? 1 : 9));
             QTest::keyClick(menu, Qt::Key_Return);
             QTest::qWait(20);
-            ASSERT_EQ(dialogs.boxTexts(), (std::vector<std::string>{"Datenbank gesperrt !"}));
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_NE(dialogs.boxes[0].text.find("Datenbank gesperrt !"), std::string::npos);
+            EXPECT_EQ(dialogs.boxes[0].buttonTexts.size(), 3u); // Stay, its default, is taken
             EXPECT_TRUE(note->hasFocus());
             EXPECT_EQ(note->toPlainText(), "old typed");
         }
@@ -756,8 +758,9 @@ TEST_F(CataloguePathsTest, ANoteThatCannotBeStoredWhenTheMenuShowsThePageStaysIn
 }
 
 // (f4) F2 while a note is typed, the notes store held by another program:
-// the search box takes the focus, so the note is left once, reported once,
-// and never stored under a blank of Original's page.
+// the search box takes the focus, so the note is left once, the person is
+// asked once and discards it, and it is never stored under a blank of
+// Original's page.
 TEST_F(CataloguePathsTest, GeneralSearchWhileANoteIsTypedLeavesTheBoxOnce)
 {
     catalogue->addKeyBlanks({{{"ERR", "E01"}, {"BOE", "B1"}}, {{"ORG", "O1"}, {"BOE", "B2"}}});
@@ -768,9 +771,11 @@ TEST_F(CataloguePathsTest, GeneralSearchWhileANoteIsTypedLeavesTheBoxOnce)
     {
         LockHolder other(state().Notes.database->Path());
         ASSERT_TRUE(other.locked());
+        dialogs.answerNext(MessageAnswer::No); // Discard
         QTest::keyClick(note, Qt::Key_F2);
         ASSERT_TRUE(keyBlanks->GeneralSearchOn());
-        EXPECT_EQ(dialogs.boxTexts(), (std::vector<std::string>{"Datenbank gesperrt !"}));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_NE(dialogs.boxes[0].text.find("Datenbank gesperrt !"), std::string::npos);
     }
     EXPECT_TRUE(in<QLineEdit>(keyBlanks.get(), "Text1")->hasFocus());
     QTest::mouseClick(note->viewport(), Qt::LeftButton);

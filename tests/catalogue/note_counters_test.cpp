@@ -27,6 +27,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,11 @@ struct Counter {
     bool vehicles; // the vehicle window, else the key-blank window
     bool server;   // on the suite's PostgreSQL, else on a folder
 };
+
+void PrintTo(const Counter& counter, std::ostream* out)
+{
+    *out << counter.name;
+}
 
 std::string PrintCounter(const ::testing::TestParamInfo<Counter>& info)
 {

@@ -174,8 +174,9 @@ TEST_F(ServerWindowTest, ALostServerEndsOnlyTheActionWithOneMessageAndTheNoteSta
     EXPECT_EQ(noteBox(), "Bart abgenutzt");
     EXPECT_EQ(rows("List1"), page);
 
-    // Each further action that needs the server says so once, and the window stays.
-    for (const auto& act : std::vector<std::function<void()>>{[&] { key(Qt::Key_PageDown); },
+    // The note is not stored: each further move asks once (Retry, Discard,
+    // Stay), and staying keeps the note, the page and the window.
+    for (const auto& act : std::vector<std::function<void()>>{[&] { click("Command12"); },
                                                               [&] { clickRow("List1", 4); },
                                                               [&] { click("Command8"); }}) {
         idle();
@@ -440,8 +441,9 @@ TEST_F(VehicleServerTest, ALostServerEndsOnlyTheActionWithOneMessageAndTheNoteSt
     EXPECT_EQ(window->Text3->toPlainText(), "Schloss klemmt");
     EXPECT_EQ(rows("List1"), page);
 
-    // Each further action that needs the server says so once; the window stays.
-    for (const auto& act : std::vector<std::function<void()>>{[&] { QTest::keyClick(window->List1, Qt::Key_PageDown); },
+    // The note is not stored: each further move asks once (Retry, Discard,
+    // Stay), and staying keeps the note, the page and the window.
+    for (const auto& act : std::vector<std::function<void()>>{[&] { click(window->Command12); },
                                                               [&] { clickRow(window->List1, 4); },
                                                               [&] { click(window->Command8); }}) {
         QCoreApplication::processEvents();
