@@ -78,23 +78,6 @@ private:
     bool started_ = false;
 };
 
-// Switches `state` to the stores on `server`, as a start-up with SERVER= does.
-void OpenOnServer(AppState& state, const store::ServerAddress& server)
-{
-    const std::pair<OpenStore*, const char*> stores[] = {{&state.KeyBlanks, "QUINTAR"},
-                                                         {&state.Vehicles, "MOBILARO"},
-                                                         {&state.Pictures, "PICTURE"},
-                                                         {&state.Notes, "NOTIZ"}};
-    for (const auto& [open, table] : stores) {
-        open->table->Close();
-        open->table.reset();
-        open->database->Close();
-        open->database = store::OpenServerDatabase(server, std::string(table) + ".MDB");
-        open->table = open->database->OpenTable(table);
-        open->definition = *open->database->FindTableDef(table);
-    }
-}
-
 struct Counter {
     const char* name;
     bool vehicles; // the vehicle window, else the key-blank window

@@ -27,27 +27,6 @@
 namespace quintar::test {
 namespace {
 
-// The fixture's catalogue pushed onto a server, and the window's state
-// switched to the stores there, as a start-up with SERVER= makes it.
-// Switches `state` to the stores on `server`, as a start-up with SERVER= does.
-void OpenOnServer(AppState& state, const store::ServerAddress& server)
-{
-    const std::pair<OpenStore*, const char*> stores[] = {{&state.KeyBlanks, "QUINTAR"},
-                                                         {&state.Vehicles, "MOBILARO"},
-                                                         {&state.Pictures, "PICTURE"},
-                                                         {&state.Notes, "NOTIZ"}};
-    for (const auto& [open, table] : stores) {
-        if (open->table)
-            open->table->Close();
-        open->table.reset();
-        if (open->database)
-            open->database->Close();
-        open->database = store::OpenServerDatabase(server, std::string(table) + ".MDB");
-        open->table = open->database->OpenTable(table);
-        open->definition = *open->database->FindTableDef(table);
-    }
-}
-
 // The server tells listeners of a change just after it commits: waits until
 // the news has come (taking it counts it, as a window does).
 void AwaitNews(const store::Table& table, std::uint64_t before)

@@ -2,6 +2,7 @@
 
 #include "picture/profile_tiff.h"
 #include "store/catalogue_schema.h"
+#include "store/server_store.h"
 #include "text/scramble.h"
 
 namespace quintar::test {
@@ -21,6 +22,22 @@ void Open(OpenStore& store, std::unique_ptr<store::Database> database, const cha
     store.definition = *store.database->FindTableDef(table);
 }
 } // namespace
+
+void OpenOnServer(AppState& state, const store::ServerAddress& server)
+{
+    const std::pair<OpenStore*, const char*> stores[] = {{&state.KeyBlanks, schema::KeyBlankTableName},
+                                                         {&state.Vehicles, schema::VehicleTableName},
+                                                         {&state.Pictures, schema::PictureTableName},
+                                                         {&state.Notes, schema::NotesTableName}};
+    for (const auto& [open, table] : stores) {
+        if (open->table)
+            open->table->Close();
+        open->table.reset();
+        if (open->database)
+            open->database->Close();
+        Open(*open, store::OpenServerDatabase(server, std::string(table) + ".MDB"), table);
+    }
+}
 
 CatalogueFixture::CatalogueFixture()
 {

@@ -6,6 +6,7 @@
 // given in plain text and stored as the program stores them.
 
 #include "shell/app_state.h"
+#include "store/server_address.h"
 #include "support/temp_dir.h"
 
 #include <array>
@@ -28,6 +29,10 @@ struct VehicleRow {
     std::array<std::string, 5> locks; // Errebi numbers of the five lock positions
     std::string kind;                 // "AUTO", "LKW", "MOTORRAD"
 };
+
+// Switches `state` to the stores on `server` (the catalogue pushed there), as
+// a start-up with SERVER= makes it.
+void OpenOnServer(AppState& state, const store::ServerAddress& server);
 
 class CatalogueFixture {
 public:
