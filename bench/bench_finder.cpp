@@ -2,6 +2,8 @@
 // numberings present on one blank in five (the rest blank).
 //   - one keystroke through the finder window (offscreen): the search and the
 //     redraw of its results, for texts of 1, 2, 4 and 8 characters;
+//   - typing texts of 1 to 6 characters (worn first characters among them),
+//     each keystroke timed: median and 99th percentile, wall and CPU;
 //   - the rebuild of the number index from scratch;
 //   - quintar-admin find as a whole process, on the current index.
 // Each is repeated 5 times; the median of the repetitions is the figure.
@@ -21,9 +23,11 @@
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <fcntl.h>
 #include <spawn.h>
@@ -99,6 +103,51 @@ BENCHMARK_CAPTURE(BM_Keystroke, 4_chars, std::vector<std::string>{"hu 1", "BO12"
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_Keystroke, 8_chars, std::vector<std::string>{"BO123456", "12-3456", "hu 12p3", "TA000001"})
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Typing as at the counter, one character at a time, texts of 1 to 6
+// characters: whole numbers' beginnings and ones with a worn first character
+// or two (whose search goes on into the worn keys). Each keystroke (search and
+// redraw) is timed by itself: "median_ms" and "p99_ms" over every keystroke of
+// every run.
+void BM_KeystrokeTyping(benchmark::State& state)
+{
+    Catalogue();
+    test::ScriptedDialogs dialogs;
+    finder::FinderWindow window(4);
+    window.show();
+    auto* box = window.findChild<QLineEdit*>("Text1");
+    const std::vector<std::string> words = {"HU12P3", "U12P3", "12P3", "BO1234", "O12345", "123456",
+                                            "12-345", "2-3456", "-3456", "TA0000", "A00000", "SK9999"};
+    // The thread's own CPU time beside the wall time: on a busy machine the
+    // wall time's tail is the scheduler's.
+    auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    std::vector<double> times, cpuTimes;
+    for (auto _ : state) {
+        for (const std::string& word : words) {
+            for (std::size_t n = 1; n <= word.size() && n <= 6; ++n) {
+                const auto start = std::chrono::steady_clock::now();
+                const double cpuStart = cpuMs();
+                box->setText(QString::fromLatin1(word.substr(0, n).c_str())); // searches at once
+                window.repaint();
+                cpuTimes.push_back(cpuMs() - cpuStart);
+                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
+        }
+    }
+    auto percentile = [](std::vector<double>& values, std::size_t per100) {
+        std::sort(values.begin(), values.end());
+        return values[std::min(values.size() - 1, values.size() * per100 / 100)];
+    };
+    state.counters["median_ms"] = percentile(times, 50);
+    state.counters["p99_ms"] = percentile(times, 99);
+    state.counters["cpu_median_ms"] = percentile(cpuTimes, 50);
+    state.counters["cpu_p99_ms"] = percentile(cpuTimes, 99);
+}
+BENCHMARK(BM_KeystrokeTyping)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_RebuildFromScratch(benchmark::State& state)
 {
