@@ -11,39 +11,16 @@
 //   build/app/quintar-admin --data D2 import-keyblanks PREISE.DBF
 
 #include "keyblank/keyblank_window.h"
-#include "platform/dialog_service.h"
 #include "shell/orderly_shutdown.h"
 #include "shell/quintar_application.h"
 #include "shell/start_window.h"
+#include "support/importing_dialogs.h"
 
 #include <QTimer>
 
 #include <iostream>
 #include <memory>
 #include <string>
-
-namespace {
-
-// Chooses the file and confirms the import; every other box gets its default.
-class ImportingDialogs final : public quintar::DialogService {
-public:
-    explicit ImportingDialogs(std::string file) : file_(std::move(file)) {}
-    void beep() override {}
-    void setMousePointer(quintar::MousePointer) override {}
-    quintar::MessageAnswer messageBox(const quintar::MessageBoxRequest& request) override
-    {
-        if (request.title == "Preisliste")
-            return quintar::MessageAnswer::Yes;
-        std::cerr << request.text << std::endl;
-        return request.defaultButton;
-    }
-    std::optional<std::string> openFile(const quintar::OpenFileRequest&) override { return file_; }
-
-private:
-    std::string file_;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -53,7 +30,7 @@ int main(int argc, char** argv)
     }
     quintar::QuintarApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    ImportingDialogs dialogs(argv[2]);
+    quintar::test::ImportingDialogs dialogs(argv[2]);
     quintar::SetDialogs(&dialogs);
 
     quintar::StartWindow startWindow{quintar::DataFolder(argv[1])};

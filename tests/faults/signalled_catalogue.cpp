@@ -9,6 +9,7 @@
 #include "shell/orderly_shutdown.h"
 #include "shell/quintar_application.h"
 #include "shell/start_window.h"
+#include "support/importing_dialogs.h"
 
 #include <QFileDialog>
 #include <QTimer>
@@ -17,26 +18,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-
-namespace {
-
-// Chooses the file and confirms the import; every other box gets its default.
-class ImportingDialogs final : public quintar::DialogService {
-public:
-    explicit ImportingDialogs(std::string file) : file_(std::move(file)) {}
-    void beep() override {}
-    void setMousePointer(quintar::MousePointer) override {}
-    quintar::MessageAnswer messageBox(const quintar::MessageBoxRequest& request) override
-    {
-        return request.title == "Preisliste" ? quintar::MessageAnswer::Yes : request.defaultButton;
-    }
-    std::optional<std::string> openFile(const quintar::OpenFileRequest&) override { return file_; }
-
-private:
-    std::string file_;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,7 +29,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     std::unique_ptr<quintar::DialogService> dialogs;
     if (importing && argc > 3)
-        dialogs = std::make_unique<ImportingDialogs>(argv[3]);
+        dialogs = std::make_unique<quintar::test::ImportingDialogs>(argv[3]);
     else
         dialogs = std::make_unique<quintar::QtDialogService>();
     quintar::SetDialogs(dialogs.get());
