@@ -186,6 +186,9 @@ public:
             font->setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
             font->setHintingPreference(QFont::PreferNoHinting);
         }
+        titleMetrics_ = QFontMetricsF(titleFont_, &reference_);
+        bodyMetrics_ = QFontMetricsF(body_, &reference_); // info_ is body_ in another role
+        boldMetrics_ = QFontMetricsF(bold_, &reference_);
         date_ = DateText(request.date, texts_.language);
         footer_ = QStringLiteral("Quintar II");
         if (!request.version.isEmpty())
@@ -203,7 +206,10 @@ public:
     int language() const { return Language(request_); }
     const QFont& body() const { return body_; }
     const QFont& bold() const { return bold_; }
-    QFontMetricsF metrics(const QFont& font) const { return QFontMetricsF(font, &reference_); }
+    const QFontMetricsF& metrics(const QFont& font) const
+    {
+        return &font == &bold_ ? boldMetrics_ : &font == &titleFont_ ? titleMetrics_ : bodyMetrics_;
+    }
     // The height of one line of `font` with a little air.
     double lineHeight(const QFont& font) const { return metrics(font).height() + mm(RowPadding); }
     // The height of `lines` lines of `font` with a little air.
@@ -215,7 +221,7 @@ public:
     // holding one line.
     double baseline(const QFont& font, double top, double height) const
     {
-        const QFontMetricsF m = metrics(font);
+        const QFontMetricsF& m = metrics(font);
         return top + (height + m.ascent() - m.descent()) / 2;
     }
     double headerHeight() const { return lineHeight(titleFont_) + lineHeight(info_) + mm(3); }
@@ -234,6 +240,7 @@ public:
                 pastRange_ = true;
                 return false;
             }
+            drawRowRules();
             paintingPage_ = request_.pages.isEmpty() || request_.pages.contains(page);
             if (paintingPage_) {
                 if (pagesPainted_ > 0)
@@ -268,18 +275,30 @@ public:
     }
     // The painter while a page of the range is painted, else null.
     QPainter* painter() const { return painter_ && paintingPage_ ? painter_ : nullptr; }
-    void setFont(QPainter& p, const QFont& font) const
+    void setFont(QPainter& p, const QFont& font)
     {
+        if (fontSet_ == &font)
+            return;
+        fontSet_ = &font;
         p.setFont(&font == &bold_ ? paintBold_ : &font == &titleFont_ ? paintTitle_ : &font == &info_ ? paintInfo_ : paintBody_);
     }
     bool report(int done) { return !progress_ || progress_(done, pageCount_); }
 
-    // A light rule under a row, from `left` over `width`.
-    void drawRowRule(QPainter& p, double left, double y, double width) const
+    // A light rule under a row, from `left` over `width`, drawn with the
+    // page's others when the page is done.
+    void addRowRule(double left, double y, double width)
     {
-        p.setPen(QPen(QColor(170, 170, 170), mm(0.1)));
-        p.drawLine(QPointF(left, y), QPointF(left + width, y));
-        p.setPen(Qt::black);
+        if (painter())
+            rules_.emplace_back(QPointF(left, y), QPointF(left + width, y));
+    }
+    void drawRowRules()
+    {
+        if (!painter_ || rules_.empty())
+            return;
+        painter_->setPen(QPen(QColor(170, 170, 170), mm(0.1)));
+        painter_->drawLines(rules_.data(), static_cast<int>(rules_.size()));
+        painter_->setPen(Qt::black);
+        rules_.clear();
     }
 
 private:
@@ -287,6 +306,7 @@ private:
     {
         QPainter& p = *painter_;
         p.setWorldTransform(QTransform::fromScale(scale_, scale_));
+        fontSet_ = nullptr;
         if (demo_)
             drawWatermark();
         p.setPen(Qt::black);
@@ -302,7 +322,7 @@ private:
             p.setPen(Qt::black);
         }
         setFont(p, info_);
-        const QFontMetricsF info = metrics(info_);
+        const QFontMetricsF& info = metrics(info_);
         const double infoBase = baseline(info_, titleLine, infoLine);
         p.drawText(QPointF(0, infoBase), date_);
         if (!range.isEmpty())
@@ -343,7 +363,10 @@ private:
     QImage reference_;
     double pageWidth_ = 0, pageHeight_ = 0;
     QFont titleFont_, info_, body_, bold_;
+    QFontMetricsF titleMetrics_{QFont()}, bodyMetrics_{QFont()}, boldMetrics_{QFont()};
     QFont paintTitle_, paintInfo_, paintBody_, paintBold_;
+    const QFont* fontSet_ = nullptr; // the font the painter has now
+    std::vector<QLineF> rules_;      // the light rules of the page, drawn at its end
     double scale_ = 1;
     QString date_, footer_;
     QPainter* painter_ = nullptr;
@@ -374,6 +397,10 @@ void DrawThumbnail(QPainter& p, const PageFrame& frame, const QImage& image, QPo
 // Draws the lines of a wrapped text from the baseline `base` down.
 void DrawLines(QPainter& p, const PageFrame& frame, const QStringList& lines, double left, double base)
 {
+    if (lines.size() == 1) {
+        p.drawText(QPointF(left, base), lines.front());
+        return;
+    }
     const double spacing = frame.metrics(frame.body()).lineSpacing();
     for (const QString& line : lines) {
         p.drawText(QPointF(left, base), line);
@@ -398,8 +425,8 @@ public:
     {
         // Every cell as wide as a usual number or its heading, whatever the
         // longest number: a longer one wraps within its own cell.
-        const QFontMetricsF body = frame_.metrics(frame_.body());
-        const QFontMetricsF bold = frame_.metrics(frame_.bold());
+        const QFontMetricsF& body = frame_.metrics(frame_.body());
+        const QFontMetricsF& bold = frame_.metrics(frame_.bold());
         const double digits = body.horizontalAdvance(QString(NumberCellDigits, QLatin1Char('0')));
         cellSuppliers_.push_back(request.from);
         cellSuppliers_.insert(cellSuppliers_.end(), request.to.begin(), request.to.end());
@@ -430,7 +457,7 @@ public:
         ReadingReport report(reading, rows.Total());
         RowTexts keys(1);
         const bool numberOrder = request_.order == ChartOrder::Numbers;
-        const QFontMetricsF body = frame_.metrics(frame_.body());
+        const QFontMetricsF& body = frame_.metrics(frame_.body());
         KeyBlankPair pair;
         rows.Rewind();
         while (rows.Next(pair)) {
@@ -517,8 +544,7 @@ private:
             y += height;
             ++inColumn;
             if (inColumn % RuleEvery == 0)
-                if (QPainter* p = frame_.painter())
-                    frame_.drawRowRule(*p, left(column), y, columnWidth_);
+                frame_.addRowRule(left(column), y, columnWidth_);
         }
         return true;
     }
@@ -541,7 +567,7 @@ private:
         frame_.setFont(p, frame_.body());
         const double firstLine = lines_[row] > 1 || !request_.profiles ? top : top + (height - frame_.lineHeight(frame_.body())) / 2;
         const double base = frame_.baseline(frame_.body(), firstLine, frame_.lineHeight(frame_.body()));
-        const QFontMetricsF body = frame_.metrics(frame_.body());
+        const QFontMetricsF& body = frame_.metrics(frame_.body());
         for (std::size_t cell = 0; cell < cellWidths_.size(); ++cell) {
             const QString text = texts_.text(row, static_cast<int>(cell));
             DrawLines(p, frame_, lines_[row] > 1 ? WrapText(body, text, cellWidths_[cell]) : QStringList{text},
@@ -593,7 +619,7 @@ public:
         sectionHeight_ = frame_.lineHeight(frame_.bold()) * 2 + frame_.mm(2);
         top_ = frame_.headerHeight();
 
-        const QFontMetricsF body = frame_.metrics(frame_.body());
+        const QFontMetricsF& body = frame_.metrics(frame_.body());
         yearsWidth_ = std::max(body.horizontalAdvance(QStringLiteral("00\u201300")),
                                frame_.metrics(frame_.bold()).horizontalAdvance(ToQString(frame_.texts().years))) +
                       frame_.mm(CellGap);
@@ -608,7 +634,7 @@ public:
         ReadingReport report(reading, rows.Total());
         RowTexts keys(1);
         const bool numberOrder = request_.order == ChartOrder::Numbers;
-        const QFontMetricsF body = frame_.metrics(frame_.body());
+        const QFontMetricsF& body = frame_.metrics(frame_.body());
         std::string key;
         VehicleChartRow row;
         rows.Rewind();
@@ -715,8 +741,7 @@ private:
             y += height;
             make = rowMake;
             if (++inMake % RuleEvery == 0)
-                if (QPainter* p = frame_.painter())
-                    frame_.drawRowRule(*p, 0, y, frame_.width());
+                frame_.addRowRule(0, y, frame_.width());
         }
         return true;
     }
@@ -735,7 +760,7 @@ private:
         p->drawText(QPointF(typeWidth_, base), ToQString(frame_.texts().years));
         // Other kinds have no locks of their own in the window: a car's names.
         const char* kind = section < OtherKindsSection ? VehicleKinds[static_cast<std::size_t>(section)] : "AUTO";
-        const QFontMetricsF bold = frame_.metrics(frame_.bold());
+        const QFontMetricsF& bold = frame_.metrics(frame_.bold());
         for (int lock = 0; lock < LockCount; ++lock) {
             const QString name = ToQString(vehicle::LockLabelText(frame_.language(), lock + 1, kind).value_or(std::string()));
             // A heading too long for its column is made smaller, never cut.
@@ -778,7 +803,7 @@ private:
         frame_.setFont(*p, frame_.body());
         const bool wrapped = lines_[row] > 1;
         const double base = frame_.baseline(frame_.body(), top, wrapped ? rowHeight_ : height);
-        const QFontMetricsF body = frame_.metrics(frame_.body());
+        const QFontMetricsF& body = frame_.metrics(frame_.body());
         const auto lines = [&](const QString& text, double width) {
             return wrapped ? WrapText(body, text, width) : QStringList{text};
         };
@@ -839,6 +864,7 @@ ChartResult Run(QPagedPaintDevice& device, PageFrame& frame, Chart& chart, const
     frame.startPainting(painter, result.pages, progress);
     try {
         const bool walked = chart.paint() || frame.pastRange();
+        frame.drawRowRules();
         result.cancelled = !walked || !frame.report(frame.pagesStarted());
     } catch (...) {
         if (abandon)
