@@ -99,6 +99,13 @@ QStringList WrapText(const QFontMetricsF& metrics, const QString& text, double w
     return lines;
 }
 
+// How many lines the Windows-1252 `text` takes in a cell `width` wide.
+int LineCount(const QFontMetricsF& metrics, const std::string& text, double width)
+{
+    const QString q = ToQString(text);
+    return metrics.horizontalAdvance(q) <= width ? 1 : static_cast<int>(WrapText(metrics, q, width).size());
+}
+
 // The texts of the rows, kept in one buffer: a row costs its letters and
 // four bytes a field.
 class RowTexts {
@@ -462,10 +469,10 @@ public:
         rows.Rewind();
         while (rows.Next(pair)) {
             texts_.add(pair.from);
-            int lines = lineCount(body, pair.from, 0);
+            int lines = LineCount(body, pair.from, cellWidths_[0]);
             for (std::size_t t = 0; t < pair.to.size(); ++t) {
                 texts_.add(pair.to[t]);
-                lines = std::max(lines, lineCount(body, pair.to[t], static_cast<int>(t + 1)));
+                lines = std::max(lines, LineCount(body, pair.to[t], cellWidths_[t + 1]));
             }
             texts_.add(request_.profiles ? pair.errebi : std::string());
             lines_.push_back(static_cast<std::uint8_t>(std::min(lines, 255)));
@@ -479,20 +486,7 @@ public:
         return report.finish();
     }
 
-    int countPages()
-    {
-        walk();
-        return frame_.pagesStarted();
-    }
-    bool paint() { return walk(); }
-
 private:
-    int lineCount(const QFontMetricsF& body, const std::string& number, int cell) const
-    {
-        const QString text = ToQString(number);
-        const double width = cellWidths_[static_cast<std::size_t>(cell)];
-        return body.horizontalAdvance(text) <= width ? 1 : static_cast<int>(WrapText(body, text, width).size());
-    }
 
     std::uint32_t rowAt(std::size_t i) const { return order_.empty() ? static_cast<std::uint32_t>(i) : order_[i]; }
 
@@ -509,7 +503,9 @@ private:
         return texts_.text(first, 0) + QStringLiteral(" \u2026 ") + texts_.text(last, 0);
     }
 
-    // Both passes walk the same steps; only the second paints.
+public:
+    // Lays the pages out (the first walk) or paints them (the second, once
+    // the frame paints); both walk the same steps. False when cancelled.
     bool walk()
     {
         const bool counting = !frame_.painter() && frame_.pagesStarted() == 0 && pageRows_.pages.empty();
@@ -549,6 +545,7 @@ private:
         return true;
     }
 
+private:
     double left(int column) const { return column * (columnWidth_ + frame_.mm(ColumnGap)); }
 
     double cellLeft(double left, std::size_t cell) const
@@ -641,10 +638,10 @@ public:
         while (rows.Next(row)) {
             for (const std::string* text : {&row.make, &row.type, &row.yearFrom, &row.yearTo, &row.kind})
                 texts_.add(*text);
-            int lines = lineCount(body, row.type, typeTextWidth());
+            int lines = LineCount(body, row.type, typeTextWidth());
             for (const std::string& blank : row.blanks) {
                 texts_.add(blank);
-                lines = std::max(lines, lineCount(body, blank, blankTextWidth()));
+                lines = std::max(lines, LineCount(body, blank, blankTextWidth()));
             }
             for (const std::string& errebi : row.errebi)
                 texts_.add(request_.profiles ? errebi : std::string());
@@ -668,22 +665,10 @@ public:
         return report.finish();
     }
 
-    int countPages()
-    {
-        walk();
-        return frame_.pagesStarted();
-    }
-    bool paint() { return walk(); }
-
 private:
     double typeTextWidth() const { return typeWidth_ - frame_.mm(2 + CellGap); }
     double blankTextWidth() const { return lockWidth_ - frame_.mm(1) - (request_.profiles ? frame_.mm(ThumbnailWidth + 1) : 0); }
 
-    static int lineCount(const QFontMetricsF& body, const std::string& text, double width)
-    {
-        const QString q = ToQString(text);
-        return body.horizontalAdvance(q) <= width ? 1 : static_cast<int>(WrapText(body, q, width).size());
-    }
 
     QString makeOf(std::uint32_t row) const
     {
@@ -702,6 +687,9 @@ private:
         return name(first) + QStringLiteral(" \u2026 ") + name(last);
     }
 
+public:
+    // Lays the pages out (the first walk) or paints them (the second, once
+    // the frame paints); both walk the same steps. False when cancelled.
     bool walk()
     {
         const bool counting = !frame_.painter() && frame_.pagesStarted() == 0 && pageRows_.pages.empty();
@@ -746,6 +734,7 @@ private:
         return true;
     }
 
+private:
     void drawSectionHead(int section, double top)
     {
         QPainter* p = frame_.painter();
@@ -852,7 +841,8 @@ ChartResult Run(QPagedPaintDevice& device, PageFrame& frame, Chart& chart, const
         result.cancelled = true;
         return result;
     }
-    result.pages = chart.countPages();
+    chart.walk();
+    result.pages = frame.pagesStarted();
     if (result.pages == 0)
         return result;
     if (progress && !progress(0, result.pages)) {
@@ -863,7 +853,7 @@ ChartResult Run(QPagedPaintDevice& device, PageFrame& frame, Chart& chart, const
     painter.setRenderHint(QPainter::Antialiasing);
     frame.startPainting(painter, result.pages, progress);
     try {
-        const bool walked = chart.paint() || frame.pastRange();
+        const bool walked = chart.walk() || frame.pastRange();
         frame.drawRowRules();
         result.cancelled = !walked || !frame.report(frame.pagesStarted());
     } catch (...) {
