@@ -99,6 +99,13 @@ QStringList WrapText(const QFontMetricsF& metrics, const QString& text, double w
     return lines;
 }
 
+// How many lines the Windows-1252 `text` takes in a cell `width` wide.
+int LineCount(const QFontMetricsF& metrics, const std::string& text, double width)
+{
+    const QString q = ToQString(text);
+    return metrics.horizontalAdvance(q) <= width ? 1 : static_cast<int>(WrapText(metrics, q, width).size());
+}
+
 // The texts of the rows, kept in one buffer: a row costs its letters and
 // four bytes a field.
 class RowTexts {
@@ -186,6 +193,9 @@ public:
             font->setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
             font->setHintingPreference(QFont::PreferNoHinting);
         }
+        titleMetrics_ = QFontMetricsF(titleFont_, &reference_);
+        bodyMetrics_ = QFontMetricsF(body_, &reference_); // info_ is body_ in another role
+        boldMetrics_ = QFontMetricsF(bold_, &reference_);
         date_ = DateText(request.date, texts_.language);
         footer_ = QStringLiteral("Quintar II");
         if (!request.version.isEmpty())
@@ -203,7 +213,10 @@ public:
     int language() const { return Language(request_); }
     const QFont& body() const { return body_; }
     const QFont& bold() const { return bold_; }
-    QFontMetricsF metrics(const QFont& font) const { return QFontMetricsF(font, &reference_); }
+    const QFontMetricsF& metrics(const QFont& font) const
+    {
+        return &font == &bold_ ? boldMetrics_ : &font == &titleFont_ ? titleMetrics_ : bodyMetrics_;
+    }
     // The height of one line of `font` with a little air.
     double lineHeight(const QFont& font) const { return metrics(font).height() + mm(RowPadding); }
     // The height of `lines` lines of `font` with a little air.
@@ -215,7 +228,7 @@ public:
     // holding one line.
     double baseline(const QFont& font, double top, double height) const
     {
-        const QFontMetricsF m = metrics(font);
+        const QFontMetricsF& m = metrics(font);
         return top + (height + m.ascent() - m.descent()) / 2;
     }
     double headerHeight() const { return lineHeight(titleFont_) + lineHeight(info_) + mm(3); }
@@ -234,6 +247,7 @@ public:
                 pastRange_ = true;
                 return false;
             }
+            drawRowRules();
             paintingPage_ = request_.pages.isEmpty() || request_.pages.contains(page);
             if (paintingPage_) {
                 if (pagesPainted_ > 0)
@@ -268,18 +282,30 @@ public:
     }
     // The painter while a page of the range is painted, else null.
     QPainter* painter() const { return painter_ && paintingPage_ ? painter_ : nullptr; }
-    void setFont(QPainter& p, const QFont& font) const
+    void setFont(QPainter& p, const QFont& font)
     {
+        if (fontSet_ == &font)
+            return;
+        fontSet_ = &font;
         p.setFont(&font == &bold_ ? paintBold_ : &font == &titleFont_ ? paintTitle_ : &font == &info_ ? paintInfo_ : paintBody_);
     }
     bool report(int done) { return !progress_ || progress_(done, pageCount_); }
 
-    // A light rule under a row, from `left` over `width`.
-    void drawRowRule(QPainter& p, double left, double y, double width) const
+    // A light rule under a row, from `left` over `width`, drawn with the
+    // page's others when the page is done.
+    void addRowRule(double left, double y, double width)
     {
-        p.setPen(QPen(QColor(170, 170, 170), mm(0.1)));
-        p.drawLine(QPointF(left, y), QPointF(left + width, y));
-        p.setPen(Qt::black);
+        if (painter())
+            rules_.emplace_back(QPointF(left, y), QPointF(left + width, y));
+    }
+    void drawRowRules()
+    {
+        if (!painter_ || rules_.empty())
+            return;
+        painter_->setPen(QPen(QColor(170, 170, 170), mm(0.1)));
+        painter_->drawLines(rules_.data(), static_cast<int>(rules_.size()));
+        painter_->setPen(Qt::black);
+        rules_.clear();
     }
 
 private:
@@ -287,6 +313,7 @@ private:
     {
         QPainter& p = *painter_;
         p.setWorldTransform(QTransform::fromScale(scale_, scale_));
+        fontSet_ = nullptr;
         if (demo_)
             drawWatermark();
         p.setPen(Qt::black);
@@ -302,7 +329,7 @@ private:
             p.setPen(Qt::black);
         }
         setFont(p, info_);
-        const QFontMetricsF info = metrics(info_);
+        const QFontMetricsF& info = metrics(info_);
         const double infoBase = baseline(info_, titleLine, infoLine);
         p.drawText(QPointF(0, infoBase), date_);
         if (!range.isEmpty())
@@ -343,7 +370,10 @@ private:
     QImage reference_;
     double pageWidth_ = 0, pageHeight_ = 0;
     QFont titleFont_, info_, body_, bold_;
+    QFontMetricsF titleMetrics_{QFont()}, bodyMetrics_{QFont()}, boldMetrics_{QFont()};
     QFont paintTitle_, paintInfo_, paintBody_, paintBold_;
+    const QFont* fontSet_ = nullptr; // the font the painter has now
+    std::vector<QLineF> rules_;      // the light rules of the page, drawn at its end
     double scale_ = 1;
     QString date_, footer_;
     QPainter* painter_ = nullptr;
@@ -374,6 +404,10 @@ void DrawThumbnail(QPainter& p, const PageFrame& frame, const QImage& image, QPo
 // Draws the lines of a wrapped text from the baseline `base` down.
 void DrawLines(QPainter& p, const PageFrame& frame, const QStringList& lines, double left, double base)
 {
+    if (lines.size() == 1) {
+        p.drawText(QPointF(left, base), lines.front());
+        return;
+    }
     const double spacing = frame.metrics(frame.body()).lineSpacing();
     for (const QString& line : lines) {
         p.drawText(QPointF(left, base), line);
@@ -398,8 +432,8 @@ public:
     {
         // Every cell as wide as a usual number or its heading, whatever the
         // longest number: a longer one wraps within its own cell.
-        const QFontMetricsF body = frame_.metrics(frame_.body());
-        const QFontMetricsF bold = frame_.metrics(frame_.bold());
+        const QFontMetricsF& body = frame_.metrics(frame_.body());
+        const QFontMetricsF& bold = frame_.metrics(frame_.bold());
         const double digits = body.horizontalAdvance(QString(NumberCellDigits, QLatin1Char('0')));
         cellSuppliers_.push_back(request.from);
         cellSuppliers_.insert(cellSuppliers_.end(), request.to.begin(), request.to.end());
@@ -430,15 +464,15 @@ public:
         ReadingReport report(reading, rows.Total());
         RowTexts keys(1);
         const bool numberOrder = request_.order == ChartOrder::Numbers;
-        const QFontMetricsF body = frame_.metrics(frame_.body());
+        const QFontMetricsF& body = frame_.metrics(frame_.body());
         KeyBlankPair pair;
         rows.Rewind();
         while (rows.Next(pair)) {
             texts_.add(pair.from);
-            int lines = lineCount(body, pair.from, 0);
+            int lines = LineCount(body, pair.from, cellWidths_[0]);
             for (std::size_t t = 0; t < pair.to.size(); ++t) {
                 texts_.add(pair.to[t]);
-                lines = std::max(lines, lineCount(body, pair.to[t], static_cast<int>(t + 1)));
+                lines = std::max(lines, LineCount(body, pair.to[t], cellWidths_[t + 1]));
             }
             texts_.add(request_.profiles ? pair.errebi : std::string());
             lines_.push_back(static_cast<std::uint8_t>(std::min(lines, 255)));
@@ -452,20 +486,7 @@ public:
         return report.finish();
     }
 
-    int countPages()
-    {
-        walk();
-        return frame_.pagesStarted();
-    }
-    bool paint() { return walk(); }
-
 private:
-    int lineCount(const QFontMetricsF& body, const std::string& number, int cell) const
-    {
-        const QString text = ToQString(number);
-        const double width = cellWidths_[static_cast<std::size_t>(cell)];
-        return body.horizontalAdvance(text) <= width ? 1 : static_cast<int>(WrapText(body, text, width).size());
-    }
 
     std::uint32_t rowAt(std::size_t i) const { return order_.empty() ? static_cast<std::uint32_t>(i) : order_[i]; }
 
@@ -482,7 +503,9 @@ private:
         return texts_.text(first, 0) + QStringLiteral(" \u2026 ") + texts_.text(last, 0);
     }
 
-    // Both passes walk the same steps; only the second paints.
+public:
+    // Lays the pages out (the first walk) or paints them (the second, once
+    // the frame paints); both walk the same steps. False when cancelled.
     bool walk()
     {
         const bool counting = !frame_.painter() && frame_.pagesStarted() == 0 && pageRows_.pages.empty();
@@ -517,12 +540,12 @@ private:
             y += height;
             ++inColumn;
             if (inColumn % RuleEvery == 0)
-                if (QPainter* p = frame_.painter())
-                    frame_.drawRowRule(*p, left(column), y, columnWidth_);
+                frame_.addRowRule(left(column), y, columnWidth_);
         }
         return true;
     }
 
+private:
     double left(int column) const { return column * (columnWidth_ + frame_.mm(ColumnGap)); }
 
     double cellLeft(double left, std::size_t cell) const
@@ -541,7 +564,7 @@ private:
         frame_.setFont(p, frame_.body());
         const double firstLine = lines_[row] > 1 || !request_.profiles ? top : top + (height - frame_.lineHeight(frame_.body())) / 2;
         const double base = frame_.baseline(frame_.body(), firstLine, frame_.lineHeight(frame_.body()));
-        const QFontMetricsF body = frame_.metrics(frame_.body());
+        const QFontMetricsF& body = frame_.metrics(frame_.body());
         for (std::size_t cell = 0; cell < cellWidths_.size(); ++cell) {
             const QString text = texts_.text(row, static_cast<int>(cell));
             DrawLines(p, frame_, lines_[row] > 1 ? WrapText(body, text, cellWidths_[cell]) : QStringList{text},
@@ -593,7 +616,7 @@ public:
         sectionHeight_ = frame_.lineHeight(frame_.bold()) * 2 + frame_.mm(2);
         top_ = frame_.headerHeight();
 
-        const QFontMetricsF body = frame_.metrics(frame_.body());
+        const QFontMetricsF& body = frame_.metrics(frame_.body());
         yearsWidth_ = std::max(body.horizontalAdvance(QStringLiteral("00\u201300")),
                                frame_.metrics(frame_.bold()).horizontalAdvance(ToQString(frame_.texts().years))) +
                       frame_.mm(CellGap);
@@ -608,17 +631,17 @@ public:
         ReadingReport report(reading, rows.Total());
         RowTexts keys(1);
         const bool numberOrder = request_.order == ChartOrder::Numbers;
-        const QFontMetricsF body = frame_.metrics(frame_.body());
+        const QFontMetricsF& body = frame_.metrics(frame_.body());
         std::string key;
         VehicleChartRow row;
         rows.Rewind();
         while (rows.Next(row)) {
             for (const std::string* text : {&row.make, &row.type, &row.yearFrom, &row.yearTo, &row.kind})
                 texts_.add(*text);
-            int lines = lineCount(body, row.type, typeTextWidth());
+            int lines = LineCount(body, row.type, typeTextWidth());
             for (const std::string& blank : row.blanks) {
                 texts_.add(blank);
-                lines = std::max(lines, lineCount(body, blank, blankTextWidth()));
+                lines = std::max(lines, LineCount(body, blank, blankTextWidth()));
             }
             for (const std::string& errebi : row.errebi)
                 texts_.add(request_.profiles ? errebi : std::string());
@@ -642,22 +665,10 @@ public:
         return report.finish();
     }
 
-    int countPages()
-    {
-        walk();
-        return frame_.pagesStarted();
-    }
-    bool paint() { return walk(); }
-
 private:
     double typeTextWidth() const { return typeWidth_ - frame_.mm(2 + CellGap); }
     double blankTextWidth() const { return lockWidth_ - frame_.mm(1) - (request_.profiles ? frame_.mm(ThumbnailWidth + 1) : 0); }
 
-    static int lineCount(const QFontMetricsF& body, const std::string& text, double width)
-    {
-        const QString q = ToQString(text);
-        return body.horizontalAdvance(q) <= width ? 1 : static_cast<int>(WrapText(body, q, width).size());
-    }
 
     QString makeOf(std::uint32_t row) const
     {
@@ -676,6 +687,9 @@ private:
         return name(first) + QStringLiteral(" \u2026 ") + name(last);
     }
 
+public:
+    // Lays the pages out (the first walk) or paints them (the second, once
+    // the frame paints); both walk the same steps. False when cancelled.
     bool walk()
     {
         const bool counting = !frame_.painter() && frame_.pagesStarted() == 0 && pageRows_.pages.empty();
@@ -715,12 +729,12 @@ private:
             y += height;
             make = rowMake;
             if (++inMake % RuleEvery == 0)
-                if (QPainter* p = frame_.painter())
-                    frame_.drawRowRule(*p, 0, y, frame_.width());
+                frame_.addRowRule(0, y, frame_.width());
         }
         return true;
     }
 
+private:
     void drawSectionHead(int section, double top)
     {
         QPainter* p = frame_.painter();
@@ -735,7 +749,7 @@ private:
         p->drawText(QPointF(typeWidth_, base), ToQString(frame_.texts().years));
         // Other kinds have no locks of their own in the window: a car's names.
         const char* kind = section < OtherKindsSection ? VehicleKinds[static_cast<std::size_t>(section)] : "AUTO";
-        const QFontMetricsF bold = frame_.metrics(frame_.bold());
+        const QFontMetricsF& bold = frame_.metrics(frame_.bold());
         for (int lock = 0; lock < LockCount; ++lock) {
             const QString name = ToQString(vehicle::LockLabelText(frame_.language(), lock + 1, kind).value_or(std::string()));
             // A heading too long for its column is made smaller, never cut.
@@ -778,7 +792,7 @@ private:
         frame_.setFont(*p, frame_.body());
         const bool wrapped = lines_[row] > 1;
         const double base = frame_.baseline(frame_.body(), top, wrapped ? rowHeight_ : height);
-        const QFontMetricsF body = frame_.metrics(frame_.body());
+        const QFontMetricsF& body = frame_.metrics(frame_.body());
         const auto lines = [&](const QString& text, double width) {
             return wrapped ? WrapText(body, text, width) : QStringList{text};
         };
@@ -827,7 +841,8 @@ ChartResult Run(QPagedPaintDevice& device, PageFrame& frame, Chart& chart, const
         result.cancelled = true;
         return result;
     }
-    result.pages = chart.countPages();
+    chart.walk();
+    result.pages = frame.pagesStarted();
     if (result.pages == 0)
         return result;
     if (progress && !progress(0, result.pages)) {
@@ -838,7 +853,8 @@ ChartResult Run(QPagedPaintDevice& device, PageFrame& frame, Chart& chart, const
     painter.setRenderHint(QPainter::Antialiasing);
     frame.startPainting(painter, result.pages, progress);
     try {
-        const bool walked = chart.paint() || frame.pastRange();
+        const bool walked = chart.walk() || frame.pastRange();
+        frame.drawRowRules();
         result.cancelled = !walked || !frame.report(frame.pagesStarted());
     } catch (...) {
         if (abandon)
