@@ -333,6 +333,15 @@ class UnstoredNoteTest : public NoteCountersTest {};
 TEST_P(UnstoredNoteTest, StaysTheCountersUntilStoredOrDiscarded)
 {
     std::optional<PostgresServer> server;
+    // The private server goes with the test, whatever its end.
+    struct StopAtEnd {
+        std::optional<PostgresServer>& server;
+        ~StopAtEnd()
+        {
+            if (server)
+                server->Stop();
+        }
+    } stopAtEnd{server};
     std::unique_ptr<Outage> outage;
     if (GetParam().server) {
         // A server of this test's own: it is stopped under the window.
