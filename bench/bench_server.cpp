@@ -269,11 +269,11 @@ BENCHMARK(BM_Push)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)-
 // the program.
 constexpr int AdminImportRows = 50'000;
 
-double RunAdminMs(const QStringList& arguments)
+double RunAdminMs(const QStringList& arguments, const QString& program = QUINTAR_ADMIN_PROGRAM)
 {
     QProcess process;
     const auto start = Clock::now();
-    process.start(QUINTAR_ADMIN_PROGRAM, arguments);
+    process.start(program, arguments);
     process.closeWriteChannel();
     const bool done = process.waitForFinished(600'000);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -303,21 +303,33 @@ void BM_AdminImportSideBySide(benchmark::State& state)
         test::WriteDbf(file, test::KeyBlankDbf(cells));
         return QString::fromStdString(file);
     }();
+    // Another build's quintar-admin (QUINTAR_BENCH_BASELINE=path) imports on
+    // the server in the same iteration, on a server of its own making.
+    const QString baseline = QString::fromLocal8Bit(qgetenv("QUINTAR_BENCH_BASELINE"));
     static int databases = 0;
-    double filesMs = 0, serverMs = 0;
+    double filesMs = 0, serverMs = 0, baselineMs = 0;
     try {
         for (auto _ : state) {
             state.PauseTiming();
             test::TempDir folder;
             const QString data = QString::fromStdString(folder.dir());
             RunAdminMs({"--data", data, "create"});
-            const std::string name = "import" + std::to_string(++databases);
-            server.execute("postgres", "CREATE DATABASE " + name + " TEMPLATE template0");
-            const QString uri = QString::fromStdString(server.uri(name));
-            RunAdminMs({"--server", uri, "create"});
+            auto newServer = [&](const QString& program) {
+                const std::string name = "import" + std::to_string(++databases);
+                server.execute("postgres", "CREATE DATABASE " + name + " TEMPLATE template0");
+                const QString uri = QString::fromStdString(server.uri(name));
+                RunAdminMs({"--server", uri, "create"}, program);
+                return uri;
+            };
+            const QString uri = newServer(QUINTAR_ADMIN_PROGRAM);
+            const QString baselineUri = baseline.isEmpty() ? QString() : newServer(baseline);
             state.ResumeTiming();
             filesMs += RunAdminMs({"--data", data, "import-keyblanks", priceList});
             serverMs += RunAdminMs({"--server", uri, "import-keyblanks", priceList});
+            state.PauseTiming();
+            if (!baseline.isEmpty())
+                baselineMs += RunAdminMs({"--server", baselineUri, "import-keyblanks", priceList}, baseline);
+            state.ResumeTiming();
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -327,6 +339,10 @@ void BM_AdminImportSideBySide(benchmark::State& state)
     state.counters["sqlite_ms"] = filesMs / n;
     state.counters["server_ms"] = serverMs / n;
     state.counters["server_vs_sqlite"] = serverMs / filesMs;
+    if (!baseline.isEmpty()) {
+        state.counters["baseline_server_ms"] = baselineMs / n;
+        state.counters["baseline_vs_sqlite"] = baselineMs / filesMs;
+    }
 }
 BENCHMARK(BM_AdminImportSideBySide)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
 
