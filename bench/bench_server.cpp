@@ -7,7 +7,8 @@
 //     among 200,000 vehicles;
 //   - quintar-admin's push of that catalogue (rows per second);
 //   - quintar-admin's import of a 50,000-row price list on the server
-//     beside the same import into a folder.
+//     beside the same import into a folder, and the same rows imported as
+//     the windows do (batched by time).
 // Each is repeated 5 times; read the medians. Times are wall-clock: the
 // server works in a process of its own.
 #include "keyblank/keyblank_window.h"
@@ -24,7 +25,9 @@
 #include "support/temp_dir.h"
 #include "text/scramble.h"
 
+#include "finder/number_index.h"
 #include "maintenance/dbf_writer.h"
+#include "maintenance/import_engine.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -269,11 +272,11 @@ BENCHMARK(BM_Push)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)-
 // the program.
 constexpr int AdminImportRows = 50'000;
 
-double RunAdminMs(const QStringList& arguments)
+double RunAdminMs(const QStringList& arguments, const QString& program = QUINTAR_ADMIN_PROGRAM)
 {
     QProcess process;
     const auto start = Clock::now();
-    process.start(QUINTAR_ADMIN_PROGRAM, arguments);
+    process.start(program, arguments);
     process.closeWriteChannel();
     const bool done = process.waitForFinished(600'000);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -283,16 +286,23 @@ double RunAdminMs(const QStringList& arguments)
     return ms;
 }
 
-void BM_AdminImportSideBySide(benchmark::State& state)
+// The suite's kind of server, for the imports: started once, stopped at exit.
+struct OwnServer {
+    test::PostgresServer server = test::PostgresServer::Start();
+    ~OwnServer() { server.Stop(); }
+};
+
+OwnServer& ImportServer()
 {
-    static struct OwnServer {
-        test::PostgresServer server = test::PostgresServer::Start();
-        ~OwnServer() { server.Stop(); }
-    } own;
-    test::PostgresServer& server = own.server;
+    static OwnServer own;
+    return own;
+}
+
+const QString& PriceListFile()
+{
     static test::TempDir sources;
-    static const QString priceList = [] {
-        const std::string file = sources.file("PREISE.DBF");
+    static const QString file = [] {
+        const std::string path = sources.file("PREISE.DBF");
         std::vector<std::vector<std::pair<std::string, std::string>>> cells;
         for (int i = 0; i < AdminImportRows; ++i)
             cells.push_back({{"ERR", "QX" + std::to_string(1000 + i) + (i % 3 ? "" : "P2")},
@@ -300,24 +310,93 @@ void BM_AdminImportSideBySide(benchmark::State& state)
                              {"BOE", "BQ-" + std::to_string(700 + i / 2)},
                              {"JMA", i % 2 ? "JQ" + std::to_string(i) : ""},
                              {"CEA", i % 5 ? "" : "CQ" + std::to_string(i)}});
-        test::WriteDbf(file, test::KeyBlankDbf(cells));
-        return QString::fromStdString(file);
+        test::WriteDbf(path, test::KeyBlankDbf(cells));
+        return QString::fromStdString(path);
     }();
+    return file;
+}
+
+// A new database on the import server with the stores `program`'s create makes.
+std::string NewImportDatabase(OwnServer& own, const QString& program)
+{
     static int databases = 0;
-    double filesMs = 0, serverMs = 0;
+    const std::string name = "import" + std::to_string(++databases);
+    own.server.execute("postgres", "CREATE DATABASE " + name + " TEMPLATE template0");
+    RunAdminMs({"--server", QString::fromStdString(own.server.uri(name)), "create"}, program);
+    return name;
+}
+
+void BM_AdminImportSideBySide(benchmark::State& state)
+{
+    OwnServer& own = ImportServer();
+    const QString& priceList = PriceListFile();
+    // Another build's quintar-admin (QUINTAR_BENCH_BASELINE=path) imports on
+    // the server in the same iteration, on a server of its own making.
+    const QString baseline = QString::fromLocal8Bit(qgetenv("QUINTAR_BENCH_BASELINE"));
+    double filesMs = 0, serverMs = 0, baselineMs = 0;
     try {
         for (auto _ : state) {
             state.PauseTiming();
             test::TempDir folder;
             const QString data = QString::fromStdString(folder.dir());
             RunAdminMs({"--data", data, "create"});
-            const std::string name = "import" + std::to_string(++databases);
-            server.execute("postgres", "CREATE DATABASE " + name + " TEMPLATE template0");
-            const QString uri = QString::fromStdString(server.uri(name));
-            RunAdminMs({"--server", uri, "create"});
+            const QString uri = QString::fromStdString(own.server.uri(NewImportDatabase(own, QUINTAR_ADMIN_PROGRAM)));
+            const QString baselineUri =
+                baseline.isEmpty() ? QString() : QString::fromStdString(own.server.uri(NewImportDatabase(own, baseline)));
             state.ResumeTiming();
             filesMs += RunAdminMs({"--data", data, "import-keyblanks", priceList});
             serverMs += RunAdminMs({"--server", uri, "import-keyblanks", priceList});
+            state.PauseTiming();
+            if (!baseline.isEmpty())
+                baselineMs += RunAdminMs({"--server", baselineUri, "import-keyblanks", priceList}, baseline);
+            state.ResumeTiming();
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const double n = double(state.iterations());
+    state.counters["sqlite_ms"] = filesMs / n;
+    state.counters["server_ms"] = serverMs / n;
+    state.counters["server_vs_sqlite"] = serverMs / filesMs;
+    if (!baseline.isEmpty()) {
+        state.counters["baseline_server_ms"] = baselineMs / n;
+        state.counters["baseline_vs_sqlite"] = baselineMs / filesMs;
+    }
+}
+BENCHMARK(BM_AdminImportSideBySide)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The import as the windows run it (batched by time, the number index kept
+// by the rows, events let through after each row), on the server and into a
+// folder, side by side in each iteration: 50,000 rows into empty stores.
+void BM_WindowImportSideBySide(benchmark::State& state)
+{
+    OwnServer& own = ImportServer();
+    double filesMs = 0, serverMs = 0;
+    auto importInto = [&](std::unique_ptr<store::Database> db) {
+        finder::KeepNumberIndex(*db);
+        auto table = db->OpenTable(schema::KeyBlankTableName);
+        const finder::NumberIndexPause pause;
+        const store::ServerImportLock importing(*db);
+        const maintenance::BatchCommits batches = maintenance::BatchCommits::ByTime(*db);
+        const auto start = Clock::now();
+        const maintenance::ImportResult result = maintenance::ImportKeyBlanks(
+            PriceListFile().toStdString(), *table, [](std::int64_t, std::int64_t) { QCoreApplication::processEvents(); },
+            &batches);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (result.rowsStored != AdminImportRows)
+            throw std::runtime_error("the import stored " + std::to_string(result.rowsStored) + " rows");
+        table->Close();
+        db->Close();
+        return ms;
+    };
+    try {
+        for (auto _ : state) {
+            test::TempDir folder;
+            RunAdminMs({"--data", QString::fromStdString(folder.dir()), "create"});
+            const std::string name = NewImportDatabase(own, QUINTAR_ADMIN_PROGRAM);
+            filesMs += importInto(store::Database::OpenDatabase(folder.file("QUINTAR.MDB")));
+            serverMs += importInto(store::OpenServerDatabase(store::ServerAddress(own.server.uri(name)), "QUINTAR.MDB"));
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -328,7 +407,7 @@ void BM_AdminImportSideBySide(benchmark::State& state)
     state.counters["server_ms"] = serverMs / n;
     state.counters["server_vs_sqlite"] = serverMs / filesMs;
 }
-BENCHMARK(BM_AdminImportSideBySide)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_WindowImportSideBySide)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 } // namespace
 

@@ -350,8 +350,13 @@ void PostgresConnection::BeforeUse()
 void PostgresConnection::BatchInserts()
 {
     CheckOpen();
-    if (session_->transDepth_ > 0)
-        session_->batchInserts_ = true;
+    if (session_->transDepth_ == 0 || session_->batchInserts_)
+        return;
+    // The batch's commit waits for no disk: a committed batch outlives the
+    // program, as a SQLite store's (synchronous=NORMAL) does; a crash of the
+    // server's machine may lose the last batches, whole, never part of one.
+    session_->Exec("SET LOCAL synchronous_commit = off");
+    session_->batchInserts_ = true;
 }
 
 std::int64_t PostgresConnection::QueueInsert(const std::string& table, const Values& values)

@@ -41,19 +41,29 @@ std::int64_t PendingInserts::NextId(pg_conn* conn, const std::string& table, con
         block = ids_.end() - 1;
     }
     if (block->free.empty()) {
-        // Blocks grow with the batch, so a short one draws few identities it
-        // leaves unused.
+        // A block is the sequence moved on once. Until the transaction ends
+        // nobody else adds rows to the table (an INSERT takes a lock this
+        // one excludes before it draws its identity), so no identity of the
+        // block is drawn twice. Blocks grow with the batch, so a short one
+        // leaves few identities unused.
+        pg_result* lock = Libpq().PQexec(conn, ("LOCK TABLE " + table + " IN SHARE ROW EXCLUSIVE MODE").c_str());
+        if (Libpq().PQresultStatus(lock) != PGRES_COMMAND_OK)
+            ThrowServerError(conn, lock, where);
+        Libpq().PQclear(lock);
         const std::string count = std::to_string(block->next);
         const char* values[] = {table.c_str(), count.c_str()};
         const Oid types[] = {25, Int8Oid};
         pg_result* result = Libpq().PQexecParams(
-            conn, "SELECT nextval(pg_get_serial_sequence($1, 'id')) FROM generate_series(1, $2) ORDER BY 1 DESC", 2,
-            types, values, nullptr, nullptr, 0);
-        if (Libpq().PQresultStatus(result) != PGRES_TUPLES_OK)
+            conn,
+            "SELECT setval(q.s::regclass, nextval(q.s::regclass) + $2 - 1)"
+            " FROM (SELECT pg_get_serial_sequence($1, 'id') AS s) AS q",
+            2, types, values, nullptr, nullptr, 0);
+        if (Libpq().PQresultStatus(result) != PGRES_TUPLES_OK || Libpq().PQntuples(result) != 1)
             ThrowServerError(conn, result, where);
-        for (int i = 0; i < Libpq().PQntuples(result); ++i)
-            block->free.push_back(std::stoll(Libpq().PQgetvalue(result, i, 0)));
+        const std::int64_t last = std::stoll(Libpq().PQgetvalue(result, 0, 0));
         Libpq().PQclear(result);
+        for (std::int64_t id = last; id > last - block->next; --id)
+            block->free.push_back(id);
         block->next = std::min(block->next * 2, LargestBlock);
     }
     const std::int64_t id = block->free.back();

@@ -64,28 +64,4 @@ std::vector<std::string> WriteSchemaVersionStatements(const std::string& quotedS
             "INSERT INTO " + table + "(version) VALUES (" + std::to_string(ServerSchemaVersion) + ")"};
 }
 
-int UpgradeServerStore(const ServerAddress& server, const std::string& storeName)
-{
-    std::shared_ptr<PgSession> session = PgSession::Connect(server);
-    session->BeginTrans();
-    try {
-        session->Exec(StoreCreationLock);
-        const int version = StoreSchemaVersion(*session, storeName);
-        if (version > ServerSchemaVersion)
-            throw StoreError(SchemaVersionMessage(server, storeName, version));
-        // Version 1 to 2: the version table alone.
-        if (version != 0 && version < ServerSchemaVersion)
-            for (const std::string& sql : WriteSchemaVersionStatements(sql::Quote(PostgresConnection::SchemaName(storeName))))
-                session->Exec(sql);
-        session->CommitTrans();
-        return version;
-    } catch (...) {
-        try {
-            session->Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
 } // namespace quintar::store

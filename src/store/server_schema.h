@@ -39,6 +39,7 @@ std::vector<std::string> WriteSchemaVersionStatements(const std::string& quotedS
 // Brings an existing store of an older version up to this program's, in one
 // transaction under the lock that making a store takes. Returns the version
 // found (0: missing, nothing done); throws StoreError for a newer store.
+// (Made beside CreateServerDatabaseIfMissing, in server_store.cpp.)
 int UpgradeServerStore(const ServerAddress& server, const std::string& storeName);
 
 } // namespace quintar::store

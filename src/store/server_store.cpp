@@ -1,5 +1,6 @@
 #include "store/server_store.h"
 
+#include "store/cursor_sql.h"
 #include "store/postgres_connection.h"
 #include "store/server_schema.h"
 
@@ -23,22 +24,20 @@ bool ServerDatabaseExists(const ServerAddress& server, const std::string& storeN
     return PostgresConnection::Exists(server, storeName);
 }
 
-bool CreateServerDatabaseIfMissing(const ServerAddress& server, const std::string& storeName,
-                                   const std::function<void(Database&)>& fill)
+namespace {
+
+// `work` in one transaction on a connection of its own, under the lock that
+// making a store takes: who comes second waits there and then finds the
+// store as the first left it.
+template <typename Work> auto UnderCreationLock(const ServerAddress& server, Work&& work)
 {
     std::shared_ptr<PgSession> session = PgSession::Connect(server);
     session->BeginTrans();
     try {
-        // Who comes second waits here and then finds the store whole.
         session->Exec(StoreCreationLock);
-        const bool missing = !PostgresConnection::Exists(session, storeName);
-        if (missing) {
-            Database store(PostgresConnection::Open(session, storeName, true));
-            fill(store);
-            store.Close();
-        }
+        auto result = work(session);
         session->CommitTrans();
-        return missing;
+        return result;
     } catch (...) {
         try {
             session->Rollback();
@@ -46,6 +45,36 @@ bool CreateServerDatabaseIfMissing(const ServerAddress& server, const std::strin
         }
         throw;
     }
+}
+
+} // namespace
+
+bool CreateServerDatabaseIfMissing(const ServerAddress& server, const std::string& storeName,
+                                   const std::function<void(Database&)>& fill)
+{
+    return UnderCreationLock(server, [&](const std::shared_ptr<PgSession>& session) {
+        const bool missing = !PostgresConnection::Exists(session, storeName);
+        if (missing) {
+            Database store(PostgresConnection::Open(session, storeName, true));
+            fill(store);
+            store.Close();
+        }
+        return missing;
+    });
+}
+
+int UpgradeServerStore(const ServerAddress& server, const std::string& storeName)
+{
+    return UnderCreationLock(server, [&](const std::shared_ptr<PgSession>& session) {
+        const int version = StoreSchemaVersion(*session, storeName);
+        if (version > ServerSchemaVersion)
+            throw StoreError(SchemaVersionMessage(server, storeName, version));
+        // Version 1 to 2: the version table alone.
+        if (version != 0 && version < ServerSchemaVersion)
+            for (const std::string& sql : WriteSchemaVersionStatements(sql::Quote(PostgresConnection::SchemaName(storeName))))
+                session->Exec(sql);
+        return version;
+    });
 }
 
 bool IsServerStore(const Database& database)

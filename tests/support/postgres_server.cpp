@@ -94,6 +94,10 @@ void run(const std::vector<std::string>& command, const fs::path& log)
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(out, 2);
+        // Nothing else of the caller's goes along: a server left running
+        // would hold a file lock of whatever ran the tests for as long as it
+        // runs.
+        ::close_range(3, ~0u, 0);
         ::execvp(argv[0], argv.data());
         ::dprintf(2, "cannot run %s: install it (./dev.sh deps)\n", argv[0]);
         ::_exit(127);
