@@ -735,7 +735,7 @@ void KeyBlankWindow::Text1_GotFocus()
 
 void KeyBlankWindow::Text1_LostFocus()
 {
-    if (UnlocksMaintenance(NormaliseSearchBox(*Text1), state_.MaintenanceCode)) {
+    if (TakeMaintenanceCode(*Text1, state_.MaintenanceCode)) {
         mm_datei_löschen->setVisible(true);
         mm_datei_import->setVisible(true);
         mm_datei_bildimport->setVisible(true);

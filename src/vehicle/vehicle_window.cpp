@@ -706,7 +706,7 @@ void VehicleWindow::Text1_GotFocus()
 
 void VehicleWindow::Text1_LostFocus()
 {
-    if (UnlocksMaintenance(NormaliseSearchBox(*Text1), state_.MaintenanceCode)) {
+    if (TakeMaintenanceCode(*Text1, state_.MaintenanceCode)) {
         mm_datei_loeschen->setVisible(true);
         mm_datei_import->setVisible(true);
     }
@@ -721,7 +721,8 @@ void VehicleWindow::Text2_GotFocus()
 
 void VehicleWindow::Text2_LostFocus()
 {
-    NormaliseSearchBox(*Text2);
+    // The code typed here unlocks nothing, but is not left readable either.
+    TakeMaintenanceCode(*Text2, state_.MaintenanceCode);
     keyPreview_ = true;
 }
 
