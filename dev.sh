@@ -13,7 +13,7 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
           qt6-base-dev libgl-dev libsqlite3-dev sqlite3
           libgtest-dev libgmock-dev libbenchmark-dev libshp-dev libpq-dev postgresql openssl
           fonts-dejavu-core xauth xvfb
-          desktop-file-utils appstream groff-base dpkg-dev file poppler-utils)
+          desktop-file-utils appstream groff-base dpkg-dev file lintian poppler-utils)
 
 # clang and its libFuzzer runtime, for ./dev.sh fuzz only.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

@@ -215,4 +215,12 @@ bool UnlocksMaintenance(const std::string& text, const std::string& maintenanceC
     return !maintenanceCode.empty() && text == maintenanceCode;
 }
 
+bool TakeMaintenanceCode(QLineEdit& box, const std::string& maintenanceCode)
+{
+    if (!UnlocksMaintenance(NormaliseSearchBox(box), maintenanceCode))
+        return false;
+    box.clear();
+    return true;
+}
+
 } // namespace quintar

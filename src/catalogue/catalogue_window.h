@@ -100,5 +100,9 @@ std::string NormaliseSearchBox(QLineEdit& box);
 // Whether a search box's normalised text unlocks the maintenance items: a
 // code is configured and the text is it.
 bool UnlocksMaintenance(const std::string& text, const std::string& maintenanceCode);
+// A search box left: normalised as above; when its text is the maintenance
+// code, the box is emptied, so the code does not stay readable on the
+// screen. Whether it was the code.
+bool TakeMaintenanceCode(QLineEdit& box, const std::string& maintenanceCode);
 
 } // namespace quintar

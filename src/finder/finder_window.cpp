@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QTreeView>
 
+#include <array>
+
 namespace quintar::finder {
 
 namespace {
@@ -27,13 +29,47 @@ constexpr std::chrono::microseconds CountSlice{4000};
 
 enum Column { NumberingColumn, NumberColumn, TargetColumn, NumberingsColumn, ColumnCount };
 
-// German grouping, as in "10.000".
-std::string Grouped(std::int64_t n)
+// The finder's texts in the interface languages (1 English … 5 Spanish), in
+// Windows-1252: the column headings (the target's column is headed by its
+// maker's name), the count column's explanation, and the count line's words
+// around its number, grouped as the language writes thousands.
+struct FinderTexts {
+    const char* numbering;
+    const char* number;
+    const char* numberings;
+    const char* numberingsTip;
+    const char* furtherBefore; // "… und " N " weitere"
+    const char* furtherAfter;
+    const char* moreBefore; // "… und mehr als " N " weitere"
+    const char* moreAfter;
+    char thousands;
+};
+
+const std::array<FinderTexts, 5> Texts{{
+    {"Maker", "Number", "No.", "Number of makers listing the blank", "\x85 and ", " more", "\x85 and over ", " more",
+     ','},
+    {"Anbieter", "Nummer", "Anz.", "Anzahl der Anbieter, die den Rohling f\xFChren", "\x85 und ", " weitere",
+     "\x85 und mehr als ", " weitere", '.'},
+    {"Fabricant", "Num\xE9ro", "Nb", "Nombre de fabricants qui ont la cl\xE9", "\x85 et ", " autres",
+     "\x85 et plus de ", " autres", '\xA0'},
+    {"Produttore", "Numero", "N.", "Numero di produttori che hanno la chiave", "\x85 e altri ", "", "\x85 e oltre ",
+     " altri", '.'},
+    {"Fabricante", "N\xFAmero", "N.\xBA", "N\xFAmero de fabricantes que tienen la llave", "\x85 y ", " m\xE1s",
+     "\x85 y m\xE1s de ", " m\xE1s", '.'},
+}};
+
+const FinderTexts& TextsOf(int language)
+{
+    return Texts[static_cast<std::size_t>(language >= 1 && language <= 5 ? language - 1 : 1)];
+}
+
+// Digits in groups of three, as in "10.000".
+std::string Grouped(std::int64_t n, char separator)
 {
     std::string digits = std::to_string(n), grouped;
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += '.';
+            grouped += separator;
         grouped += digits[i];
     }
     return grouped;
@@ -63,11 +99,23 @@ std::string WornNumberText(const std::string& number, int worn)
     return "(" + number.substr(0, end) + ")" + number.substr(end);
 }
 
-std::string FurtherResultsText(std::int64_t further, bool capped)
+std::string FurtherResultsText(std::int64_t further, bool capped, int language)
 {
+    const FinderTexts& t = TextsOf(language);
     if (capped)
-        return "\x85 und mehr als " + Grouped(CountedFurther) + " weitere";
-    return "\x85 und " + Grouped(further) + " weitere";
+        return t.moreBefore + Grouped(CountedFurther, t.thousands) + t.moreAfter;
+    return t.furtherBefore + Grouped(further, t.thousands) + t.furtherAfter;
+}
+
+std::string FinderColumnHeading(int column, int language)
+{
+    const FinderTexts& t = TextsOf(language);
+    switch (column) {
+    case NumberingColumn: return t.numbering;
+    case NumberColumn: return t.number;
+    case NumberingsColumn: return t.numberings;
+    default: return {};
+    }
 }
 
 // The results as rows; a blank's numbers are read when its row is first
@@ -135,7 +183,8 @@ public:
             return {};
         auto* self = const_cast<FinderResultModel*>(this);
         if (index.row() >= Results())
-            return index.column() == 0 ? ToQString(FurtherResultsText(further_, capped_)) : QVariant();
+            return index.column() == 0 ? ToQString(FurtherResultsText(further_, capped_, State().Language))
+                                       : QVariant();
         const FoundNumber& found = found_[static_cast<std::size_t>(index.row())];
         switch (index.column()) {
         case NumberingColumn: return ToQString(State().SupplierNames[static_cast<std::size_t>(found.numbering)]);
@@ -166,9 +215,16 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section != TargetColumn)
+        if (orientation != Qt::Horizontal)
             return {};
-        return ToQString(State().SupplierNames[static_cast<std::size_t>(target_)]);
+        const int language = State().Language;
+        if (role == Qt::ToolTipRole && section == NumberingsColumn)
+            return ToQString(TextsOf(language).numberingsTip);
+        if (role != Qt::DisplayRole)
+            return {};
+        if (section == TargetColumn)
+            return ToQString(State().SupplierNames[static_cast<std::size_t>(target_)]);
+        return ToQString(FinderColumnHeading(section, language));
     }
 
 private:

@@ -32,8 +32,14 @@ std::string FinderMenuCaption(int language);
 // it: "(H)U66", "(QX)102".
 std::string WornNumberText(const std::string& number, int worn);
 
-// "… und N weitere", "… und mehr als 10.000 weitere".
-std::string FurtherResultsText(std::int64_t further, bool capped);
+// The count line below a full list in the interface language: "… und 1.507
+// weitere", "… und mehr als 10.000 weitere" in German.
+std::string FurtherResultsText(std::int64_t further, bool capped, int language);
+
+// The heading of the result list's numbering (0), number (1) and count (3)
+// columns in the interface language; the target's column (2) is headed by
+// the target's maker and has none here.
+std::string FinderColumnHeading(int column, int language);
 
 class FinderWindow : public QDialog {
     Q_OBJECT

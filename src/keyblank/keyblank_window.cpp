@@ -13,6 +13,7 @@
 #include "maintenance/picture_import_window.h"
 #include "picture/picture_area.h"
 #include "platform/dialog_service.h"
+#include "platform/label_fit.h"
 #include "shell/app_state.h"
 #include "store/catalogue_schema.h"
 #include "text/scramble.h"
@@ -402,6 +403,7 @@ void KeyBlankWindow::ApplyCaptions()
     mm_optionen->setTitle(ToQString(texts[menuslot::Options]));
     mm_opt_sprache->setTitle(ToQString(texts[menuslot::Language]));
     SetLanguageCaptions(languageItems_, captions_);
+    FitLabelTexts(*this); // a text longer than its placed box is drawn smaller
 }
 
 void KeyBlankWindow::LanguageMenu_Click(int language)
@@ -549,6 +551,7 @@ void KeyBlankWindow::Command4_Click()
     while (target == state.MasterSupplier);
     state.TargetSupplier = static_cast<std::int16_t>(target);
     Label9->setText(ToQString(SupplierHeading(state, target)));
+    FitLabelText(*Label9);
     FillKeyBlankPage();
 }
 
@@ -563,6 +566,7 @@ void KeyBlankWindow::Command5_Click()
     while (target == state.MasterSupplier);
     state.TargetSupplier = static_cast<std::int16_t>(target);
     Label9->setText(ToQString(SupplierHeading(state, target)));
+    FitLabelText(*Label9);
     FillKeyBlankPage();
 }
 
@@ -735,7 +739,7 @@ void KeyBlankWindow::Text1_GotFocus()
 
 void KeyBlankWindow::Text1_LostFocus()
 {
-    if (UnlocksMaintenance(NormaliseSearchBox(*Text1), state_.MaintenanceCode)) {
+    if (TakeMaintenanceCode(*Text1, state_.MaintenanceCode)) {
         mm_datei_löschen->setVisible(true);
         mm_datei_import->setVisible(true);
         mm_datei_bildimport->setVisible(true);

@@ -3,7 +3,9 @@
 // The user's settings in MOBILARO.INI, read once at start-up and written back
 // at shutdown.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quintar {
 
@@ -16,12 +18,21 @@ inline constexpr const char* SettingsTooLargeMessage =
     "Die Datei MOBILARO.INI ist gr\xF6\xDF" "er als 1 MB und wird nicht gelesen; Einstellungen werden nicht gespeichert.";
 
 // Reads Language, TargetSupplier, LockPosition, MasterSupplier (missing keys
-// or file give the defaults 2, 4, 1, 1) and MaintenanceCode from
+// or file give the defaults 2, 4, 1, 1, but a missing language is the
+// locale's, LanguageOfLocale) and MaintenanceCode from
 // state.WindowsDirectory + "MOBILARO.INI". A number that does not fit a signed
 // 16-bit integer gives that setting's default. Also the server of the server
 // mode, [DATENBANK] SERVER=. A file larger than MaxProfileFileSize is not read
 // (every setting keeps its default) and sets state.SettingsFileTooLarge.
 void ReadSettings(AppState& state);
+
+// The interface language (1 English, 2 German, 3 French, 4 Italian, 5
+// Spanish) of a locale name such as "fr_CH.UTF-8"; any other language, "C"
+// and "POSIX" are German.
+int LanguageOfLocaleName(std::string_view name);
+// The language of the locale of messages: the first of LC_ALL, LC_MESSAGES
+// and LANG that is set and not empty; none is German.
+std::int16_t LanguageOfLocale();
 
 // [DATENBANK] SERVER= of windowsDirectory + "MOBILARO.INI": a PostgreSQL
 // connection URI, or "" for the SQLite files of the data folder.

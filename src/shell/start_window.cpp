@@ -2,6 +2,7 @@
 
 #include "catalogue/twips.h"
 #include "platform/dialog_service.h"
+#include "platform/label_fit.h"
 #include "shell/app_state.h"
 #include "shell/logo_artwork.h"
 #include "shell/settings.h"
@@ -99,7 +100,18 @@ StartWindow::StartWindow(DataFolder dataFolder, QWidget* parent)
     setObjectName("Start_Form");
     setFixedSize(Pixels(6600), Pixels(3510));
     setFont(sansSerif(8.25, true));
-    setBackgroundRole(QPalette::Base);
+    // The design's colours, whatever the desktop's theme: black texts on a
+    // white window, grey buttons.
+    QPalette palette = this->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, Qt::white);
+        palette.setColor(group, QPalette::Base, Qt::white);
+        palette.setColor(group, QPalette::Button, QColor(0xC0, 0xC0, 0xC0));
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, Qt::black);
+    }
+    setPalette(palette);
+    setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
 
     const QFont regular = sansSerif(8.25, false);
@@ -114,9 +126,11 @@ StartWindow::StartWindow(DataFolder dataFolder, QWidget* parent)
     Text1->setWordWrap(true);
     Text1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label3 = label(this, "Label3", TwipRect(240, 2400, 735, 255), "Quintar", regular);
-    Label6 = label(this, "Label6", TwipRect(960, 2400, 1215, 255), "", regular);
+    // The two first sizes reach to the next caption (placed 1215 wide), so a
+    // catalogue of some megabytes shows its size whole.
+    Label6 = label(this, "Label6", TwipRect(960, 2400, 1440, 255), "", regular);
     Label4 = label(this, "Label4", TwipRect(2400, 2400, 735, 255), "Motolog", regular);
-    Label7 = label(this, "Label7", TwipRect(3120, 2400, 1215, 255), "", regular);
+    Label7 = label(this, "Label7", TwipRect(3120, 2400, 1440, 255), "", regular);
     Label5 = label(this, "Label5", TwipRect(4560, 2400, 615, 255), "Picture", regular);
     Label8 = label(this, "Label8", TwipRect(5160, 2400, 1335, 255), "", regular);
     Command1 = button(this, "Command1", TwipRect(120, 2760, 2055, 615), "&Quintar");
@@ -155,6 +169,7 @@ bool StartWindow::load()
         Label6->setText(ToQString(sizes[0]));
         Label7->setText(ToQString(sizes[1]));
         Label8->setText(ToQString(sizes[2]));
+        FitLabelTexts(*this); // a size longer still is drawn smaller
     } catch (const std::exception& error) {
         Dialogs().message(error.what(), MessageIcon::Stop);
         unload();

@@ -11,6 +11,7 @@
 #include "picture/picture_area.h"
 #include "picture/profile_picture.h"
 #include "platform/dialog_service.h"
+#include "platform/label_fit.h"
 #include "shell/app_state.h"
 #include "store/catalogue_schema.h"
 #include "text/scramble.h"
@@ -422,6 +423,8 @@ void VehicleWindow::ApplyVehicleCaptions()
     mm_optionen->setTitle(ToQString(captions_.MenuTexts[30]));
     mm_opt_sprache->setTitle(ToQString(captions_.MenuTexts[31]));
     SetLanguageCaptions(languageItems, captions_);
+    // A text longer than its placed box (the year headings) is drawn smaller.
+    FitLabelTexts(*this);
 }
 
 void VehicleWindow::ShowLockLabel()
@@ -429,6 +432,7 @@ void VehicleWindow::ShowLockLabel()
     const AppState& state = state_;
     if (auto text = vehicle::LockLabelText(state.Language, state.LockPosition, vehicleKind_))
         Label8->setText(ToQString(*text));
+    FitLabelText(*Label8);
 }
 
 void VehicleWindow::chooseLanguage(int language)
@@ -651,6 +655,8 @@ void VehicleWindow::stepTarget(int step)
     const std::string& name = SupplierName(state, target);
     Label9->setText(ToQString(name + " :"));
     Label5->setText(ToQString(name));
+    FitLabelText(*Label9);
+    FitLabelText(*Label5);
     FillBlankColumn();
 }
 
@@ -706,7 +712,7 @@ void VehicleWindow::Text1_GotFocus()
 
 void VehicleWindow::Text1_LostFocus()
 {
-    if (UnlocksMaintenance(NormaliseSearchBox(*Text1), state_.MaintenanceCode)) {
+    if (TakeMaintenanceCode(*Text1, state_.MaintenanceCode)) {
         mm_datei_loeschen->setVisible(true);
         mm_datei_import->setVisible(true);
     }
@@ -721,7 +727,8 @@ void VehicleWindow::Text2_GotFocus()
 
 void VehicleWindow::Text2_LostFocus()
 {
-    NormaliseSearchBox(*Text2);
+    // The code typed here unlocks nothing, but is not left readable either.
+    TakeMaintenanceCode(*Text2, state_.MaintenanceCode);
     keyPreview_ = true;
 }
 

@@ -159,8 +159,49 @@ TEST_F(FinderWindowTest, ShowsTwoHundredRowsAndCountsTheRestAfterwards)
     const std::vector<std::string> shown = rows();
     ASSERT_EQ(shown.size(), 201u);
     EXPECT_EQ(shown.back(), "\x85 und 60 weitere|||");
-    EXPECT_EQ(finder::FurtherResultsText(10000, true), "\x85 und mehr als 10.000 weitere");
-    EXPECT_EQ(finder::FurtherResultsText(1234, false), "\x85 und 1.234 weitere");
+}
+
+// Every column is headed and the count line is worded in the interface
+// language, its number grouped as that language writes thousands.
+TEST_F(FinderWindowTest, HeadingsAndCountLineSpeakTheInterfaceLanguage)
+{
+    std::vector<KeyBlankNumbers> many;
+    for (int i = 0; i < 260; ++i)
+        many.push_back({{"KES", "K" + std::to_string(1000 + i)}});
+    catalogue.addKeyBlanks(many);
+    waitForIndex();
+    struct Case {
+        int language;
+        const char* headings; // target Errebi
+        const char* countLine;
+        const char* thousands;
+        const char* capped;
+    };
+    for (const Case& c : {
+             Case{1, "Maker|Number|Errebi|No.", "\x85 and 60 more", "\x85 and 1,507 more", "\x85 and over 10,000 more"},
+             Case{2, "Anbieter|Nummer|Errebi|Anz.", "\x85 und 60 weitere", "\x85 und 1.507 weitere",
+                  "\x85 und mehr als 10.000 weitere"},
+             Case{3, "Fabricant|Num\xE9ro|Errebi|Nb", "\x85 et 60 autres", "\x85 et 1\xA0" "507 autres",
+                  "\x85 et plus de 10\xA0" "000 autres"},
+             Case{4, "Produttore|Numero|Errebi|N.", "\x85 e altri 60", "\x85 e altri 1.507",
+                  "\x85 e oltre 10.000 altri"},
+             Case{5, "Fabricante|N\xFAmero|Errebi|N.\xBA", "\x85 y 60 m\xE1s", "\x85 y 1.507 m\xE1s",
+                  "\x85 y m\xE1s de 10.000 m\xE1s"},
+         }) {
+        SCOPED_TRACE(c.language);
+        catalogue.state().Language = static_cast<std::int16_t>(c.language);
+        open();
+        std::string headings;
+        for (int column = 0; column < list->model()->columnCount(); ++column)
+            headings += (column ? "|" : "") + FromQString(list->model()->headerData(column, Qt::Horizontal).toString());
+        EXPECT_EQ(headings, c.headings);
+        box->setText("k");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Counting(); }, 5000));
+        EXPECT_EQ(rows().back(), std::string(c.countLine) + "|||");
+        EXPECT_EQ(finder::FurtherResultsText(1507, false, c.language), c.thousands);
+        EXPECT_EQ(finder::FurtherResultsText(10000, true, c.language), c.capped);
+        window.reset();
+    }
 }
 
 TEST_F(FinderWindowTest, DrawsTheSelectedBlanksProfile)

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# install_test.sh BUILD_DIR VERSION
+# install_test.sh BUILD_DIR VERSION RELEASE_DATE
 # Installs the build into a temporary DESTDIR under /usr, as the package does,
 # and checks the installed files and programs: the data folder rules in their
 # order, the demo copied at the first start, desktop entry, metainfo, icons
 # and manual pages.
 set -uo pipefail
-build=$(cd "$1" && pwd) version=$2
+build=$(cd "$1" && pwd) version=$2 release_date=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 chmod 755 "$tmp" # the unprivileged run below reads the installation
@@ -27,10 +27,11 @@ for file in bin/quintar bin/quintar-admin \
             share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
             share/icons/hicolor/scalable/apps/$app_id.svg share/icons/hicolor/48x48/apps/$app_id.png \
             share/icons/hicolor/128x128/apps/$app_id.png \
-            share/man/man1/quintar.1.gz share/man/man1/quintar-admin.1.gz; do
+            share/man/man1/quintar.1.gz share/man/man1/quintar-admin.1.gz \
+            share/doc/quintar/copyright share/doc/quintar/changelog.Debian.gz; do
     expect "installed: $file" test -s "$usr/$file"
 done
-expect "nothing installed but the above" test "$(cd "$usr" && find . -type f | wc -l)" -eq 12
+expect "nothing installed but the above" test "$(cd "$usr" && find . -type f | wc -l)" -eq 14
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
 for size in 48 128; do
     expect "icon of ${size} pixels" test "$(png_size "$usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")" \
@@ -56,6 +57,9 @@ for program in quintar quintar-admin; do
     page=$tmp/$program.1
     gzip -dc "$usr/share/man/man1/$program.1.gz" >"$page"
     lint=$(groff -man -ww -z "$page" 2>&1)
+    th=$(grep '^\.TH ' "$page")
+    expect "$program.1 dated $release_date, version $version: $th" \
+        test "$(cut -d'"' -f2,4 <<<"$th")" = "$release_date\"Quintar II $version"
     expect "$program.1 without groff warnings: $lint" test -z "$lint"
     help=$("$usr/bin/$program" --help)
     expect "$program --help" test -n "$help"

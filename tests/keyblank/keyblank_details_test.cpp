@@ -355,7 +355,8 @@ TEST_F(KeyBlankSearchTest, TheMaintenanceCodeRevealsTheHiddenFileItems)
         leaveNoteBox(); // the focus leaves the search box
         for (const char* name : {"mm_datei_löschen", "mm_datei_import", "mm_datei_bildimport"})
             EXPECT_EQ(item(name)->isVisible(), c.unlocks) << name;
-        EXPECT_EQ(FromQString(control<QLineEdit>("Text1")->text()), TrimBlanks(c.typed));
+        // The code recognised leaves the box empty, so it is not left readable.
+        EXPECT_EQ(FromQString(control<QLineEdit>("Text1")->text()), c.unlocks ? "" : TrimBlanks(c.typed));
         window->close();
     }
     open(); // every window starts locked

@@ -7,9 +7,12 @@
 #include "store/catalogue_schema.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +125,90 @@ TEST_F(StartupTest, HandEditedSettingsAreReadAsTheyStandAndOtherLinesSurvive)
                               "\n"
                               "[dBASE ISAM]\n"
                               "Deleted=On\n");
+}
+
+// Sets the locale variables for its lifetime, LC_MESSAGES and LANG unset
+// unless given.
+class LocaleEnvironment {
+public:
+    LocaleEnvironment(const char* lcAll, const char* lcMessages = nullptr, const char* lang = nullptr)
+    {
+        for (const char* name : Names) {
+            const char* old = std::getenv(name);
+            saved_.push_back(old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        const char* values[] = {lcAll, lcMessages, lang};
+        for (std::size_t i = 0; i < std::size(Names); ++i)
+            values[i] ? ::setenv(Names[i], values[i], 1) : ::unsetenv(Names[i]);
+    }
+    ~LocaleEnvironment()
+    {
+        for (std::size_t i = 0; i < std::size(Names); ++i)
+            saved_[i] ? ::setenv(Names[i], saved_[i]->c_str(), 1) : ::unsetenv(Names[i]);
+    }
+
+private:
+    static constexpr const char* Names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::optional<std::string>> saved_;
+};
+
+TEST(LanguageOfLocaleTest, TheFiveLanguagesAndAnythingElseGerman)
+{
+    struct Case {
+        const char* name;
+        int language;
+    };
+    for (const Case& c : {Case{"en_US.UTF-8", 1}, Case{"en_GB", 1}, Case{"de_AT.UTF-8", 2}, Case{"fr_CH.UTF-8", 3},
+                          Case{"fr", 3}, Case{"it_IT@euro", 4}, Case{"es_ES.UTF-8", 5}, Case{"pt_BR.UTF-8", 2},
+                          Case{"C", 2}, Case{"C.UTF-8", 2}, Case{"POSIX", 2}, Case{"", 2}, Case{"english", 2}})
+        EXPECT_EQ(LanguageOfLocaleName(c.name), c.language) << c.name;
+
+    // The locale of messages: LC_ALL, then LC_MESSAGES, then LANG.
+    struct Variables {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        int language;
+    };
+    for (const Variables& v : {Variables{"it_IT.UTF-8", "fr_FR.UTF-8", "en_US.UTF-8", 4},
+                               Variables{nullptr, "fr_FR.UTF-8", "en_US.UTF-8", 3},
+                               Variables{"", "", "es_ES.UTF-8", 5}, Variables{nullptr, nullptr, nullptr, 2}}) {
+        LocaleEnvironment locale(v.lcAll, v.lcMessages, v.lang);
+        EXPECT_EQ(LanguageOfLocale(), v.language) << (v.lang ? v.lang : "(no LANG)");
+    }
+}
+
+TEST_F(StartupTest, FirstStartSpeaksTheLocalesLanguageWritesItAtShutdownAndAStoredLanguageWins)
+{
+    createCatalogueStores();
+    {
+        LocaleEnvironment english(nullptr, nullptr, "en_US.UTF-8");
+        AppState state;
+        Startup(state, programDirectory());
+        EXPECT_EQ(state.Language, 1); // no settings file yet
+        Shutdown(state);
+    }
+    EXPECT_NE(readSettings().find("SPRACHE= 1\n"), std::string::npos) << readSettings();
+    {
+        LocaleEnvironment french("fr_FR.UTF-8");
+        AppState state;
+        Startup(state, programDirectory());
+        EXPECT_EQ(state.Language, 1); // the stored language, whatever the locale
+        Shutdown(state);
+    }
+    // A settings file without a language (the maintenance code written
+    // before the first start) still starts in the locale's; one holding a
+    // language, even an odd one, starts in that.
+    for (const auto& [settings, language] : {std::pair{"[QUINTAR]\nMaintenanceCode=12.34\n", 3},
+                                             std::pair{"[WINDOW]\nSPRACHE=2\n", 2},
+                                             std::pair{"[WINDOW]\nSPRACHE=\n", 0}}) {
+        writeSettings(settings);
+        LocaleEnvironment french("fr_FR.UTF-8");
+        AppState state;
+        Startup(state, programDirectory());
+        EXPECT_EQ(state.Language, language) << settings;
+        Shutdown(state);
+    }
 }
 
 TEST_F(StartupTest, NegativeAndOutOfRangeSettings)

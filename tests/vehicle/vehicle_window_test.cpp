@@ -431,12 +431,19 @@ TEST_F(VehicleWindowTest, MaintenanceCodeUnlocksOnlyFromTheMakeBox)
     w.Text1->setFocus();
     EXPECT_FALSE(w.mm_datei_import->isVisible());
     EXPECT_FALSE(w.mm_datei_loeschen->isVisible());
+    EXPECT_EQ(w.Text2->text(), ""); // unlocks nothing, and is not left readable
 
     QTest::keyClicks(w.Text1, "  12.34");
     w.Text2->setFocus();
     EXPECT_TRUE(w.mm_datei_import->isVisible());
     EXPECT_TRUE(w.mm_datei_loeschen->isVisible());
     EXPECT_EQ(w.mm_datei_import->text(), "&Import");
+    EXPECT_EQ(w.Text1->text(), "");
+
+    // Any other text keeps its normalised form.
+    QTest::keyClicks(w.Text2, " 12.35");
+    w.Text1->setFocus();
+    EXPECT_EQ(w.Text2->text(), "12.35");
 }
 
 TEST_F(VehicleWindowTest, EmptyMaintenanceCodeNeverUnlocks)
