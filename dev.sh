@@ -34,7 +34,7 @@ deps() { # [PACKAGE...]: the given packages, else the build's
 
 build() { # build DIR [cmake options...]
     local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTAR_HARDENING=ON "$@"
     cmake --build "$dir" -j "$(nproc)"
 }
 
