@@ -14,7 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -53,24 +56,101 @@ void KeepLanguageInRange(AppState& state)
         state.Language = 2;
 }
 
-QPlainTextEdit* NoteBox(QWidget* parent, const char* name, const QRect& geometry)
+std::string NoteTooLongText(int language, int excess)
 {
-    auto* box = new QPlainTextEdit(parent);
+    // Thousands grouped as each language writes them.
+    const char separator = language == 1 ? ',' : language == 3 ? '\xA0' : '.';
+    auto grouped = [separator](int n) {
+        std::string digits = std::to_string(n), out;
+        for (std::size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0)
+                out += separator;
+            out += digits[i];
+        }
+        return out;
+    };
+    const std::string limit = grouped(NoteLimit), over = grouped(excess);
+    switch (language) {
+    case 1:
+        return "A note holds at most " + limit + " characters: " + over
+               + (excess == 1 ? " character does" : " characters do") + " not fit. Nothing was inserted.";
+    case 3:
+        return "Une note contient au plus " + limit + " caract\xE8res : " + over + " caract\xE8re"
+               + (excess == 1 ? " ne tient" : "s ne tiennent") + " pas. Rien n'a \xE9t\xE9 ins\xE9r\xE9.";
+    case 4:
+        return "Una nota contiene al massimo " + limit + " caratteri: " + over
+               + (excess == 1 ? " carattere non ci sta" : " caratteri non ci stanno") + ". Non \xE8 stato inserito nulla.";
+    case 5:
+        return "Una nota admite como m\xE1ximo " + limit + " caracteres: " + over
+               + (excess == 1 ? " car\xE1" "cter no cabe" : " caracteres no caben") + ". No se ha insertado nada.";
+    default:
+        return "Eine Notiz fasst h\xF6" "chstens " + limit + " Zeichen: " + over
+               + (excess == 1 ? " Zeichen passt" : " Zeichen passen") + " nicht mehr hinein. Es wurde nichts eingef\xFCgt.";
+    }
+}
+
+namespace {
+
+// Refuses, whole and with a message, any typing, paste or drop that would
+// make the note longer than NoteLimit; what is already in the box stays.
+class NoteEdit final : public QPlainTextEdit {
+public:
+    NoteEdit(QWidget* parent, const AppState& state) : QPlainTextEdit(parent), state_(state) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QString typed = event->text();
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            typed = QStringLiteral("\n");
+        const bool printable = !typed.isEmpty() && (typed.at(0).isPrint() || typed == QStringLiteral("\n"));
+        if (printable && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !Fits(typed.size()))
+            return;
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source && source->hasText() && !Fits(source->text().size()))
+            return;
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        if (!event->commitString().isEmpty() && !Fits(event->commitString().size())) {
+            event->ignore();
+            return;
+        }
+        QPlainTextEdit::inputMethodEvent(event);
+    }
+
+private:
+    // True when `inserted` characters fit in place of the selection; says
+    // how many would not when they do not.
+    bool Fits(qsizetype inserted)
+    {
+        const QTextCursor cursor = textCursor();
+        const qsizetype length = document()->characterCount() - 1; // without the final paragraph mark
+        const qsizetype after = length - (cursor.selectionEnd() - cursor.selectionStart()) + inserted;
+        if (after <= NoteLimit || after <= length)
+            return true;
+        const auto excess = static_cast<int>(after - std::max<qsizetype>(length, NoteLimit));
+        Dialogs().message(NoteTooLongText(state_.Language, excess), MessageIcon::Exclamation);
+        return false;
+    }
+
+    const AppState& state_;
+};
+
+} // namespace
+
+QPlainTextEdit* NoteBox(QWidget* parent, const char* name, const QRect& geometry, const AppState& state)
+{
+    auto* box = new NoteEdit(parent, state);
     box->setObjectName(QString::fromUtf8(name));
     box->setGeometry(geometry);
     box->setFont(SansFont(8.25, false));
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setTabChangesFocus(true);
-    QObject::connect(box, &QPlainTextEdit::textChanged, box, [box] {
-        const QString text = box->toPlainText();
-        if (text.size() <= NoteLimit)
-            return;
-        QTextCursor cursor = box->textCursor();
-        const int position = cursor.position();
-        box->setPlainText(text.left(NoteLimit));
-        cursor.setPosition(std::min(position, NoteLimit));
-        box->setTextCursor(cursor);
-    });
     return box;
 }
 

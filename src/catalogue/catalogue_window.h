@@ -38,9 +38,12 @@ void ApplyDesignColours(QWidget& window);
 // written back so; the menus would otherwise have no captions.
 void KeepLanguageInRange(AppState& state);
 
-// The note box: multi-line, at most 32000 characters (the caret stays where
-// it was when a paste is cut), Tab moves on.
-QPlainTextEdit* NoteBox(QWidget* parent, const char* name, const QRect& geometry);
+// The note box: multi-line, Tab moves on, at most 32000 characters: typing,
+// a paste or a drop that would go beyond is refused whole, with a message in
+// the window's language saying how many characters would not fit.
+QPlainTextEdit* NoteBox(QWidget* parent, const char* name, const QRect& geometry, const AppState& state);
+// That message, Windows-1252, for `excess` characters too many.
+std::string NoteTooLongText(int language, int excess);
 
 // One text box's edit: entered when the user moves into it, left when the
 // user moves out by mouse, Tab or Backtab, or the window itself moves the

@@ -132,7 +132,7 @@ void KeyBlankWindow::BuildControls()
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(TwipRect(2520, 720, 2175, 3855));
     Picture2 = LogoPicture(Frame2, "Picture2");
-    Text2 = NoteBox(Frame2, "Text2", TwipRect(120, 4680, 2295, 855));
+    Text2 = NoteBox(Frame2, "Text2", TwipRect(120, 4680, 2295, 855), state_);
     Command7 = Button(Frame2, "Command7", TwipRect(2520, 4680, 2175, 855), "&Ende");
 
     connect(Command1, &QPushButton::clicked, this, actions_.Guarded([this] { Command1_Click(); }));

@@ -224,7 +224,7 @@ void VehicleWindow::buildControls()
     Shape6 = Shape(Frame2, "Shape6", TwipRect(840, 5400, 255, 255));
     Command5 = Button(Frame2, "Command5", TwipRect(1080, 5400, 615, 255), ">");
 
-    Text3 = NoteBox(Frame2, "Text3", TwipRect(1920, 4920, 1215, 855));
+    Text3 = NoteBox(Frame2, "Text3", TwipRect(1920, 4920, 1215, 855), state_);
     Command7 = Button(Frame2, "Command7", TwipRect(3240, 4920, 855, 855), "&Ende");
 
     lists_ = {List1, List2, List3, List4, List5, List6};
