@@ -5,6 +5,7 @@
 #include "maintenance/import_runner.h"
 #include "maintenance/picture_store.h"
 #include "platform/dialog_service.h"
+#include "platform/stop_request.h"
 #include "shell/app_state.h"
 #include "store/store.h"
 #include "text/win1252.h"
@@ -223,6 +224,7 @@ void PictureImportWindow::Command1_Click()
     }
     if (result.stopped) {
         std::cerr << StoppedImportNote(result) << std::endl;
+        RaiseStopExitStatus(); // the program ends with the import cut short: a failure
         return;
     }
     if (pictures.RecordCount() > 0)

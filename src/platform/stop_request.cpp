@@ -31,6 +31,13 @@ int StopExitStatus() noexcept
     return status < 0 ? 0 : status;
 }
 
+void RaiseStopExitStatus(int exitStatus) noexcept
+{
+    int current = requestedStatus.load();
+    while (current >= 0 && current < exitStatus && !requestedStatus.compare_exchange_weak(current, exitStatus)) {
+    }
+}
+
 void ClearStopRequest() noexcept
 {
     requestedStatus.store(-1);

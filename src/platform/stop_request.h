@@ -12,6 +12,10 @@ namespace quintar {
 void RequestStop(int exitStatus = 0) noexcept;
 bool StopRequested() noexcept;
 int StopExitStatus() noexcept;
+// A run the request cut short (rows of an import left unread) ends the
+// program with at least `exitStatus`, as a failure, whatever asked to stop.
+// Nothing changes while no stop is requested.
+void RaiseStopExitStatus(int exitStatus = 1) noexcept;
 // Forgets a request (tests run several programs' lives in one process).
 void ClearStopRequest() noexcept;
 

@@ -1,8 +1,8 @@
 // The catalogue program signalled (SIGTERM) in the middle of a window's
 // import and while the import's file dialog is open: it ends cleanly, from
-// its outermost event loop, with the import stopped at a row boundary. Run
-// under the sanitizers in CI, where freeing the state under a nested loop
-// shows as a use after free.
+// its outermost event loop, with the import stopped at a row boundary and
+// status 1 for the import cut short. Run under the sanitizers in CI, where
+// freeing the state under a nested loop shows as a use after free.
 
 #include "maintenance/dbf_writer.h"
 #include "store/catalogue_schema.h"
@@ -57,10 +57,11 @@ protected:
         ASSERT_TRUE(program.waitForFinished(60000));
     }
 
-    void expectCleanEnd(QProcess& program, const std::string& err)
+    // `status`: 1 when the signal cut a run short, as quintar-admin's import ends.
+    void expectCleanEnd(QProcess& program, const std::string& err, int status)
     {
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
-        EXPECT_EQ(program.exitCode(), 0) << err;
+        EXPECT_EQ(program.exitCode(), status) << err;
         EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
         EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
         for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB"})
@@ -69,7 +70,7 @@ protected:
     }
 };
 
-TEST_F(SignalTest, DuringAWindowImportTheImportStopsAtARowAndTheProgramEndsCleanly)
+TEST_F(SignalTest, DuringAWindowImportTheImportStopsAtARowAndTheProgramEndsCleanlyWithStatus1)
 {
     const int rows = 20000;
     std::vector<std::vector<std::pair<std::string, std::string>>> blanks;
@@ -80,7 +81,7 @@ TEST_F(SignalTest, DuringAWindowImportTheImportStopsAtARowAndTheProgramEndsClean
     QProcess program;
     signalWhenItSays(program, {"import", QString::fromStdString(sources.file("PREISE.DBF"))}, "importing");
     const std::string err = program.readAllStandardError().toStdString();
-    expectCleanEnd(program, err);
+    expectCleanEnd(program, err, 1);
 
     std::smatch note;
     ASSERT_TRUE(std::regex_search(err, note, std::regex("(\\d+) von (\\d+) Zeilen gespeichert"))) << err;
@@ -132,7 +133,7 @@ TEST_F(SignalTest, WithTheImportFileDialogOpenTheProgramEndsCleanly)
 {
     QProcess program;
     signalWhenItSays(program, {"dialog"}, "dialog");
-    expectCleanEnd(program, program.readAllStandardError().toStdString());
+    expectCleanEnd(program, program.readAllStandardError().toStdString(), 0);
 }
 
 } // namespace
