@@ -1,6 +1,7 @@
 #include "maintenance/dbase_reader.h"
 
 #include "maintenance/file_names.h"
+#include "store/open_store_files.h"
 #include "text/win1252.h"
 
 #include <algorithm>
@@ -107,6 +108,9 @@ std::string ToWindows1252(const std::string& text, int codePage)
 DbaseReader::DbaseReader(const std::string& path)
     : path_(path)
 {
+    // Reading a store's file, even once, would cost the store its locks.
+    if (store::IsOpenStoreFile(path))
+        fail(OpenStoreFileReason);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         fail("Datei nicht gefunden oder keine Datei.");

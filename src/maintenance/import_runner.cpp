@@ -4,8 +4,10 @@
 #include "maintenance/file_names.h"
 #include "maintenance/import_engine.h"
 #include "platform/dialog_service.h"
+#include "platform/stop_request.h"
 #include "shell/app_state.h"
 #include "store/demo_marker.h"
+#include "store/open_store_files.h"
 #include "store/server_store.h"
 #include "text/win1252.h"
 
@@ -157,6 +159,11 @@ CatalogueImportRun RunCatalogueImport(QWidget& window, Catalogue catalogue, cons
     const std::string title = FileTitle1252(*path);
     if (title.empty())
         return run;
+    if (store::IsOpenStoreFile(*path)) {
+        Dialogs().messageBox({ImportError(title, 0, OpenStoreFileReason).what(), ProgramTitle, MessageIcon::Exclamation,
+                              MessageButtons::Ok, MessageAnswer::Ok});
+        return run;
+    }
 
     // The demo's invented numbers never stand beside a real list.
     const bool demoKeyBlanks = MarkedAsDemo(state.KeyBlanks);
@@ -239,6 +246,7 @@ CatalogueImportRun RunCatalogueImport(QWidget& window, Catalogue catalogue, cons
     }
     if (result.stopped) {
         std::cerr << StoppedImportNote(result) << std::endl;
+        RaiseStopExitStatus(); // the program ends with the import cut short: a failure
         return run;
     }
     run.imported = true;

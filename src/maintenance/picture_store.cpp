@@ -2,6 +2,7 @@
 
 #include "maintenance/file_names.h"
 #include "platform/stop_request.h"
+#include "store/open_store_files.h"
 #include "store/store.h"
 #include "text/win1252.h"
 
@@ -38,6 +39,8 @@ PictureRow ReadPictureRow(const std::string& folder, const std::string& name, in
     row.title = PathText(name);
     row.base = row.title.substr(0, row.title.find('.'));
     const fs::path path = fs::path(folder) / fs::path(name);
+    if (store::IsOpenStoreFile(path.string()))
+        throw ImportError(row.title, 0, OpenStoreFileReason);
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec)
@@ -95,7 +98,9 @@ std::vector<std::string> PictureFileNames(const std::string& folder)
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (!name.empty() && name.front() != '.' && it->is_regular_file(typeError))
+        // The open stores' own files are no pictures (the data folder itself).
+        if (!name.empty() && name.front() != '.' && it->is_regular_file(typeError)
+            && !store::IsOpenStoreFile(it->path().string()))
             names.push_back(name);
     }
     if (ec)

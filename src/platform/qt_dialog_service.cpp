@@ -3,10 +3,13 @@
 #include "platform/stop_request.h"
 #include "text/win1252.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
 
 namespace quintar {
 
@@ -60,6 +63,21 @@ QString AnyCase(const QString& pattern)
     }
     return result;
 }
+
+// Icons and types by name alone. Qt's own provider reads a file's first
+// bytes to tell its type, and the dialog lists the data folder: opening and
+// closing a store's -shm there would drop the program's SQLite locks on it.
+class NameOnlyIconProvider final : public QAbstractFileIconProvider {
+public:
+    using QAbstractFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QAbstractFileIconProvider::type(info); // "Folder", read from no file
+        return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+    }
+};
 
 } // namespace
 
@@ -116,15 +134,20 @@ std::optional<std::string> QtDialogService::openFile(const OpenFileRequest& requ
 {
     if (StopRequested())
         return std::nullopt;
+    NameOnlyIconProvider icons; // outlives the dialog that uses it
     QFileDialog dialog(QApplication::activeWindow(), ToQString(request.title),
                        QString::fromLocal8Bit(request.initialDirectory));
+    // Qt's own dialog, which judges the files it lists by name: a native one
+    // in this process (GTK's) reads them, out of our reach.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
+    dialog.setIconProvider(&icons);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix(ToQString(request.defaultExtension));
     // The list shows the filter's own name, not the pattern made for any case.
     dialog.setNameFilter(ToQString(request.filterName) + " (" + AnyCase(ToQString(request.filterPattern)) + ")");
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || StopRequested())
         return std::nullopt;
     return std::string(dialog.selectedFiles().first().toLocal8Bit().constData());

@@ -2,6 +2,7 @@
 
 #include "store/definitions.h"
 #include "store/lock_file.h"
+#include "store/open_store_files.h"
 #include "store/sqlite_row_source.h"
 #include "text/win1252.h"
 
@@ -109,6 +110,8 @@ std::shared_ptr<SqliteConnection> SqliteConnection::Open(const std::string& path
     conn->lockFile_ = lockFile;
     if (lockFile)
         detail::AddLockEntry(path);
+    detail::AddOpenStore(path);
+    conn->listed_ = true;
     return conn;
 }
 
@@ -145,6 +148,9 @@ void SqliteConnection::Close()
     transDepth_ = 0;
     if (lockFile_)
         detail::RemoveLockEntry(path_);
+    if (listed_)
+        detail::RemoveOpenStore(path_);
+    listed_ = false;
 }
 
 Statement SqliteConnection::Prepare(const std::string& sql)

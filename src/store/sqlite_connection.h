@@ -58,6 +58,7 @@ private:
     std::string path_;
     sqlite3* db_ = nullptr;
     bool lockFile_ = false;
+    bool listed_ = false; // among the open stores (open_store_files.h)
     int transDepth_ = 0;
     Statement dataVersion_;
 };
