@@ -154,7 +154,9 @@ public:
         if (!blank) {
             try {
                 blank = ReadBlank(Cursor(), found_[static_cast<std::size_t>(row)].row);
-            } catch (const store::StoreError&) {
+            } catch (const store::StoreError& e) {
+                if (e.Kind() != store::StoreErrorKind::NotFound)
+                    throw;
                 return nullptr; // gone since the search (another program)
             }
         }
@@ -290,6 +292,7 @@ FinderWindow::FinderWindow(int targetNumbering, QWidget* parent)
     connect(Text1, &QLineEdit::textChanged, this, [this] { ShowResults(); });
     connect(&countTimer_, &QTimer::timeout, this, [this] { CountFurther(); });
     connect(&NumberIndexUpkeep::Instance(), &NumberIndexUpkeep::ready, this, [this] { ShowResults(); });
+    connect(&NumberIndexUpkeep::Instance(), &NumberIndexUpkeep::failed, this, [this] { ReportIndexFailure(); });
     ShowResults();
 }
 
@@ -320,8 +323,12 @@ void FinderWindow::ShowResults()
     if (entries) {
         try {
             found = FindNumber(*entries, text);
-        } catch (const store::StoreError&) {
-            found.clear(); // the store failed under the search: nothing to show
+        } catch (const store::StoreError& e) {
+            // Another program holding the store shows nothing this time; a
+            // damaged store is reported as every other read reports it.
+            if (e.Kind() != store::StoreErrorKind::Locked)
+                throw;
+            found.clear();
         }
     }
     model_->Show(std::move(found));
@@ -334,6 +341,13 @@ void FinderWindow::ShowResults()
     }
 }
 
+void FinderWindow::ReportIndexFailure()
+{
+    // To the program's general handler, as any read of a damaged store.
+    if (isVisible() && NumberIndexUpkeep::Instance().Failure())
+        throw *NumberIndexUpkeep::Instance().Failure();
+}
+
 void FinderWindow::CountFurther()
 {
     NumberEntries* entries = NumberIndexUpkeep::Instance().Entries();
@@ -344,9 +358,11 @@ void FinderWindow::CountFurther()
     try {
         if (!count_->Count(*entries, CountSlice))
             return;
-    } catch (const store::StoreError&) {
+    } catch (const store::StoreError& e) {
         count_.reset();
         countTimer_.stop();
+        if (e.Kind() != store::StoreErrorKind::Locked)
+            throw;
         return;
     }
     countTimer_.stop();

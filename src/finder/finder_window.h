@@ -67,6 +67,7 @@ private:
     void ShowSelectedPicture();
     void Choose(int row);
     void CountFurther();
+    void ReportIndexFailure();
 
     QLineEdit* Text1 = nullptr;
     QLabel* Label1 = nullptr; // "Index wird aufgebaut…" until the index can be read

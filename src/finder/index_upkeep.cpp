@@ -52,6 +52,7 @@ NumberEntries* NumberIndexUpkeep::Entries()
 
 void NumberIndexUpkeep::Start()
 {
+    failure_.reset();
     if (Ready()) {
         emit ready();
         return;
@@ -79,7 +80,10 @@ void NumberIndexUpkeep::Tick()
             timer_.setInterval(RetryAfterLockMs);
             return;
         }
-        timer_.stop(); // the store fails: the finder keeps waiting, the catalogue works on
+        // The store fails: the catalogue works on, a finder says why it finds nothing.
+        timer_.stop();
+        failure_ = e;
+        emit failed();
         return;
     }
     timer_.stop();

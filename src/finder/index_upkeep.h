@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <optional>
+
 namespace quintar::finder {
 
 class NumberIndexUpkeep : public QObject {
@@ -23,9 +25,14 @@ public:
     // Starts the slices unless the index is ready (emits ready() then at once).
     void Start();
     bool Running() const { return timer_.isActive(); }
+    // The store's failure (a damaged or unreadable store, not a lock) that
+    // stopped the last slices; nothing once Start tries again.
+    const std::optional<store::StoreError>& Failure() const { return failure_; }
 
 signals:
     void ready();
+    // The slices stopped on Failure().
+    void failed();
 
 private:
     NumberIndexUpkeep();
@@ -33,6 +40,7 @@ private:
     std::shared_ptr<KeptNumberIndex> Index();
 
     QTimer timer_;
+    std::optional<store::StoreError> failure_;
 };
 
 } // namespace quintar::finder

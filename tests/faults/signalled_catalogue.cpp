@@ -3,7 +3,12 @@
 // tests. It prints one line when the moment to signal it has come:
 //   signalled_catalogue DATA import FILE.DBF   "importing" once the import stores rows
 //   signalled_catalogue DATA dialog            "dialog" while the import's file dialog is open
+// Or it looks a number up in the finder window (Ctrl+F, TEXT typed) and
+// prints each message box as "box: TEXT" and, a second later, the rows found
+// as "found: NUMBER", then "done" (its end is then the test's to ask for):
+//   signalled_catalogue DATA find TEXT
 
+#include "finder/finder_window.h"
 #include "keyblank/keyblank_window.h"
 #include "platform/qt_dialog_service.h"
 #include "shell/orderly_shutdown.h"
@@ -11,13 +16,53 @@
 #include "shell/start_window.h"
 #include "support/importing_dialogs.h"
 
+#include <QAbstractItemModel>
+#include <QAction>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
+
+namespace {
+
+// Every box on stdout, answered with its default button.
+class PrintingDialogs final : public quintar::DialogService {
+public:
+    void beep() override {}
+    void setMousePointer(quintar::MousePointer) override {}
+    quintar::MessageAnswer messageBox(const quintar::MessageBoxRequest& request) override
+    {
+        std::cout << "box: " << request.text << std::endl;
+        return request.defaultButton;
+    }
+    std::optional<std::string> openFile(const quintar::OpenFileRequest&) override { return std::nullopt; }
+};
+
+// Ctrl+F in the window; `text` typed into the finder once it is up.
+void Find(quintar::KeyBlankWindow& window, const QString& text)
+{
+    QTimer::singleShot(0, [text] {
+        auto* finder = qobject_cast<quintar::finder::FinderWindow*>(QApplication::activeModalWidget());
+        if (!finder)
+            return;
+        QTest::keyClicks(finder->findChild<QLineEdit*>("Text1"), text);
+        QTimer::singleShot(1000, finder, [finder] {
+            QAbstractItemModel* model = finder->findChild<QTreeView*>("List1")->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                std::cout << "found: " << model->index(r, 1).data().toString().toStdString() << std::endl;
+            std::cout << "done" << std::endl;
+        });
+    });
+    window.findChild<QAction*>("mm_datei_finden")->trigger(); // Ctrl+F
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,11 +70,14 @@ int main(int argc, char** argv)
         return 2;
     const std::string data = argv[1];
     const bool importing = std::strcmp(argv[2], "import") == 0;
+    const bool finding = std::strcmp(argv[2], "find") == 0 && argc > 3;
     quintar::QuintarApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     std::unique_ptr<quintar::DialogService> dialogs;
     if (importing && argc > 3)
         dialogs = std::make_unique<quintar::test::ImportingDialogs>(argv[3]);
+    else if (finding)
+        dialogs = std::make_unique<PrintingDialogs>();
     else
         dialogs = std::make_unique<quintar::QtDialogService>();
     quintar::SetDialogs(dialogs.get());
@@ -54,10 +102,15 @@ int main(int argc, char** argv)
     bool told = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (window && !started) {
+        if (window && !started && (!finding || window->isActiveWindow())) {
             started = true;
-            QTimer::singleShot(0, window, [&window] { window->mm_datei_import_Click(); });
+            if (finding)
+                QTimer::singleShot(0, window, [&window, &argv] { Find(*window, QString::fromLocal8Bit(argv[3])); });
+            else
+                QTimer::singleShot(0, window, [&window] { window->mm_datei_import_Click(); });
         }
+        if (finding)
+            return;
         const bool moment = importing ? window && window->windowTitle().contains('/')
                                       : qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
         if (moment && !told) {
