@@ -93,9 +93,9 @@ namespace {
 
 // Refuses, whole and with a message, any typing, paste or drop that would
 // make the note longer than NoteLimit; what is already in the box stays.
-class NoteEdit final : public QPlainTextEdit {
+class LimitedNoteEdit final : public QPlainTextEdit {
 public:
-    NoteEdit(QWidget* parent, const AppState& state) : QPlainTextEdit(parent), state_(state) {}
+    LimitedNoteEdit(QWidget* parent, const AppState& state) : QPlainTextEdit(parent), state_(state) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -145,7 +145,7 @@ private:
 
 QPlainTextEdit* NoteBox(QWidget* parent, const char* name, const QRect& geometry, const AppState& state)
 {
-    auto* box = new NoteEdit(parent, state);
+    auto* box = new LimitedNoteEdit(parent, state);
     box->setObjectName(QString::fromUtf8(name));
     box->setGeometry(geometry);
     box->setFont(SansFont(8.25, false));
