@@ -17,7 +17,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <thread>
 
 #include <csignal>
 
@@ -36,9 +35,10 @@ protected:
         ASSERT_EQ(create.exitCode(), 0);
     }
 
-    // Starts the program, waits for its line, signals it and waits for its end.
+    // Starts the program, waits for its line (and, given `rowsDone`, for its
+    // import's title to count that many rows), signals it and waits for its end.
     void signalWhenItSays(QProcess& program, const QStringList& arguments, const std::string& line,
-                          int signal = SIGTERM, std::chrono::milliseconds after = {})
+                          int signal = SIGTERM, int rowsDone = 0)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -47,12 +47,18 @@ protected:
         program.start(SIGNALLED_CATALOGUE, QStringList{QString::fromStdString(data.dir())} + arguments);
         ASSERT_TRUE(program.waitForStarted());
         std::string said;
-        while (said.find(line) == std::string::npos) {
-            ASSERT_TRUE(program.waitForReadyRead(60000)) << "no \"" << line << "\"; stderr: "
-                                                        << program.readAllStandardError().toStdString();
+        const auto counted = [&said, rowsDone] {
+            int done = 0;
+            static const std::regex title("title *(\\d+)/");
+            for (auto it = std::sregex_iterator(said.begin(), said.end(), title); it != std::sregex_iterator(); ++it)
+                done = std::max(done, std::stoi((*it)[1]));
+            return done >= rowsDone;
+        };
+        while (said.find(line) == std::string::npos || !counted()) {
+            ASSERT_TRUE(program.waitForReadyRead(120000)) << "no \"" << line << "\"; stderr: "
+                                                         << program.readAllStandardError().toStdString();
             said += program.readAllStandardOutput().toStdString();
         }
-        std::this_thread::sleep_for(after);
         ::kill(static_cast<pid_t>(program.processId()), signal);
         ASSERT_TRUE(program.waitForFinished(60000));
     }
@@ -102,7 +108,7 @@ TEST_F(SignalTest, DuringAWindowImportTheImportStopsAtARowAndTheProgramEndsClean
 // prefix of the file, in a store that opens and reads to its end.
 TEST_F(SignalTest, KilledDuringAWindowImportTheStoreKeepsAPrefixOfWholeRows)
 {
-    const int rows = 20000;
+    const int rows = 100000;
     std::vector<std::vector<std::pair<std::string, std::string>>> blanks;
     for (int i = 1; i <= rows; ++i)
         blanks.push_back({{"ERR", "E" + std::to_string(i)}, {"SIL", "S" + std::to_string(i)}});
@@ -110,7 +116,7 @@ TEST_F(SignalTest, KilledDuringAWindowImportTheStoreKeepsAPrefixOfWholeRows)
 
     QProcess program;
     signalWhenItSays(program, {"import", QString::fromStdString(sources.file("PREISE.DBF"))}, "importing", SIGKILL,
-                     std::chrono::milliseconds(800)); // a few batches in
+                     rows / 5); // many batches in, far from the end on any machine
 
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
 

@@ -100,6 +100,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &startWindow, [&startWindow] { startWindow.Command1_Click(); });
     bool started = false;
     bool told = false;
+    QString lastTitle;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (window && !started && (!finding || window->isActiveWindow())) {
@@ -116,6 +117,10 @@ int main(int argc, char** argv)
         if (moment && !told) {
             told = true;
             std::cout << (importing ? "importing" : "dialog") << std::endl;
+        }
+        if (importing && window && window->windowTitle() != lastTitle) {
+            lastTitle = window->windowTitle();
+            std::cout << "title " << lastTitle.toStdString() << std::endl; // " done/ total" while importing
         }
     });
     watch.start(5);
