@@ -79,22 +79,25 @@ bool CreateMissingServerStores(const std::string& uri)
         const store::ServerAddress server(uri);
         const struct {
             const char* store;
+            const char* table;
             void (*createTable)(store::Database&);
-        } stores[] = {{schema::KeyBlankStore,
+        } stores[] = {{schema::KeyBlankStore, schema::KeyBlankTableName,
                        [](store::Database& db) {
                            CreateKeyBlankTable(db);
                            finder::CreateNumberIndex(db); // as in a folder: imports keep it from the first row
                        }},
-                      {schema::VehicleStore, [](store::Database& db) { CreateVehicleTable(db); }},
-                      {schema::PictureStore, [](store::Database& db) { CreatePictureTable(db); }},
+                      {schema::VehicleStore, schema::VehicleTableName,
+                       [](store::Database& db) { CreateVehicleTable(db); }},
+                      {schema::PictureStore, schema::PictureTableName,
+                       [](store::Database& db) { CreatePictureTable(db); }},
                       // Made here, it belongs to the maintenance role, whose grants a counter's role needs.
-                      {schema::NotesStore, [](store::Database& db) { CreateNotesTable(db); }}};
+                      {schema::NotesStore, schema::NotesTableName, [](store::Database& db) { CreateNotesTable(db); }}};
         for (const auto& s : stores) {
             const int version = store::UpgradeServerStore(server, s.store);
             if (version != 0 && version < store::ServerSchemaVersion)
                 std::cerr << "brought " << s.store << " on " << Utf8(server.Display()) << " from schema " << version
                           << " to " << store::ServerSchemaVersion << "\n";
-            if (version == 0 && store::CreateServerDatabaseIfMissing(server, s.store, s.createTable))
+            if (version == 0 && store::CreateServerDatabaseIfMissing(server, s.store, s.table, s.createTable))
                 std::cerr << "created " << s.store << " on " << Utf8(server.Display()) << "\n";
         }
     } catch (const store::StoreError& error) {

@@ -85,6 +85,7 @@ std::unique_ptr<store::Database> OpenNotes(const AdminContext& context, bool mak
     if (makeMissing) {
         if (!context.server.empty()) {
             store::CreateServerDatabaseIfMissing(store::ServerAddress(context.server), schema::NotesStore,
+                                                 schema::NotesTableName,
                                                  [](store::Database& notes) { CreateNotesTable(notes); });
         } else if (!std::filesystem::exists(context.dataDirectory + schema::NotesStore)) {
             std::unique_ptr<store::Database> made =

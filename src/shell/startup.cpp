@@ -115,15 +115,16 @@ void deleteIfPresent(const std::string& path)
 } // namespace
 
 // The server mode: the four stores in the server's database. The notes store
-// is made when missing, as NOTIZ.MDB is; another counter started at the same
-// moment may be making it too, and then its store is the one opened. The
-// catalogue stores must be there.
+// is made when missing, as NOTIZ.MDB is, and completed when it is there
+// without its table; another counter started at the same moment may be
+// doing the same, and then its store is the one opened. The catalogue
+// stores must be there.
 StoreSizeTexts StartupOnServer(AppState& state)
 {
     const store::ServerAddress server(state.Server);
-    if (!store::ServerDatabaseExists(server, schema::NotesStore)) {
+    if (!store::ServerTableExists(server, schema::NotesStore, schema::NotesTableName)) {
         try {
-            store::CreateServerDatabaseIfMissing(server, schema::NotesStore,
+            store::CreateServerDatabaseIfMissing(server, schema::NotesStore, schema::NotesTableName,
                                                  [](store::Database& notes) { CreateNotesTable(notes); });
         } catch (const store::StoreError& error) {
             // A server that went away is no reason to go on without notes.

@@ -150,6 +150,11 @@ std::int64_t CopyTable(PostgresConnection& server, const std::string& directory,
 
 void MergeNotes(PostgresConnection& server, const std::string& directory, PushReport& report)
 {
+    // The notes store is whole after any push, with notes to merge or not.
+    if (!server.FindTableDef(schema::NotesTableName)) {
+        TableDef def = schema::NotesTableDef();
+        server.AppendTableDef(def);
+    }
     const std::string path = directory + schema::NotesStore;
     std::unique_ptr<Database> source;
     try {
@@ -158,10 +163,6 @@ void MergeNotes(PostgresConnection& server, const std::string& directory, PushRe
         if (error.Kind() == StoreErrorKind::NotFound)
             return; // a folder without notes
         throw;
-    }
-    if (!server.FindTableDef(schema::NotesTableName)) {
-        TableDef def = schema::NotesTableDef();
-        server.AppendTableDef(def);
     }
     const TableDef serverDef = *server.FindTableDef(schema::NotesTableName);
     const int keyField = serverDef.FieldIndex("BEZEICHNUNG");

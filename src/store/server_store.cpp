@@ -24,6 +24,17 @@ bool ServerDatabaseExists(const ServerAddress& server, const std::string& storeN
     return PostgresConnection::Exists(server, storeName);
 }
 
+bool ServerTableExists(const ServerAddress& server, const std::string& storeName, const std::string& tableName)
+{
+    std::shared_ptr<PgSession> session = PgSession::Connect(server);
+    if (!PostgresConnection::Exists(session, storeName))
+        return false;
+    Database store(PostgresConnection::Open(session, storeName, false));
+    const bool found = store.FindTableDef(tableName).has_value();
+    store.Close();
+    return found;
+}
+
 namespace {
 
 // `work` in one transaction on a connection of its own, under the lock that
@@ -50,16 +61,16 @@ template <typename Work> auto UnderCreationLock(const ServerAddress& server, Wor
 } // namespace
 
 bool CreateServerDatabaseIfMissing(const ServerAddress& server, const std::string& storeName,
-                                   const std::function<void(Database&)>& fill)
+                                   const std::string& tableName, const std::function<void(Database&)>& fill)
 {
     return UnderCreationLock(server, [&](const std::shared_ptr<PgSession>& session) {
         const bool missing = !PostgresConnection::Exists(session, storeName);
-        if (missing) {
-            Database store(PostgresConnection::Open(session, storeName, true));
+        Database store(PostgresConnection::Open(session, storeName, missing));
+        const bool made = missing || !store.FindTableDef(tableName);
+        if (made)
             fill(store);
-            store.Close();
-        }
-        return missing;
+        store.Close();
+        return made;
     });
 }
 

@@ -19,11 +19,15 @@ std::unique_ptr<Database> OpenServerDatabase(const ServerAddress& server, const 
 // Makes the store on the server; throws when it exists.
 std::unique_ptr<Database> CreateServerDatabase(const ServerAddress& server, const std::string& storeName);
 bool ServerDatabaseExists(const ServerAddress& server, const std::string& storeName);
-// Makes the store with the tables `fill` appends, unless it is there: in one
-// transaction under a lock of its own, so counters started together make it
-// once and none sees it half made. True when this call made it.
+// Whether the store is on the server and holds the table.
+bool ServerTableExists(const ServerAddress& server, const std::string& storeName, const std::string& tableName);
+// Makes the store with the table `tableName` that `fill` appends, unless the
+// store holds that table already: in one transaction under a lock of its
+// own, so counters started together make it once and none sees it half made.
+// A store that is there without the table is completed the same way. True
+// when this call made or completed it.
 bool CreateServerDatabaseIfMissing(const ServerAddress& server, const std::string& storeName,
-                                   const std::function<void(Database&)>& fill);
+                                   const std::string& tableName, const std::function<void(Database&)>& fill);
 
 // Whether the store is one on a server.
 bool IsServerStore(const Database& database);
