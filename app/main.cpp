@@ -4,17 +4,20 @@
 #include "finder/index_upkeep.h"
 #include "keyblank/keyblank_window.h"
 #include "platform/directories.h"
+#include "platform/display_check.h"
 #include "platform/qt_dialog_service.h"
 #include "program_build.h"
 #include "shell/orderly_shutdown.h"
 #include "shell/quintar_application.h"
 #include "shell/start_window.h"
+#include "text/win1252.h"
 #include "vehicle/vehicle_window.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -67,6 +70,25 @@ std::optional<std::string> takeOwnOptions(int& argc, char** argv, int& status)
     return requested;
 }
 
+constexpr const char* NoDisplay = "quintar: no display found; quintar needs a desktop session (DISPLAY or "
+                                  "WAYLAND_DISPLAY naming a running display server)\n";
+
+// While Qt starts: a fatal message then is a window system that could not be
+// started after all (a platform whose display answered but whose plugin is
+// missing), said in one line instead of Qt's abort.
+bool startingQt = false;
+QtMessageHandler qtMessageHandler = nullptr;
+
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && startingQt) {
+        std::cerr << "quintar: the window system could not be started: "
+                  << message.section(QLatin1Char('\n'), 0, 0).toLocal8Bit().constData() << "\n";
+        std::_Exit(2);
+    }
+    qtMessageHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,7 +97,15 @@ int main(int argc, char** argv)
     const std::optional<std::string> requested = takeOwnOptions(argc, argv, status);
     if (!requested)
         return status;
+    // Qt aborts when no platform can start: without a display that is said first.
+    if (!quintar::DisplayReachable(quintar::RequestedPlatforms(argc, argv))) {
+        std::cerr << NoDisplay;
+        return 2;
+    }
+    qtMessageHandler = qInstallMessageHandler(onQtMessage);
+    startingQt = true;
     quintar::QuintarApplication app(argc, argv);
+    startingQt = false;
     // Whatever Qt did not take is no option of ours either.
     if (const QStringList left = QCoreApplication::arguments(); left.size() > 1) {
         std::cerr << "quintar: unknown option \"" << left[1].toLocal8Bit().constData() << "\"\n" << Usage;
