@@ -136,6 +136,12 @@ int main(int argc, char** argv)
     // the program cleanly as soon as the loop runs.
     quintar::OrderlyShutdown shutdown(startWindow);
     shutdown.catchTerminationSignals();
+    // Why the program cannot start goes to a terminal or the session's log
+    // too, in one line, before the message box says it.
+    QObject::connect(&startWindow, &quintar::StartWindow::loadFailed, [&startWindow] {
+        std::cerr << "quintar: "
+                  << quintar::ToQString(startWindow.loadError()).simplified().toLocal8Bit().constData() << std::endl;
+    });
     if (!startWindow.load())
         return 1;
     app.setShutdown(&shutdown);

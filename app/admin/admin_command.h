@@ -24,6 +24,9 @@ struct AdminCommand {
     // False for a command that never opens a store: it leaves a missing
     // user's data folder missing, for quintar to fill with the demo.
     bool usesStores = true;
+    // True for a command that only reads the stores: it never makes the
+    // data folder, and says there is no catalogue yet when there is none.
+    bool onlyReads = false;
 };
 
 const std::vector<AdminCommand>& AdminCommands();

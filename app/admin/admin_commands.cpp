@@ -12,6 +12,7 @@
 #include "store/store.h"
 #include "text/win1252.h"
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -25,24 +26,25 @@ const std::vector<AdminCommand>& AdminCommands()
         {"import-keyblanks", "FILE.DBF [--commit-per-row]", "appends the key blanks of a dBASE price list, committed in batches", ImportKeyBlanksCommand},
         {"import-vehicles", "FILE.DBF [--commit-per-row]", "appends the vehicles of a dBASE file, committed in batches", ImportVehiclesCommand},
         {"import-pictures", "FOLDER", "appends every file of the folder as a profile picture; refuses a folder with a file it cannot take", ImportPicturesCommand},
-        {"export", "keyblanks|vehicles", "writes the table as CSV (UTF-8) to stdout", ExportCommand},
-        {"lookup", "NUMBER [--supplier CODE]", "prints the key blanks with that number as CSV", LookupCommand},
+        {"export", "keyblanks|vehicles", "writes the table as CSV (UTF-8) to stdout", ExportCommand, true, true},
+        {"lookup", "NUMBER [--supplier CODE]", "prints the key blanks with that number as CSV", LookupCommand, true, true},
         {"find", "TEXT [--limit N]",
          "prints the key blanks with a number that is TEXT or begins with it, in any numbering, as CSV "
          "(blanks, \"-\", \".\", \"/\", \"_\" and case do not matter; exit 1 when none)",
-         FindCommand},
+         FindCommand, true, true},
         {"render-picture", "NUMBER OUT.png [--size WxH]", "draws the profile of a blank into a PNG file",
-         RenderPictureCommand},
+         RenderPictureCommand, true, true},
         {"chart",
          "--from CODE --to CODE[,CODE...] [--only-matched] [--profiles] [--order numbers|stored] [--size A4|A3|letter] "
          "[--landscape] [--font-size PT] [--language N] OUT.pdf",
          "writes the from -> to cross-reference chart as PDF, one column per --to (up to five; codes as for lookup: "
          "BOE or B\xC3\xB6rkey; OUT.pdf - for standard output; chart --help)",
-         ChartCommand},
+         ChartCommand, true, true},
         {"chart",
          "--vehicles --to CODE [--profiles] [--order numbers|stored] [--size A4|A3|letter] [--landscape] "
          "[--font-size PT] [--language N] OUT.pdf",
-         "writes the vehicle chart with each lock's blank in CODE's numbering as PDF", ChartCommand},
+         "writes the vehicle chart with each lock's blank in CODE's numbering as PDF", ChartCommand, true,
+         true},
         {"mark-demo", "", "marks QUINTAR.MDB and MOBILARO.MDB as demo catalogue (charts print DEMO)", MarkDemoCommand},
         {"set-maintenance-code", "CODE", "writes MaintenanceCode (e.g. 12.34) into MOBILARO.INI",
          SetMaintenanceCodeCommand, false},
@@ -90,12 +92,13 @@ int usage()
     return 2;
 }
 
-// The user's folder is made with empty stores when it is missing; never with
-// the demo, so an import never mixes demo blanks with real ones.
+// The user's folder is made with empty stores when it is missing or holds
+// none of the stores; never with the demo, so an import never mixes demo
+// blanks with real ones.
 bool prepareUserFolder(const std::string& directory)
 {
     try {
-        if (MakeFolderWhenMissing(directory, [](const std::string& folder) {
+        if (MakeUserFolder(directory, [](const std::string& folder) {
                 if (!CreateMissingStores(folder, true))
                     throw std::runtime_error("cannot create the empty catalogue stores");
             }))
@@ -105,6 +108,24 @@ bool prepareUserFolder(const std::string& directory)
         std::cerr << "quintar-admin: cannot create " << error.folder() << ": " << error.reason() << "\n";
         return false;
     }
+}
+
+// The data folder before a command works in it: 0, or the exit status after
+// saying why the command cannot run. A command that only reads makes
+// nothing; one that writes makes the user's folder with empty stores.
+int prepareFolder(const AdminCommand& command, const DataFolder& folder)
+{
+    std::error_code ec;
+    const bool exists = std::filesystem::is_directory(folder.directory, ec);
+    if (!command.onlyReads)
+        return folder.isUserFolder && !prepareUserFolder(folder.directory) ? 2 : 0;
+    if (folder.isUserFolder && (!exists || CatalogueStoresIn(folder.directory) == CatalogueStores::None))
+        return Fail("no catalogue yet in " + folder.directory
+                    + ": start quintar once to get the demo catalogue there, or run \"quintar-admin create\" and "
+                      "import price lists");
+    if (!exists)
+        return Fail("the folder " + folder.directory + " does not exist");
+    return 0;
 }
 
 } // namespace
@@ -145,19 +166,22 @@ int RunAdmin(const std::vector<std::string>& arguments, const AdminProgram& prog
     for (const AdminCommand& command : AdminCommands()) {
         if (arguments[next] != command.name)
             continue;
-        const DataFolder folder = FindDataFolder(
-            {requested, program.programDirectory.empty() ? ProgramDirectory() : program.programDirectory,
-             program.developmentDataDirectory});
+        // With a server set, no data folder is needed or made.
         const bool filesUsed = command.usesStores && server->empty();
-        // SQLite stores on a network file system could be corrupted by a
-        // second counter.
+        const DataFolder folder =
+            filesUsed ? FindDataFolder({requested,
+                                        program.programDirectory.empty() ? ProgramDirectory() : program.programDirectory,
+                                        program.developmentDataDirectory})
+                      : DataFolder();
         if (filesUsed) {
+            // SQLite stores on a network file system could be corrupted by a
+            // second counter.
             const std::string type = NetworkFileSystemOf(folder.directory);
             if (!type.empty())
                 return Fail(Utf8(NetworkFolderMessage(PathText(folder.directory), type)));
+            if (const int status = prepareFolder(command, folder))
+                return status;
         }
-        if (folder.isUserFolder && filesUsed && !prepareUserFolder(folder.directory))
-            return 2;
         const AdminContext context{folder.directory, *server};
         return command.run(context, std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
                                                              arguments.end()));

@@ -5,6 +5,7 @@
 #include "text/win1252.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -45,7 +46,7 @@ void syncToDisk(const std::string& path, bool directory)
         throw std::runtime_error(std::strerror(error));
 }
 
-const char* const CatalogueStores[] = {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore};
+const char* const CatalogueStoreFiles[] = {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore};
 
 } // namespace
 
@@ -72,10 +73,18 @@ std::string InstalledDemoDirectory(const std::string& programDirectory)
 }
 
 DataFolderError::DataFolderError(const std::string& folder, const std::string& reason)
-    : std::runtime_error("Konnte Ordner *" + PathText(folder) + "* nicht anlegen!\n"
-                         + PathText(reason)),
-      folder_(folder), reason_(reason)
+    : DataFolderError("Konnte Ordner *" + PathText(folder) + "* nicht anlegen!", folder, reason)
 {
+}
+
+DataFolderError::DataFolderError(const std::string& message, const std::string& folder, const std::string& reason)
+    : std::runtime_error(message + "\n" + PathText(reason)), folder_(folder), reason_(reason)
+{
+}
+
+DataFolderError DataFolderError::NotFilled(const std::string& folder, const std::string& reason)
+{
+    return DataFolderError("Konnte den Katalog nicht in den Ordner *" + PathText(folder) + "* legen!", folder, reason);
 }
 
 bool MakeFolderWhenMissing(const std::string& directory, const std::function<void(const std::string&)>& fill)
@@ -125,9 +134,60 @@ bool MakeFolderWhenMissing(const std::string& directory, const std::function<voi
     return true;
 }
 
+CatalogueStores CatalogueStoresIn(const std::string& directory)
+{
+    int present = 0;
+    for (const char* store : CatalogueStoreFiles)
+        present += FileExists(withSlash(directory) + store) ? 1 : 0;
+    return present == 3 ? CatalogueStores::All : present == 0 ? CatalogueStores::None : CatalogueStores::Some;
+}
+
+bool PlaceWithoutReplacing(const std::string& made, const std::string& path)
+{
+    if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system that cannot rename without replacing can still link.
+    if ((errno == EINVAL || errno == ENOSYS) && ::link(made.c_str(), path.c_str()) == 0)
+        return true;
+    return errno == EEXIST && FileExists(path);
+}
+
+bool MakeUserFolder(const std::string& directory, const std::function<void(const std::string&)>& fill)
+{
+    if (MakeFolderWhenMissing(directory, fill))
+        return true;
+    const std::string folder = withSlash(directory);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) || CatalogueStoresIn(folder) != CatalogueStores::None)
+        return false;
+
+    // Made whole inside the folder (the same file system, so each store is
+    // renamed into place), then placed one by one: another program filling
+    // the folder at the same moment places the same stores, and who comes
+    // second keeps the first one's.
+    std::string pattern = folder + ".stores.XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw DataFolderError::NotFilled(folder, std::strerror(errno));
+    const std::string temporary = pattern + "/";
+    try {
+        fill(temporary);
+        for (const char* store : CatalogueStoreFiles) {
+            syncToDisk(temporary + store, false);
+            if (!PlaceWithoutReplacing(temporary + store, folder + store))
+                throw std::runtime_error(folder + store + ": " + std::strerror(errno));
+        }
+        syncToDisk(folder, true);
+    } catch (const std::exception& error) {
+        fs::remove_all(temporary, ec);
+        throw DataFolderError::NotFilled(folder, error.what());
+    }
+    fs::remove_all(temporary, ec);
+    return true;
+}
+
 void CopyDemoCatalogue(const std::string& demoDirectory, const std::string& target)
 {
-    for (const char* store : CatalogueStores) {
+    for (const char* store : CatalogueStoreFiles) {
         const std::string source = withSlash(demoDirectory) + store;
         if (!FileExists(source))
             throw std::runtime_error("the demo catalogue " + source + " is missing");

@@ -171,6 +171,8 @@ bool StartWindow::load()
         Label8->setText(ToQString(sizes[2]));
         FitLabelTexts(*this); // a size longer still is drawn smaller
     } catch (const std::exception& error) {
+        loadError_ = error.what();
+        emit loadFailed();
         Dialogs().message(error.what(), MessageIcon::Stop);
         unload();
         return false;

@@ -38,6 +38,8 @@ public:
     // The start-up. False when it failed: the error was reported, whatever
     // had been opened is closed again, and the program must end.
     bool load();
+    // Why the last load failed (Windows-1252), as its message box said.
+    const std::string& loadError() const { return loadError_; }
     // The shutdown: closes the stores, removes lock files, writes the
     // settings and lets the state go. Runs once; close() calls it.
     void unload();
@@ -64,6 +66,8 @@ public:
 signals:
     // The shutdown has run; the program ends.
     void unloaded();
+    // The start-up failed (loadError()); sent before the message box says so.
+    void loadFailed();
 
 public slots:
     void Command1_Click();
@@ -81,6 +85,7 @@ private:
     void showCell(int cell);
 
     DataFolder dataFolder_;
+    std::string loadError_;
     std::unique_ptr<AppState> state_;
     LogoAnimation animation_;
     WindowFactory keyBlankWindowFactory_;

@@ -49,18 +49,6 @@ bool makeNotesStore(const std::string& path)
     }
 }
 
-// Puts `made` at `path` unless something is there already. True when `path`
-// is then a store file: ours, or the one another program put there first.
-bool placeWithoutReplacing(const std::string& made, const std::string& path)
-{
-    if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    // A file system that cannot rename without replacing can still link.
-    if ((errno == EINVAL || errno == ENOSYS) && ::link(made.c_str(), path.c_str()) == 0)
-        return true;
-    return errno == EEXIST && FileExists(path);
-}
-
 // A missing NOTIZ.MDB is made with its empty table. Another program started
 // at the same moment may be making it too, so it is made whole in a folder of
 // our own beside it and only then put in place, never over what is there:
@@ -75,7 +63,7 @@ void createNotesStoreIfMissing(AppState& state)
     bool inPlace = false;
     if (::mkdtemp(folder.data())) {
         const std::string made = folder + "/" + schema::NotesStore;
-        inPlace = makeNotesStore(made) && placeWithoutReplacing(made, path);
+        inPlace = makeNotesStore(made) && PlaceWithoutReplacing(made, path);
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -150,6 +138,23 @@ StoreSizeTexts StartupOnServer(AppState& state)
     return {where, where, where};
 }
 
+void RequireCatalogueStores(const std::string& dataDirectory)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dataDirectory, ec))
+        throw store::StoreError("Ordner *" + PathText(dataDirectory) + "* existiert nicht!",
+                                store::StoreErrorKind::NotFound);
+    if (CatalogueStoresIn(dataDirectory) == CatalogueStores::None)
+        throw store::StoreError("Im Ordner *" + PathText(dataDirectory) + "* liegt kein Katalog (" + schema::KeyBlankStore
+                                    + ", " + schema::VehicleStore + ", " + schema::PictureStore + ")!",
+                                store::StoreErrorKind::NotFound);
+    // In the order they are opened: the first one missing is reported as its opening would.
+    for (const char* store : {schema::PictureStore, schema::VehicleStore, schema::KeyBlankStore})
+        if (!FileExists(dataDirectory + store))
+            throw store::StoreError("Datei nicht gefunden: " + PathText(dataDirectory + store),
+                                    store::StoreErrorKind::NotFound);
+}
+
 void RefuseNetworkDataFolder(const std::string& dataDirectory)
 {
     const std::string type = NetworkFileSystemOf(dataDirectory);
@@ -161,18 +166,24 @@ StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
 {
     for (int i = 0; i < SupplierCount; ++i)
         state.SupplierNames[static_cast<std::size_t>(i)] = Suppliers()[static_cast<std::size_t>(i)].displayName;
-    state.DataDirectory = dataFolder.directory;
-    if (dataFolder.isUserFolder)
-        MakeFolderWhenMissing(state.DataDirectory, [&](const std::string& folder) {
-            CopyDemoCatalogue(dataFolder.installedDemoCatalogue, folder);
-        });
+    // The settings come first: with a server set, no data folder is needed
+    // or made, and DataDirectory stays empty.
     state.WindowsDirectory = WindowsDirectory();
     ReadSettings(state);
     if (state.SettingsFileTooLarge)
         Dialogs().message(SettingsTooLargeMessage, MessageIcon::Exclamation);
     if (!state.Server.empty())
         return StartupOnServer(state);
+
+    state.DataDirectory = dataFolder.directory;
+    if (dataFolder.isUserFolder)
+        MakeUserFolder(state.DataDirectory, [&](const std::string& folder) {
+            CopyDemoCatalogue(dataFolder.installedDemoCatalogue, folder);
+        });
     RefuseNetworkDataFolder(state.DataDirectory);
+    // The catalogue stores are looked for before NOTIZ.MDB is made, so a
+    // wrong or emptied folder is reported and left as it was.
+    RequireCatalogueStores(state.DataDirectory);
 
     createNotesStoreIfMissing(state);
 
@@ -201,11 +212,16 @@ void Shutdown(AppState& state)
             if (store->database)
                 store->database->Close();
         });
-    for (const char* lockFile : {"MOBILARO.LDB", "QUINTAR.LDB", "PICTURE.LDB"})
-        ignoringErrors([&] { deleteIfPresent(state.DataDirectory + lockFile); });
+    // Without a data folder (the server mode, or a start that ended before
+    // it was fixed) there are no lock files of ours to delete.
+    const bool folderUsed = !state.DataDirectory.empty();
+    if (folderUsed)
+        for (const char* lockFile : {"MOBILARO.LDB", "QUINTAR.LDB", "PICTURE.LDB"})
+            ignoringErrors([&] { deleteIfPresent(state.DataDirectory + lockFile); });
     if (!state.NotesUnavailable) {
         closeStore(state.Notes);
-        ignoringErrors([&] { deleteIfPresent(state.DataDirectory + "NOTIZ.LDB"); });
+        if (folderUsed)
+            ignoringErrors([&] { deleteIfPresent(state.DataDirectory + "NOTIZ.LDB"); });
     }
     ignoringErrors([&] { WriteSettings(state); });
 }

@@ -16,18 +16,25 @@ struct AppState;
 // The texts of the three size labels, for QUINTAR.MDB, MOBILARO.MDB and PICTURE.MDB.
 using StoreSizeTexts = std::array<std::string, 3>;
 
-// Fills `state`: supplier names, DataDirectory (the user's folder is made
-// from the installed demo catalogue when it is missing; DataFolderError when
-// it cannot be), WindowsDirectory, the settings (a settings file too large to read is
-// reported once); creates NOTIZ.MDB when it is missing
-// (reporting once and going on without notes when it cannot), measures the
-// three catalogue stores, then opens the four stores with their shared
-// cursors. Throws store::StoreError when a store or table cannot be opened;
-// what was opened by then stays in `state` for Shutdown to close.
-// With [DATENBANK] SERVER= set, the stores are those on that server
-// (StartupOnServer), and the size labels say "Server".
+// Fills `state`: supplier names, WindowsDirectory, the settings (a settings
+// file too large to read is reported once). With [DATENBANK] SERVER= set,
+// the stores are those on that server (StartupOnServer), no data folder is
+// made or used, and the size labels say "Server". Otherwise DataDirectory:
+// the user's folder is made, or filled when it holds no catalogue store,
+// from the installed demo catalogue (DataFolderError when it cannot be);
+// the catalogue stores must be there (RequireCatalogueStores) before
+// NOTIZ.MDB is made when it is missing (reporting once and going on without
+// notes when it cannot). Then it measures the three catalogue stores and
+// opens the four stores with their shared cursors. Throws store::StoreError
+// when a store or table cannot be opened; what was opened by then stays in
+// `state` for Shutdown to close.
 StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder);
 StoreSizeTexts StartupOnServer(AppState& state);
+
+// Throws store::StoreError (not found) when the folder does not exist, holds
+// none of the three catalogue stores, or lacks one (named as opening it
+// would name it).
+void RequireCatalogueStores(const std::string& dataDirectory);
 
 // Throws std::runtime_error naming the folder and the server mode when the
 // data folder lies on a network file system: SQLite stores there could be

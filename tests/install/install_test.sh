@@ -98,9 +98,13 @@ expect "portable copy finds its own stores" \
 expect "the portable copy answers from the demo" grep -q QX102 "$tmp/found"
 expect "the portable copy leaves the user's folder alone" test ! -e "$tmp/unused"
 
-# Rule 4: the user's folder. quintar-admin makes it with empty stores...
+# Rule 4: the user's folder. A command of quintar-admin that only reads makes
+# nothing before the first start; one that writes makes it with empty stores...
 XDG_DATA_HOME=$tmp/admin-home "$admin" lookup QX102 >/dev/null 2>"$tmp/err"
-expect "lookup in new empty stores finds nothing" test $? = 1
+expect "lookup before the first start: exit 2" test $? = 2
+expect "lookup before the first start: no catalogue yet" grep -q "no catalogue yet" "$tmp/err"
+expect "lookup before the first start makes no folder" test ! -e "$tmp/admin-home/quintar"
+XDG_DATA_HOME=$tmp/admin-home "$admin" create >/dev/null 2>"$tmp/err"
 expect "quintar-admin says it made the folder" grep -q "created $tmp/admin-home/quintar/" "$tmp/err"
 expect "empty stores, not the demo" test "$(XDG_DATA_HOME=$tmp/admin-home "$admin" export keyblanks | wc -l)" = 1
 
