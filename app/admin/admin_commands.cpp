@@ -27,7 +27,8 @@ const std::vector<AdminCommand>& AdminCommands()
         {"import-vehicles", "FILE.DBF [--commit-per-row]", "appends the vehicles of a dBASE file, committed in batches", ImportVehiclesCommand},
         {"import-pictures", "FOLDER", "appends every file of the folder as a profile picture; refuses a folder with a file it cannot take", ImportPicturesCommand},
         {"export", "keyblanks|vehicles", "writes the table as CSV (UTF-8) to stdout", ExportCommand, true, true},
-        {"lookup", "NUMBER [--supplier CODE]", "prints the key blanks with that number as CSV", LookupCommand, true, true},
+        {"lookup", "NUMBER [--supplier CODE]", "prints the key blanks with that number as CSV", LookupCommand, true,
+         true},
         {"find", "TEXT [--limit N]",
          "prints the key blanks with a number that is TEXT or begins with it, in any numbering, as CSV "
          "(blanks, \"-\", \".\", \"/\", \"_\" and case do not matter; exit 1 when none)",
@@ -56,8 +57,9 @@ const std::vector<AdminCommand>& AdminCommands()
         {"pull", "--to DIR",
          "copies the catalogue and the notes (server or folder) into a new or empty folder of stores, with a built "
          "number index",
-         PullCommand},
-        {"notes", "export FILE|-", "writes every note as CSV (UTF-8): supplier_code,number,note", NotesCommand},
+         PullCommand, true, true},
+        {"notes", "export FILE|-", "writes every note as CSV (UTF-8): supplier_code,number,note", NotesCommand, true,
+         true},
         {"notes", "import FILE [--overwrite]",
          "adds the notes of such a CSV file that are missing and lists those that differ (--overwrite replaces them)",
          NotesCommand},
@@ -163,16 +165,29 @@ int RunAdmin(const std::vector<std::string>& arguments, const AdminProgram& prog
             return Fail(Utf8(error.what()));
         }
     }
+    // A command of several entries ("notes export", "notes import") is the
+    // entry whose arguments begin with the word given after it, else its first.
+    const AdminCommand* found = nullptr;
     for (const AdminCommand& command : AdminCommands()) {
         if (arguments[next] != command.name)
             continue;
+        if (!found)
+            found = &command;
+        const std::string given = next + 1 < arguments.size() ? arguments[next + 1] + " " : "";
+        if (!given.empty() && std::string(command.arguments).rfind(given, 0) == 0) {
+            found = &command;
+            break;
+        }
+    }
+    if (found) {
+        const AdminCommand& command = *found;
         // With a server set, no data folder is needed or made.
         const bool filesUsed = command.usesStores && server->empty();
-        const DataFolder folder =
-            filesUsed ? FindDataFolder({requested,
-                                        program.programDirectory.empty() ? ProgramDirectory() : program.programDirectory,
-                                        program.developmentDataDirectory})
-                      : DataFolder();
+        const std::string programDirectory =
+            program.programDirectory.empty() ? ProgramDirectory() : program.programDirectory;
+        const DataFolder folder = server->empty()
+                                      ? FindDataFolder({requested, programDirectory, program.developmentDataDirectory})
+                                      : DataFolder();
         if (filesUsed) {
             // SQLite stores on a network file system could be corrupted by a
             // second counter.

@@ -145,8 +145,9 @@ void RequireCatalogueStores(const std::string& dataDirectory)
         throw store::StoreError("Ordner *" + PathText(dataDirectory) + "* existiert nicht!",
                                 store::StoreErrorKind::NotFound);
     if (CatalogueStoresIn(dataDirectory) == CatalogueStores::None)
-        throw store::StoreError("Im Ordner *" + PathText(dataDirectory) + "* liegt kein Katalog (" + schema::KeyBlankStore
-                                    + ", " + schema::VehicleStore + ", " + schema::PictureStore + ")!",
+        throw store::StoreError("Im Ordner *" + PathText(dataDirectory) + "* liegt kein Katalog ("
+                                    + schema::KeyBlankStore + ", " + schema::VehicleStore + ", " + schema::PictureStore
+                                    + ")!",
                                 store::StoreErrorKind::NotFound);
     // In the order they are opened: the first one missing is reported as its opening would.
     for (const char* store : {schema::PictureStore, schema::VehicleStore, schema::KeyBlankStore})

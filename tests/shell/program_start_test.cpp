@@ -165,7 +165,9 @@ TEST_F(ProgramStartTest, ReadOnlyCommandsMakeNoFolderAndSayHowToGetACatalogue)
                                            {"find", "QX1"},
                                            {"export", "keyblanks"},
                                            {"chart", "--from", "ERR", "--to", "BOE", out + "chart.pdf"},
-                                           {"render-picture", "QX102", out + "profile.png"}};
+                                           {"render-picture", "QX102", out + "profile.png"},
+                                           {"notes", "export", "-"},
+                                           {"pull", "--to", out + "copy"}};
     const auto saysNoCatalogue = [&](const QStringList& command, const std::string& why) {
         const Outcome run = admin(command);
         EXPECT_EQ(run.status, 2) << why << ": " << command.join(' ').toStdString() << "\n" << run.err;
