@@ -11,6 +11,7 @@ void PageModel::Clear()
     readAt_ = rules_.OthersChanges();
     rows_.clear();
     selected_ = -1;
+    shown_ = {start_, selected_, valid_};
 }
 
 void PageModel::Reset()
@@ -78,27 +79,37 @@ void PageModel::Read()
     const int kept = selected_ < 0 ? 0 : selected_;
     // Taken first: a change that comes while the page is read makes it stale.
     const std::uint64_t changes = rules_.OthersChanges();
-    // Read aside: a server lost midway leaves the page as it was shown.
+    // Read aside: a server lost midway leaves the page as it was shown, and
+    // the place it starts at and its selection with it (a move has set them
+    // before the page is read).
     std::vector<PageRow> rows;
     if (valid_) {
-        store::Table& table = *Table();
-        for (int i = 0; i < PageSize; ++i) {
-            rows.push_back(rules_.ReadRow(table));
-            try {
-                table.MoveNext();
-            } catch (const store::ServerLost&) {
-                throw;
-            } catch (const store::StoreError&) {
-                break; // a row we cannot pass ends the page rather than repeating it
+        try {
+            store::Table& table = *Table();
+            for (int i = 0; i < PageSize; ++i) {
+                rows.push_back(rules_.ReadRow(table));
+                try {
+                    table.MoveNext();
+                } catch (const store::ServerLost&) {
+                    throw;
+                } catch (const store::StoreError&) {
+                    break; // a row we cannot pass ends the page rather than repeating it
+                }
+                if (table.EOF())
+                    break;
             }
-            if (table.EOF())
-                break;
+            ReturnToStart();
+        } catch (const store::ServerLost&) {
+            start_ = shown_.start;
+            selected_ = shown_.selected;
+            valid_ = shown_.valid;
+            throw;
         }
-        ReturnToStart();
     }
     rows_ = std::move(rows);
     readAt_ = changes;
     selected_ = rows_.empty() ? -1 : (kept < RowCount() ? kept : 0);
+    shown_ = {start_, selected_, valid_};
 }
 
 PageState PageModel::Refill()

@@ -139,6 +139,11 @@ private:
     int selected_ = -1;
     std::vector<PageRow> rows_;
     std::uint64_t readAt_ = 0; // OthersChanges when the page was last read
+    struct Shown {
+        store::Bookmark start = 0;
+        int selected = -1;
+        bool valid = false;
+    } shown_; // where the rows shown were read
 };
 
 } // namespace quintar

@@ -1,6 +1,7 @@
 #include "catalogue/user_actions.h"
 
 #include "platform/dialog_service.h"
+#include "store/server_store.h"
 #include "store/store.h"
 
 #include <QApplication>
@@ -36,7 +37,12 @@ void UserActions::Run(const std::function<void()>& action)
             return;
         lostReported_ = true;
         Dialogs().message(error.what(), MessageIcon::Stop);
-        QTimer::singleShot(0, this, [this] { lostReported_ = false; });
+        // Once the program waits for input again, the next action tries the
+        // server anew.
+        QTimer::singleShot(0, this, [this] {
+            lostReported_ = false;
+            store::ForgetServerFailures();
+        });
     }
 }
 

@@ -11,9 +11,12 @@ namespace quintar::store {
 
 #define QUINTAR_LIBPQ_FUNCTIONS(F)                                                                                     \
     F(PQbackendPID)                                                                                                    \
+    F(PQcancel)                                                                                                        \
     F(PQclear)                                                                                                         \
     F(PQcmdStatus)                                                                                                     \
     F(PQcmdTuples)                                                                                                     \
+    F(PQconnectPoll)                                                                                                   \
+    F(PQconnectStartParams)                                                                                            \
     F(PQconnectdbParams)                                                                                               \
     F(PQconninfoFree)                                                                                                  \
     F(PQconninfoParse)                                                                                                 \
@@ -23,11 +26,15 @@ namespace quintar::store {
     F(PQexecParams)                                                                                                    \
     F(PQexecPrepared)                                                                                                  \
     F(PQfinish)                                                                                                        \
+    F(PQflush)                                                                                                         \
+    F(PQfreeCancel)                                                                                                    \
     F(PQfreemem)                                                                                                       \
+    F(PQgetCancel)                                                                                                     \
     F(PQgetResult)                                                                                                     \
     F(PQgetisnull)                                                                                                     \
     F(PQgetlength)                                                                                                     \
     F(PQgetvalue)                                                                                                      \
+    F(PQisBusy)                                                                                                        \
     F(PQnotifies)                                                                                                      \
     F(PQntuples)                                                                                                       \
     F(PQprepare)                                                                                                       \
@@ -36,6 +43,14 @@ namespace quintar::store {
     F(PQreset)                                                                                                         \
     F(PQresultErrorField)                                                                                              \
     F(PQresultStatus)                                                                                                  \
+    F(PQsendPrepare)                                                                                                   \
+    F(PQsendQuery)                                                                                                     \
+    F(PQsendQueryParams)                                                                                               \
+    F(PQsendQueryPrepared)                                                                                             \
+    F(PQserverVersion)                                                                                                 \
+    F(PQsetNoticeProcessor)                                                                                            \
+    F(PQsetnonblocking)                                                                                                \
+    F(PQsocket)                                                                                                        \
     F(PQstatus)
 
 struct LibpqFunctions {

@@ -45,126 +45,7 @@ std::string Identifier(const std::string& name)
     return out.empty() || out.size() > 40 ? "x" + Hex(name).substr(0, 40) : out;
 }
 
-// The first line of libpq's text, without its "connection to server ... failed:" part.
-std::string Cause(const char* text)
-{
-    std::string cause = text ? text : "";
-    const std::size_t failed = cause.find("failed: ");
-    if (cause.rfind("connection to server", 0) == 0 && failed != std::string::npos)
-        cause = cause.substr(failed + 8);
-    const std::size_t end = cause.find('\n');
-    if (end != std::string::npos)
-        cause.resize(end);
-    if (cause.rfind("FATAL:  ", 0) == 0)
-        cause = cause.substr(8);
-    return cause;
-}
-
-StoreErrorKind KindOf(const std::string& state)
-{
-    if (state == "55P03" || state == "40P01")
-        return StoreErrorKind::Locked;
-    if (state == "53100")
-        return StoreErrorKind::DiskFull;
-    if (state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0)
-        return StoreErrorKind::Io;
-    if (state == "42P01" || state == "3F000" || state == "3D000")
-        return StoreErrorKind::NotFound;
-    if (state == "22001")
-        return StoreErrorKind::ValueTooLong;
-    if (state == "25006")
-        return StoreErrorKind::ReadOnly;
-    return StoreErrorKind::Other;
-}
-
-// The type of a parameter: 'b' bytea, 'i' bigint, 't' text, 'a' bytea[].
-Oid TypeOid(char type)
-{
-    switch (type) {
-    case 'i': return 20;
-    case 't': return 25;
-    case 'a': return 1001;
-    default: return 17;
-    }
-}
-
-// Servers found unreachable, by address, with when and why. Each store has
-// a connection of its own; once one of them found the server gone, the
-// others fail at once for a while instead of each waiting out a connect
-// timeout, so the window never hangs for long.
-constexpr std::chrono::seconds RetryAfter{5};
-
-struct Unreachable {
-    std::chrono::steady_clock::time_point since;
-    std::string cause;
-};
-
-std::map<std::string, Unreachable>& UnreachableServers()
-{
-    static std::map<std::string, Unreachable> servers;
-    return servers;
-}
-
 } // namespace
-
-// --- results
-
-PgResult::~PgResult()
-{
-    if (result_)
-        Libpq().PQclear(result_);
-}
-
-PgResult& PgResult::operator=(PgResult&& other) noexcept
-{
-    if (this != &other) {
-        if (result_)
-            Libpq().PQclear(result_);
-        result_ = other.result_;
-        other.result_ = nullptr;
-    }
-    return *this;
-}
-
-int PgResult::Rows() const
-{
-    return Libpq().PQntuples(result_);
-}
-
-bool PgResult::IsNull(int row, int col) const
-{
-    return Libpq().PQgetisnull(result_, row, col) != 0;
-}
-
-const char* PgResult::Data(int row, int col) const
-{
-    return Libpq().PQgetvalue(result_, row, col);
-}
-
-std::size_t PgResult::Length(int row, int col) const
-{
-    return static_cast<std::size_t>(Libpq().PQgetlength(result_, row, col));
-}
-
-std::int64_t PgResult::Int64(int row, int col) const
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(Libpq().PQgetvalue(result_, row, col));
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = v << 8 | p[i];
-    return static_cast<std::int64_t>(v);
-}
-
-const char* PgResult::Status() const
-{
-    return Libpq().PQcmdStatus(result_);
-}
-
-std::int64_t PgResult::Affected() const
-{
-    const char* n = Libpq().PQcmdTuples(result_);
-    return n && *n ? std::stoll(n) : 0;
-}
 
 // --- connecting
 
@@ -182,49 +63,6 @@ PostgresConnection::PostgresConnection(std::shared_ptr<PgSession> session, std::
 PostgresConnection::~PostgresConnection()
 {
     Close();
-}
-
-PgSession::~PgSession()
-{
-    if (conn_)
-        Libpq().PQfinish(conn_); // the server rolls back a transaction left open
-}
-
-std::shared_ptr<PgSession> PgSession::Connect(const ServerAddress& address)
-{
-    std::shared_ptr<PgSession> session(new PgSession(address));
-    std::vector<const char*> keywords, values;
-    const auto parameters = address.ConnectionParameters();
-    for (const auto& [k, v] : parameters) {
-        keywords.push_back(k.c_str());
-        values.push_back(v.c_str());
-    }
-    keywords.push_back(nullptr);
-    values.push_back(nullptr);
-    session->conn_ = Libpq().PQconnectdbParams(keywords.data(), values.data(), 1);
-    if (Libpq().PQstatus(session->conn_) != CONNECTION_OK) {
-        const std::string cause = Cause(Libpq().PQerrorMessage(session->conn_));
-        const bool missing = cause.find("does not exist") != std::string::npos;
-        throw StoreError("Keine Verbindung zum Server " + address.Display() + ": " + cause,
-                         missing ? StoreErrorKind::NotFound : StoreErrorKind::Io);
-    }
-    session->Prepare();
-    return session;
-}
-
-void PgSession::Prepare()
-{
-    prepared_.clear();
-    backendPid_ = Libpq().PQbackendPID(conn_);
-    // No step may hang on another counter's lock, and the union of a keyset
-    // step must run its parts in order.
-    pg_result* result = Libpq().PQexec(conn_, "SET client_min_messages = warning; SET lock_timeout = '3s';"
-                                              " SET max_parallel_workers_per_gather = 0; LISTEN quintar_changes");
-    const bool ok = Libpq().PQresultStatus(result) == PGRES_COMMAND_OK;
-    Libpq().PQclear(result);
-    if (!ok)
-        throw StoreError("Server-Fehler: " + address_.Display() + ": " + Cause(Libpq().PQerrorMessage(conn_)),
-                         StoreErrorKind::Io);
 }
 
 std::shared_ptr<PostgresConnection> PostgresConnection::Open(const ServerAddress& address,
@@ -319,161 +157,74 @@ void PostgresConnection::Close()
 void PostgresConnection::BeforeUse()
 {
     CheckOpen();
-    if (Libpq().PQstatus(session_->conn_) == CONNECTION_BAD) {
-        if (session_->transDepth_ > 0) {
-            session_->transDepth_ = 0;
-            session_->batchInserts_ = false;
-            session_->pendingInserts_.Clear();
-            throw ServerLost("Verbindung zum Server verloren, die Transaktion ist verworfen: " + path_);
+    session_->EnsureConnected(path_);
+    if (generation_ != session_->Generation()) {
+        // A new connection: whatever happened meanwhile is unknown.
+        if (generation_ != 0) {
+            NoteSchemaChange();
+            Refresh();
+            ++othersChanges_;
         }
-        auto& unreachable = UnreachableServers();
-        const std::string key = address_.Display();
-        const auto now = std::chrono::steady_clock::now();
-        if (const auto found = unreachable.find(key); found != unreachable.end() && now - found->second.since < RetryAfter)
-            throw ServerLost("Keine Verbindung zum Server " + key + ": " + found->second.cause);
-        Libpq().PQreset(session_->conn_);
-        if (Libpq().PQstatus(session_->conn_) != CONNECTION_OK) {
-            const std::string cause = Cause(Libpq().PQerrorMessage(session_->conn_));
-            unreachable[key] = {std::chrono::steady_clock::now(), cause};
-            throw ServerLost("Keine Verbindung zum Server " + key + ": " + cause);
-        }
-        unreachable.erase(key);
-        session_->Prepare();
-        NoteSchemaChange();
-        Refresh();
-        ++othersChanges_; // whatever happened meanwhile is unknown
+        generation_ = session_->Generation();
     }
-    TakeNotifications();
-    session_->FlushInserts();
+    TakeNotifications(false);
 }
 
 void PostgresConnection::BatchInserts()
 {
     CheckOpen();
-    if (session_->transDepth_ == 0 || session_->batchInserts_)
-        return;
-    // The batch's commit waits for no disk: a committed batch outlives the
-    // program, as a SQLite store's (synchronous=NORMAL) does; a crash of the
-    // server's machine may lose the last batches, whole, never part of one.
-    session_->Exec("SET LOCAL synchronous_commit = off");
-    session_->batchInserts_ = true;
+    session_->BatchInserts();
 }
 
 std::int64_t PostgresConnection::QueueInsert(const std::string& table, const Values& values)
 {
-    if (Libpq().PQstatus(session_->conn_) == CONNECTION_BAD)
+    if (!session_->Connected())
         BeforeUse(); // says that the transaction is lost
-    return session_->pendingInserts_.Add(session_->conn_, table, values, path_);
+    return session_->QueueInsert(table, values, path_);
 }
 
-void PostgresConnection::TakeNotifications()
+void PostgresConnection::TakeNotifications(bool read)
 {
     // Another counter's change: what the cursors keep is read again.
-    if (Libpq().PQconsumeInput(session_->conn_) != 1)
-        return; // a lost connection shows at the next statement
-    while (PGnotify* note = Libpq().PQnotifies(session_->conn_)) {
-        const std::string payload = note->extra ? note->extra : "";
-        if (note->be_pid != session_->backendPid_ && payload.rfind(schema_, 0) == 0) {
-            Refresh();
-            ++othersChanges_;
-            if (payload == schema_ + ":ddl")
-                NoteSchemaChange();
-        }
-        Libpq().PQfreemem(note);
+    for (const auto& [pid, payload] : session_->TakeNotifications(read)) {
+        if (pid == session_->BackendPid() || payload.rfind(schema_, 0) != 0)
+            continue;
+        Refresh();
+        ++othersChanges_;
+        if (payload == schema_ + ":ddl")
+            NoteSchemaChange();
     }
 }
 
 std::uint64_t PostgresConnection::OthersChanges()
 {
-    if (session_ && Libpq().PQstatus(session_->conn_) == CONNECTION_OK)
-        TakeNotifications();
+    if (session_ && session_->Connected())
+        TakeNotifications(true);
     return othersChanges_;
 }
 
 std::optional<std::uint64_t> PostgresConnection::DataStamp()
 {
-    if (!session_ || session_->transDepth_ > 0)
+    if (!session_ || session_->TransactionDepth() > 0)
         return std::nullopt;
     OthersChanges(); // each notification taken moves the read generation
-    if (Libpq().PQstatus(session_->conn_) != CONNECTION_OK)
+    if (!session_->Connected() || generation_ != session_->Generation())
         return std::nullopt;
     // Each counter only grows, so the sum moves whenever one does.
     return Changes() + SchemaGeneration() + ReadGeneration();
 }
 
-void ThrowServerError(pg_conn* conn, pg_result* result, const std::string& where)
-{
-    PgResult owned(result);
-    const char* state = result ? Libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    const char* primary = result ? Libpq().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    if (Libpq().PQstatus(conn) == CONNECTION_BAD || !state)
-        throw ServerLost("Verbindung zum Server verloren: " + where + ": "
-                         + Cause(primary ? primary : Libpq().PQerrorMessage(conn)));
-    const StoreErrorKind kind = KindOf(state);
-    if (kind == StoreErrorKind::Locked)
-        throw StoreError("Datenbank gesperrt: " + where, kind);
-    throw StoreError("Server-Fehler (" + where + "): " + (primary ? primary : state), kind);
-}
-
-void PostgresConnection::Fail(pg_result* result, const std::string&)
-{
-    // A broken connection may have waited out the keepalives already: the
-    // other stores' connections do not wait again.
-    if (Libpq().PQstatus(session_->conn_) == CONNECTION_BAD)
-        UnreachableServers()[address_.Display()] = {std::chrono::steady_clock::now(),
-                                                    Cause(Libpq().PQerrorMessage(session_->conn_))};
-    ThrowServerError(session_->conn_, result, path_);
-}
-
 PgResult PostgresConnection::Run(const std::string& sql, const PgParams& params, const std::string& types)
 {
     BeforeUse();
-    std::vector<Oid> oids;
-    std::vector<const char*> values;
-    std::vector<int> lengths, formats;
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const char type = i < types.size() ? types[i] : 'b';
-        oids.push_back(TypeOid(type));
-        values.push_back(params[i] ? params[i]->data() : nullptr);
-        lengths.push_back(params[i] ? static_cast<int>(params[i]->size()) : 0);
-        formats.push_back(type == 'b' ? 1 : 0);
-    }
-    pg_result* result = Libpq().PQexecParams(session_->conn_, sql.c_str(), static_cast<int>(params.size()), oids.data(),
-                                             values.data(), lengths.data(), formats.data(), 1);
-    const auto status = Libpq().PQresultStatus(result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        Fail(result, "Server-Fehler");
-    return PgResult(result);
+    return session_->Run(sql, params, types, path_);
 }
 
 PgResult PostgresConnection::RunPrepared(const std::string& name, const std::string& sql, const PgParams& params,
                                          const std::string& types)
 {
     BeforeUse();
-    if (!session_->prepared_.count(name)) {
-        std::vector<Oid> oids;
-        for (char type : types)
-            oids.push_back(TypeOid(type));
-        pg_result* result =
-            Libpq().PQprepare(session_->conn_, name.c_str(), sql.c_str(), static_cast<int>(oids.size()), oids.data());
-        if (Libpq().PQresultStatus(result) != PGRES_COMMAND_OK)
-            Fail(result, "Server-Fehler");
-        Libpq().PQclear(result);
-        session_->prepared_.insert(name);
-    }
-    std::vector<const char*> values;
-    std::vector<int> lengths, formats;
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        values.push_back(params[i] ? params[i]->data() : nullptr);
-        lengths.push_back(params[i] ? static_cast<int>(params[i]->size()) : 0);
-        formats.push_back(types[i] == 'b' ? 1 : 0);
-    }
-    pg_result* result = Libpq().PQexecPrepared(session_->conn_, name.c_str(), static_cast<int>(params.size()),
-                                               values.data(), lengths.data(), formats.data(), 1);
-    const auto status = Libpq().PQresultStatus(result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        Fail(result, "Server-Fehler");
-    return PgResult(result);
+    return session_->RunPrepared(name, sql, params, types, path_);
 }
 
 std::unique_ptr<RowSource> PostgresConnection::OpenRowSource(const TableDef& def)
@@ -661,14 +412,14 @@ void PostgresConnection::DeleteTableDef(const std::string& name)
 void PostgresConnection::BeginTrans()
 {
     BeforeUse();
-    session_->BeginTrans();
+    session_->BeginTrans(path_);
 }
 
 void PostgresConnection::CommitTrans()
 {
-    BeforeUse();
+    CheckOpen();
     try {
-        session_->CommitTrans();
+        session_->CommitTrans(path_);
     } catch (...) {
         NoteChange();
         NoteSchemaChange();
@@ -680,9 +431,9 @@ void PostgresConnection::CommitTrans()
 
 void PostgresConnection::Rollback()
 {
-    BeforeUse();
+    CheckOpen();
     try {
-        session_->Rollback();
+        session_->Rollback(path_);
     } catch (...) {
         NoteChange();
         NoteSchemaChange();
@@ -704,64 +455,7 @@ void PostgresConnection::LockName(const std::string& name)
 
 void PostgresConnection::RetryNow()
 {
-    UnreachableServers().erase(address_.Display());
-}
-
-// --- the session's transactions
-
-void PgSession::FlushInserts()
-{
-    if (!pendingInserts_.Empty())
-        pendingInserts_.Flush(conn_, address_.Display());
-}
-
-PgResult PgSession::Exec(const std::string& sql)
-{
-    FlushInserts();
-    pg_result* result = Libpq().PQexec(conn_, sql.c_str());
-    const auto status = Libpq().PQresultStatus(result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        ThrowServerError(conn_, result, address_.Display());
-    return PgResult(result);
-}
-
-void PgSession::BeginTrans()
-{
-    Exec(transDepth_ == 0 ? std::string("BEGIN") : "SAVEPOINT quintar_trans" + std::to_string(transDepth_));
-    ++transDepth_;
-}
-
-void PgSession::CommitTrans()
-{
-    if (transDepth_ == 0)
-        throw StoreError("CommitTrans ohne BeginTrans: " + address_.Display());
-    if (transDepth_ == 1)
-        batchInserts_ = false; // a failed commit leaves the rest to the rollback
-    const PgResult r =
-        Exec(transDepth_ == 1 ? std::string("COMMIT") : "RELEASE quintar_trans" + std::to_string(transDepth_ - 1));
-    --transDepth_;
-    if (transDepth_ == 0)
-        pendingInserts_.Clear(); // identities drawn and not used
-    // COMMIT of a transaction a failed statement spoilt rolls it back.
-    if (std::strcmp(r.Status(), "ROLLBACK") == 0)
-        throw StoreError("Transaktion verworfen: " + address_.Display());
-}
-
-void PgSession::Rollback()
-{
-    if (transDepth_ == 0)
-        throw StoreError("Rollback ohne BeginTrans: " + address_.Display());
-    pendingInserts_.Clear(); // rows since the last statement: after any savepoint
-    if (transDepth_ == 1) {
-        batchInserts_ = false;
-        --transDepth_;
-        Exec("ROLLBACK");
-    } else {
-        const std::string sp = "quintar_trans" + std::to_string(transDepth_ - 1);
-        --transDepth_;
-        Exec("ROLLBACK TO " + sp);
-        Exec("RELEASE " + sp);
-    }
+    session_->RetryNow();
 }
 
 } // namespace quintar::store

@@ -9,7 +9,7 @@
 // next step.
 
 #include "store/backend.h"
-#include "store/postgres_inserts.h"
+#include "store/postgres_session.h"
 #include "store/server_address.h"
 
 #include <cstdint>
@@ -19,91 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
-struct pg_conn;
-struct pg_result;
-
 namespace quintar::store {
-
-// One result; PQclear'ed with the object.
-class PgResult {
-public:
-    PgResult() = default;
-    explicit PgResult(pg_result* result) : result_(result) {}
-    ~PgResult();
-    PgResult(PgResult&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
-    PgResult& operator=(PgResult&& other) noexcept;
-
-    int Rows() const;
-    bool IsNull(int row, int col) const;
-    const char* Data(int row, int col) const;
-    std::size_t Length(int row, int col) const;
-    std::string Bytes(int row, int col) const { return std::string(Data(row, col), Length(row, col)); }
-    // A bigint column of a binary result.
-    std::int64_t Int64(int row, int col) const;
-    // Rows an UPDATE or DELETE touched.
-    std::int64_t Affected() const;
-    // The command's status text, e.g. "COMMIT" or "ROLLBACK".
-    const char* Status() const;
-
-private:
-    pg_result* result_ = nullptr;
-};
-
-// A parameter: bytes (bytea, or text for text columns) or null.
-using PgParams = std::vector<std::optional<std::string>>;
-
-// Imports, delete-all and push of one server take this lock in their
-// transaction, so none runs while another changes the catalogue. Answers
-// one boolean: whether the lock was free.
-inline constexpr const char* ImportLockQuery = "SELECT pg_try_advisory_xact_lock(5149504401)";
-// Imports share the lock for as long as they run.
-inline constexpr const char* ImportSharedLock = "SELECT pg_advisory_lock_shared(5149504401)";
-inline constexpr const char* ImportSharedUnlock = "SELECT pg_advisory_unlock_shared(5149504401)";
-// Making a store that start-up finds missing takes this lock in its transaction.
-inline constexpr const char* StoreCreationLock = "SELECT pg_advisory_xact_lock(5149504402)";
-
-// Throws the StoreError for a failed statement: the kind from its SQLSTATE;
-// a lost connection is ServerLost. `where` names the store or server.
-[[noreturn]] void ThrowServerError(pg_conn* conn, pg_result* result, const std::string& where);
-
-// One connection to the server; several stores may share it, so one
-// transaction spans them (the push).
-class PgSession {
-public:
-    // Throws StoreError naming the server (never a password) and the cause.
-    static std::shared_ptr<PgSession> Connect(const ServerAddress& address);
-    ~PgSession();
-    PgSession(const PgSession&) = delete;
-    PgSession& operator=(const PgSession&) = delete;
-
-    const ServerAddress& Address() const { return address_; }
-    pg_conn* Handle() const { return conn_; }
-
-    // A statement without parameters; throws StoreError with the kind of
-    // the server's SQLSTATE.
-    PgResult Exec(const std::string& sql);
-    // Transactions span every store on the session; nested ones are savepoints.
-    void BeginTrans();
-    void CommitTrans();
-    void Rollback();
-    // Sends the rows a batched transaction keeps (PendingInserts); every
-    // statement does so first.
-    void FlushInserts();
-
-private:
-    friend class PostgresConnection;
-    explicit PgSession(const ServerAddress& address) : address_(address) {}
-    void Prepare(); // session settings and LISTEN after (re)connecting
-
-    ServerAddress address_;
-    pg_conn* conn_ = nullptr;
-    int transDepth_ = 0;
-    int backendPid_ = 0;
-    std::uint64_t statements_ = 0;
-    std::unordered_set<std::string> prepared_; // statement names prepared on this connection
-    bool batchInserts_ = false;                // until the transaction ends
-    PendingInserts pendingInserts_;
-};
 
 class PostgresConnection final : public StoreBackend {
 public:
@@ -139,7 +55,7 @@ public:
     void BeginTrans() override;
     void CommitTrans() override;
     void Rollback() override;
-    bool InTransaction() const override { return session_ && session_->transDepth_ > 0; }
+    bool InTransaction() const override { return session_ && session_->TransactionDepth() > 0; }
     // An advisory lock on this store's schema and `name`, to the end of the transaction.
     void LockName(const std::string& name) override;
     void RetryNow() override;
@@ -154,7 +70,7 @@ public:
     std::optional<std::uint64_t> DataStamp();
     int StepBatchLimit() const override { return 1024; }
     void BatchInserts() override;
-    bool BatchingInserts() const { return session_ && session_->batchInserts_ && session_->transDepth_ > 0; }
+    bool BatchingInserts() const { return session_ && session_->BatchingInserts(); }
     // A row of a batched transaction: kept until the next statement; its identity.
     std::int64_t QueueInsert(const std::string& table, const Values& values);
 
@@ -166,14 +82,17 @@ public:
     // from NewStatementName; after a reconnection it is prepared again.
     PgResult RunPrepared(const std::string& name, const std::string& sql, const PgParams& params,
                          const std::string& types);
-    std::string NewStatementName() { return "q" + std::to_string(++session_->statements_); }
+    std::string NewStatementName() { return session_->NewStatementName(); }
+
+    // The connection, which other stores may share.
+    PgSession& Session() const { return *session_; }
 
     // The schema in SQL, quoted.
     const std::string& Schema() const { return quotedSchema_; }
     // The physical table of a table name, quoted with its schema.
     std::string PhysicalTable(const std::string& tableName) const;
 
-    pg_conn* Handle() const { return session_->conn_; }
+    pg_conn* Handle() const { return session_->Handle(); }
     const ServerAddress& Address() const { return address_; }
 
 private:
@@ -183,8 +102,7 @@ private:
     void BeforeUse();
     // Takes the notifications that have come: other counters' changes to
     // this store drop what the cursors keep and count in OthersChanges.
-    void TakeNotifications();
-    [[noreturn]] void Fail(pg_result* result, const std::string& what);
+    void TakeNotifications(bool read);
     template <typename F> void ChangeSchema(F&& change);
     std::optional<std::int64_t> FindTableSeq(const std::string& name);
     TableDef LoadTableDef(std::int64_t seq, const std::string& name);
@@ -198,6 +116,7 @@ private:
     std::string quotedSchema_;
     std::string path_;
     std::uint64_t othersChanges_ = 0;
+    std::uint64_t generation_ = 0; // the session's connection this store last used
 };
 
 } // namespace quintar::store

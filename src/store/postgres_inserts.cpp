@@ -1,7 +1,7 @@
 #include "store/postgres_inserts.h"
 
 #include "store/libpq_functions.h"
-#include "store/postgres_connection.h"
+#include "store/postgres_session.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ namespace quintar::store {
 
 namespace {
 
-constexpr Oid Int8Oid = 20, ByteaOid = 17, Int8ArrayOid = 1016, ByteaArrayOid = 1001;
+constexpr Oid Int8Oid = 20, ByteaOid = 17;
 constexpr std::int64_t LargestBlock = 16384;
 
 void Int32(std::string& out, std::uint32_t v)
@@ -33,7 +33,7 @@ std::string BinaryArray(Oid elementType, std::int64_t count, bool hasNull, const
 
 } // namespace
 
-std::int64_t PendingInserts::NextId(pg_conn* conn, const std::string& table, const std::string& where)
+std::int64_t PendingInserts::NextId(PgSession& session, const std::string& table, const std::string& where)
 {
     auto block = std::find_if(ids_.begin(), ids_.end(), [&](const IdBlock& b) { return b.table == table; });
     if (block == ids_.end()) {
@@ -46,22 +46,14 @@ std::int64_t PendingInserts::NextId(pg_conn* conn, const std::string& table, con
         // one excludes before it draws its identity), so no identity of the
         // block is drawn twice. Blocks grow with the batch, so a short one
         // leaves few identities unused.
-        pg_result* lock = Libpq().PQexec(conn, ("LOCK TABLE " + table + " IN SHARE ROW EXCLUSIVE MODE").c_str());
-        if (Libpq().PQresultStatus(lock) != PGRES_COMMAND_OK)
-            ThrowServerError(conn, lock, where);
-        Libpq().PQclear(lock);
-        const std::string count = std::to_string(block->next);
-        const char* values[] = {table.c_str(), count.c_str()};
-        const Oid types[] = {25, Int8Oid};
-        pg_result* result = Libpq().PQexecParams(
-            conn,
-            "SELECT setval(q.s::regclass, nextval(q.s::regclass) + $2 - 1)"
+        session.Exec("LOCK TABLE " + table + " IN SHARE ROW EXCLUSIVE MODE", where);
+        const PgResult result = session.Run(
+            "SELECT setval(q.s::regclass, nextval(q.s::regclass) + $2 - 1)::bigint"
             " FROM (SELECT pg_get_serial_sequence($1, 'id') AS s) AS q",
-            2, types, values, nullptr, nullptr, 0);
-        if (Libpq().PQresultStatus(result) != PGRES_TUPLES_OK || Libpq().PQntuples(result) != 1)
-            ThrowServerError(conn, result, where);
-        const std::int64_t last = std::stoll(Libpq().PQgetvalue(result, 0, 0));
-        Libpq().PQclear(result);
+            {table, std::to_string(block->next)}, "ti", where);
+        if (result.Rows() != 1)
+            throw StoreError(where + ": " + table + ": no identity drawn");
+        const std::int64_t last = result.Int64(0, 0);
         for (std::int64_t id = last; id > last - block->next; --id)
             block->free.push_back(id);
         block->next = std::min(block->next * 2, LargestBlock);
@@ -71,10 +63,10 @@ std::int64_t PendingInserts::NextId(pg_conn* conn, const std::string& table, con
     return id;
 }
 
-std::int64_t PendingInserts::Add(pg_conn* conn, const std::string& table, const Values& values,
+std::int64_t PendingInserts::Add(PgSession& session, const std::string& table, const Values& values,
                                  const std::string& where)
 {
-    const std::int64_t id = NextId(conn, table, where);
+    const std::int64_t id = NextId(session, table, where);
     auto rows = std::find_if(tables_.begin(), tables_.end(), [&](const TableRows& t) { return t.table == table; });
     if (rows == tables_.end()) {
         tables_.push_back({table, values.size(), 0, {}, std::vector<std::string>(values.size()),
@@ -99,34 +91,24 @@ std::int64_t PendingInserts::Add(pg_conn* conn, const std::string& table, const 
     return id;
 }
 
-void PendingInserts::Flush(pg_conn* conn, const std::string& where)
+void PendingInserts::Flush(PgSession& session, const std::string& where)
 {
     std::vector<TableRows> tables;
     tables.swap(tables_);
     for (const TableRows& t : tables) {
         // One statement: the arrays side by side make the rows.
         std::string columns = "id", arrays = "$1::bigint[]";
-        std::vector<std::string> params{BinaryArray(Int8Oid, t.rows, false, t.ids)};
+        PgParams params{BinaryArray(Int8Oid, t.rows, false, t.ids)};
+        std::string types = "L";
         for (std::size_t f = 0; f < t.fieldCount; ++f) {
             columns += ",c" + std::to_string(f);
             arrays += ",$" + std::to_string(f + 2) + "::bytea[]";
             params.push_back(BinaryArray(ByteaOid, t.rows, t.hasNull[f], t.columns[f]));
+            types += 'A';
         }
-        std::vector<Oid> types{Int8ArrayOid};
-        types.resize(params.size(), ByteaArrayOid);
-        std::vector<const char*> values;
-        std::vector<int> lengths, formats(params.size(), 1);
-        for (const std::string& p : params) {
-            values.push_back(p.data());
-            lengths.push_back(static_cast<int>(p.size()));
-        }
-        const std::string sql = "INSERT INTO " + t.table + "(" + columns + ") OVERRIDING SYSTEM VALUE SELECT * FROM unnest("
-                                + arrays + ")";
-        pg_result* result = Libpq().PQexecParams(conn, sql.c_str(), static_cast<int>(params.size()), types.data(),
-                                                 values.data(), lengths.data(), formats.data(), 0);
-        if (Libpq().PQresultStatus(result) != PGRES_COMMAND_OK)
-            ThrowServerError(conn, result, where);
-        Libpq().PQclear(result);
+        session.Run("INSERT INTO " + t.table + "(" + columns + ") OVERRIDING SYSTEM VALUE SELECT * FROM unnest(" + arrays
+                        + ")",
+                    params, types, where);
     }
 }
 

@@ -13,19 +13,20 @@
 #include <string>
 #include <vector>
 
-struct pg_conn;
 
 namespace quintar::store {
+
+class PgSession;
 
 class PendingInserts {
 public:
     // Keeps the row for `table` (quoted with its schema); returns its identity.
     // Throws StoreError (naming `where`) when no identity can be drawn.
-    std::int64_t Add(pg_conn* conn, const std::string& table, const Values& values, const std::string& where);
+    std::int64_t Add(PgSession& session, const std::string& table, const Values& values, const std::string& where);
     bool Empty() const { return tables_.empty(); }
     // Sends the rows kept, and forgets them whether they were taken or not;
     // throws StoreError when the server refuses them.
-    void Flush(pg_conn* conn, const std::string& where);
+    void Flush(PgSession& session, const std::string& where);
     // Forgets the rows and the identities drawn (the transaction ended).
     void Clear();
 
@@ -43,7 +44,7 @@ private:
         std::vector<std::int64_t> free; // drawn and not yet given, last first
         std::int64_t next = 64;         // the size of the next block drawn
     };
-    std::int64_t NextId(pg_conn* conn, const std::string& table, const std::string& where);
+    std::int64_t NextId(PgSession& session, const std::string& table, const std::string& where);
 
     std::vector<TableRows> tables_;
     std::vector<IdBlock> ids_;

@@ -22,6 +22,8 @@ public:
     std::string Display() const;
     const std::string& Host() const { return host_; }
     const std::string& DatabaseName() const { return database_; }
+    // Tells servers apart: the URI as given.
+    const std::string& Key() const { return uri_; }
 
     // Keywords and values for libpq: the URI, then a connect timeout of 5 s,
     // and TCP keepalives with a user timeout so that a lost server is noticed

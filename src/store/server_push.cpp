@@ -8,6 +8,7 @@
 #include "store/store.h"
 #include "text/win1252.h"
 
+#include <chrono>
 #include <set>
 
 namespace quintar::store {
@@ -17,17 +18,13 @@ namespace {
 // Rows into one table through COPY in PostgreSQL's binary format.
 class CopyIn {
 public:
-    CopyIn(pg_conn* conn, const std::string& table, std::size_t fieldCount, const std::string& where)
-        : conn_(conn), where_(where)
+    CopyIn(PgSession& session, const std::string& table, std::size_t fieldCount, const std::string& where)
+        : session_(session), where_(where)
     {
         std::string columns;
         for (std::size_t i = 0; i < fieldCount; ++i)
             columns += (i ? "," : "") + std::string("c") + std::to_string(i);
-        const std::string copy = "COPY " + table + "(" + columns + ") FROM STDIN WITH (FORMAT binary)";
-        pg_result* result = Libpq().PQexec(conn_, copy.c_str());
-        if (Libpq().PQresultStatus(result) != PGRES_COPY_IN)
-            ThrowServerError(conn_, result, where_);
-        Libpq().PQclear(result);
+        session_.CopyBegin("COPY " + table + "(" + columns + ") FROM STDIN WITH (FORMAT binary)", where_);
         buffer_.append("PGCOPY\n\377\r\n\0", 11);
         Int32(0); // flags
         Int32(0); // header extension
@@ -52,14 +49,7 @@ public:
     {
         Int16(0xFFFF);
         Flush();
-        if (Libpq().PQputCopyEnd(conn_, nullptr) != 1)
-            ThrowServerError(conn_, nullptr, where_);
-        pg_result* result = Libpq().PQgetResult(conn_);
-        if (Libpq().PQresultStatus(result) != PGRES_COMMAND_OK)
-            ThrowServerError(conn_, result, where_);
-        Libpq().PQclear(result);
-        while ((result = Libpq().PQgetResult(conn_)))
-            Libpq().PQclear(result);
+        session_.CopyEnd(where_);
     }
 
 private:
@@ -71,12 +61,12 @@ private:
     }
     void Flush()
     {
-        if (!buffer_.empty() && Libpq().PQputCopyData(conn_, buffer_.data(), static_cast<int>(buffer_.size())) != 1)
-            ThrowServerError(conn_, nullptr, where_);
+        if (!buffer_.empty())
+            session_.CopyData(buffer_, where_);
         buffer_.clear();
     }
 
-    pg_conn* conn_;
+    PgSession& session_;
     std::string where_;
     std::string buffer_;
 };
@@ -131,7 +121,7 @@ std::int64_t CopyTable(PostgresConnection& server, const std::string& directory,
     // them: the table is new in this transaction, so the count is set once.
     const std::string table = server.PhysicalTable(tableName);
     server.Run("ALTER TABLE " + table + " DISABLE TRIGGER quintar_insert");
-    CopyIn copy(server.Handle(), table, def->Fields.size(), server.Path());
+    CopyIn copy(server.Session(), table, def->Fields.size(), server.Path());
     std::int64_t count = 0;
     for (rows->MoveFirst(); !rows->EOF(); rows->MoveNext()) {
         copy.Row(RowOf(*rows, def->Fields.size()));
@@ -175,7 +165,7 @@ void MergeNotes(PostgresConnection& server, const std::string& directory, PushRe
 
     std::unique_ptr<Table> notes = source->OpenTable(schema::NotesTableName);
     const TableDef& sourceDef = notes->Definition();
-    CopyIn copy(server.Handle(), server.PhysicalTable(schema::NotesTableName), serverDef.Fields.size(), server.Path());
+    CopyIn copy(server.Session(), server.PhysicalTable(schema::NotesTableName), serverDef.Fields.size(), server.Path());
     for (notes->MoveFirst(); !notes->EOF(); notes->MoveNext()) {
         const std::string key = notes->Text("BEZEICHNUNG");
         if (serverKeys.count(key)) {
@@ -198,11 +188,14 @@ void MergeNotes(PostgresConnection& server, const std::string& directory, PushRe
 PushReport PushToServer(const ServerAddress& server, const std::string& directory, bool replace)
 {
     std::shared_ptr<PgSession> session = PgSession::Connect(server);
+    // A table's rows go in one COPY, its index in one statement.
+    session->SetAnswerLimit(std::chrono::minutes(2));
     PushReport report;
     session->BeginTrans();
     try {
-        // Room to build the indexes after the COPY in memory.
-        session->Exec("SET LOCAL maintenance_work_mem = '256MB'");
+        // Room to build the indexes after the COPY in memory, and time for
+        // a large catalogue.
+        session->Exec("SET LOCAL maintenance_work_mem = '256MB'; SET LOCAL statement_timeout = '10min'");
         const PgResult lock = session->Exec(ImportLockQuery);
         if (lock.Rows() != 1 || lock.Data(0, 0)[0] != 't')
             throw StoreError("Datenbank gesperrt: auf " + server.Display() + " importiert gerade ein anderer Platz.",

@@ -123,18 +123,36 @@ ServerImportLock::ServerImportLock(Database& database)
 {
     if (!IsServerStore(database))
         return;
-    dynamic_cast<PostgresConnection&>(database.Backend()).Run(ImportSharedLock);
+    auto& server = dynamic_cast<PostgresConnection&>(database.Backend());
+    const std::string idle = std::to_string(IdleLimit.count()) + "s";
+    // Held across the import's batches, so also between them a counter that
+    // stops answering must not keep it.
+    server.Run(server.Session().ServerVersion() >= 140000
+                   ? std::string(ImportSharedLock) + ", set_config('idle_session_timeout', '" + idle + "', false)"
+                   : std::string(ImportSharedLock));
     database_ = &database;
+    generation_ = server.Session().Generation();
+    answerLimit_ = server.Session().AnswerLimit();
+    server.Session().SetAnswerLimit(ImportAnswerWait);
 }
 
 ServerImportLock::~ServerImportLock()
 {
     if (!database_ || !database_->IsOpen())
         return;
+    auto& server = dynamic_cast<PostgresConnection&>(database_->Backend());
+    server.Session().SetAnswerLimit(answerLimit_);
+    // A lost connection has let go of the lock already; a new one holds none.
+    if (server.Session().Generation() != generation_ || !server.Session().Connected())
+        return;
     try {
-        dynamic_cast<PostgresConnection&>(database_->Backend()).Run(ImportSharedUnlock);
+        // On this connection only: never on one made anew meanwhile.
+        server.Session().Run(server.Session().ServerVersion() >= 140000
+                                 ? std::string(ImportSharedUnlock) + ", set_config('idle_session_timeout', '0', false)"
+                                 : std::string(ImportSharedUnlock),
+                             {}, {}, server.Path());
     } catch (const StoreError&) {
-        // A lost connection has let go of the lock already.
+        // Lost meanwhile: the lock went with the connection.
     }
 }
 

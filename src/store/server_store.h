@@ -6,6 +6,8 @@
 #include "store/server_address.h"
 #include "store/store.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +31,11 @@ bool ServerTableExists(const ServerAddress& server, const std::string& storeName
 bool CreateServerDatabaseIfMissing(const ServerAddress& server, const std::string& storeName,
                                    const std::string& tableName, const std::function<void(Database&)>& fill);
 
+// A server that could not be reached (or did not answer) is not tried again
+// by the other calls of the same action: they fail at once. The windows call
+// this once an action has ended, so the next one tries the server anew.
+void ForgetServerFailures();
+
 // Whether the store is one on a server.
 bool IsServerStore(const Database& database);
 
@@ -43,8 +50,11 @@ void EmptyServerTable(Database& database, const std::string& tableName,
 
 // Held by an import for its whole run: on a server store, delete-all and
 // push refuse while any counter holds it, and it waits at most 3 s for a
-// push or delete-all to end (then StoreError, kind Locked). Nothing on a
-// SQLite store.
+// push or delete-all to end (then StoreError, kind Locked). Meanwhile each
+// call on the store waits up to 30 s for the server (a batch of rows), and
+// the server ends the connection, and with it the lock, once it has been
+// idle for 30 s: an importing counter that stopped or vanished locks no one
+// out for longer. Nothing on a SQLite store.
 class ServerImportLock {
 public:
     explicit ServerImportLock(Database& database);
@@ -54,6 +64,8 @@ public:
 
 private:
     Database* database_ = nullptr;
+    std::uint64_t generation_ = 0; // the connection that holds the lock
+    std::chrono::milliseconds answerLimit_{};
 };
 
 } // namespace quintar::store

@@ -261,6 +261,101 @@ TEST_F(ServerWindowTest, AStoppedServerGivesOneMessageAndTheTypedNoteStays)
     EXPECT_TRUE(window->isVisible());
 }
 
+// A frozen server (its processes stopped, its kernel still taking
+// connections and data) answers nothing: each action waits about 5 s, says
+// so once, and leaves the window as it was; once it answers again, the next
+// action goes through without a message.
+TEST_F(ServerWindowTest, AFrozenServerCostsEachActionAboutFiveSecondsAndOneMessage)
+{
+    addBlanks(40);
+    PostgresServer server = PostgresServer::Start();
+    struct StopAtEnd {
+        PostgresServer& server;
+        ~StopAtEnd() { server.Stop(); }
+    } stop{server};
+    server.execute("postgres", "CREATE DATABASE frozen TEMPLATE template0");
+    moveCatalogueTo(store::ServerAddress(server.uri("frozen")));
+    open();
+    clickRow("List1", 2);
+    const std::vector<std::string> page = rows("List1");
+
+    FrozenServer frozen(server);
+    for (const auto& act : std::vector<std::function<void()>>{[&] { click("Command12"); },
+                                                              [&] { key(Qt::Key_PageDown); },
+                                                              [&] { clickRow("List1", 4); }}) {
+        idle();
+        dialogs.clear();
+        const auto start = std::chrono::steady_clock::now();
+        act();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_NE(dialogs.boxes[0].text.find("/frozen"), std::string::npos) << dialogs.boxes[0].text;
+        EXPECT_EQ(rows("List1"), page);
+    }
+    EXPECT_TRUE(window->isVisible());
+
+    frozen.thaw();
+    idle();
+    dialogs.clear();
+    click("Command12");
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    EXPECT_EQ(rows("List1").front(), "B18");
+}
+
+// A restart ends every connection of the counter: the next action makes them
+// all again and goes through without a message, notes included. While the
+// server is down each action says so once; once it is back, none does.
+TEST_F(ServerWindowTest, AfterARestartTheNextActionReconnectsWithoutAMessage)
+{
+    addBlanks(40);
+    PostgresServer server = PostgresServer::Start();
+    struct StopAtEnd {
+        PostgresServer& server;
+        ~StopAtEnd() { server.Stop(); }
+    } stop{server};
+    server.execute("postgres", "CREATE DATABASE restarted TEMPLATE template0");
+    const store::ServerAddress address(server.uri("restarted"));
+    moveCatalogueTo(address);
+    open();
+
+    server.Restart();
+    click("Command12");
+    EXPECT_EQ(rows("List1").front(), "B18");
+    clickRow("List1", 1);
+    focusNoteBox();
+    type("nach dem Neustart");
+    clickRow("List1", 3);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    {
+        auto notes = store::OpenServerDatabase(address, "NOTIZ.MDB");
+        auto table = notes->OpenTable("NOTIZ");
+        table->SetIndex("BEZEICHNUNG");
+        table->Seek("=", NoteKey("BOE", "B19"));
+        ASSERT_FALSE(table->NoMatch());
+        EXPECT_EQ(table->Text("NOTIZ"), "nach dem Neustart");
+    }
+
+    server.Halt();
+    for (const auto& act : std::vector<std::function<void()>>{[&] { click("Command12"); },
+                                                              [&] { key(Qt::Key_PageDown); },
+                                                              [&] { clickRow("List1", 5); }}) {
+        idle();
+        dialogs.clear();
+        act();
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+    }
+    server.Resume();
+    for (const auto& act : std::vector<std::function<void()>>{[&] { click("Command8"); },
+                                                              [&] { clickRow("List1", 2); },
+                                                              [&] { click("Command12"); }}) {
+        idle();
+        dialogs.clear();
+        act();
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    }
+    EXPECT_EQ(rows("List1").front(), "B18");
+}
+
 TEST_F(ServerWindowTest, ANoteSavedByAnotherProgramShowsAtTheNextStep)
 {
     catalogue.addKeyBlank({{"BOE", "B1"}});

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -267,6 +268,66 @@ void PostgresServer::Stop()
         }
     }
     fs::remove_all(folder, ec);
+}
+
+void PostgresServer::Restart() const
+{
+    Halt();
+    Resume();
+}
+
+FrozenServer::FrozenServer(const PostgresServer& server, int atMostSeconds)
+{
+    std::ifstream pidFile(fs::path(server.folder()) / "data" / "postmaster.pid");
+    int postmaster = 0;
+    if (!(pidFile >> postmaster) || postmaster <= 0)
+        throw std::runtime_error("no postmaster.pid in " + server.folder());
+    // The postmaster first, so it starts no backend meanwhile.
+    pids_.push_back(postmaster);
+    ::kill(postmaster, SIGSTOP);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (comm) state ppid ...": the name may hold blanks, the last ')' ends it.
+        const std::string stat = readFile(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == postmaster) {
+            const int pid = std::stoi(name);
+            pids_.push_back(pid);
+            ::kill(pid, SIGSTOP);
+        }
+    }
+    const pid_t watchdog = ::fork();
+    if (watchdog == 0) {
+        ::sleep(static_cast<unsigned>(atMostSeconds));
+        for (const int pid : pids_)
+            ::kill(pid, SIGCONT);
+        ::_exit(0);
+    }
+    watchdog_ = watchdog;
+}
+
+FrozenServer::~FrozenServer()
+{
+    thaw();
+}
+
+void FrozenServer::thaw()
+{
+    if (watchdog_ > 0) {
+        ::kill(watchdog_, SIGKILL);
+        ::waitpid(watchdog_, nullptr, 0);
+        watchdog_ = -1;
+    }
+    for (const int pid : pids_)
+        ::kill(pid, SIGCONT);
+    pids_.clear();
 }
 
 std::string PostgresServer::uri(const std::string& database, const std::string& user) const

@@ -15,6 +15,7 @@
 // by openssl at start and signed by a root of its own.
 
 #include <string>
+#include <vector>
 
 namespace quintar::test {
 
@@ -29,9 +30,11 @@ public:
     // Stops the server and removes its folder. Harmless when it is gone.
     void Stop();
     // Stops the server as `pg_ctl stop` does, keeping its data, and starts it
-    // again on the same data (a server restarted under the counters).
+    // again on the same data (a server restarted under the counters);
+    // Restart does both.
     void Halt() const;
     void Resume() const;
+    void Restart() const;
 
     const std::string& folder() const { return folder_; }
     // The folder of the socket: the libpq "host".
@@ -60,6 +63,25 @@ private:
     void MakeCertificates() const;
     std::string folder_;
     int port_ = 0;
+};
+
+// While one lives, the server's postmaster and every backend are stopped
+// (SIGSTOP): its kernel still takes connections and data, nothing answers.
+// Only for a server of the test's own. A watchdog resumes them after
+// `atMost`, so a program that waits on them without limit shows as slow
+// rather than hanging the test.
+class FrozenServer {
+public:
+    explicit FrozenServer(const PostgresServer& server, int atMostSeconds = 30);
+    ~FrozenServer();
+    FrozenServer(const FrozenServer&) = delete;
+    FrozenServer& operator=(const FrozenServer&) = delete;
+    // Resumes the server now.
+    void thaw();
+
+private:
+    std::vector<int> pids_;
+    int watchdog_ = -1;
 };
 
 // The suite's server: the one CTest started, else one for this process.
