@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds, tests and starts Quintar II on a Debian machine.
-#   ./dev.sh start      install packages, build, start the program on the demo catalogue
-#   ./dev.sh test       install packages, build, run the tests
+#   ./dev.sh start      install packages, build the programs and the demo catalogue, start the program on it
+#   ./dev.sh test       install packages, build everything (tests and benchmarks too), run the tests
 #   ./dev.sh sanitize   the same tests built with AddressSanitizer and UBSan
 #   ./dev.sh fuzz [SECONDS]  build the fuzz targets with clang, run each (at most SECONDS, default 120)
-#   ./dev.sh package    install packages, build, make the Debian package ./quintar_<version>_<arch>.deb
+#   ./dev.sh package    install packages, build what the package holds, make the Debian package ./quintar_<version>_<arch>.deb
 #   ./dev.sh deps|build also work on their own
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -32,9 +32,19 @@ deps() { # [PACKAGE...]: the given packages, else the build's
     fi
 }
 
-build() { # build DIR [cmake options...]
+configure() { # DIR [cmake options...]
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTAR_HARDENING=ON "$@"
+}
+
+# Each command builds what it uses: the tests and benchmarks only for the
+# tests, the programs and the demo catalogue for a start.
+WITH_TESTS=(-DBUILD_TESTING=ON -DQUINTAR_BENCHMARKS=ON)
+PROGRAMS_ONLY=(-DBUILD_TESTING=OFF -DQUINTAR_BENCHMARKS=OFF)
+
+build() { # build DIR [cmake options...]: everything the configuration holds
+    local dir=$1
+    configure "$@"
     cmake --build "$dir" -j "$(nproc)"
 }
 
@@ -60,7 +70,7 @@ package() {
 fuzz() { # SECONDS
     local seconds=$1 dir=build-fuzz seed=${FUZZ_SEED:-20261217}
     CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQUINTAR_FUZZ=ON -DQUINTAR_BENCHMARKS=OFF
+        -DQUINTAR_FUZZ=ON "${PROGRAMS_ONLY[@]}"
     cmake --build "$dir" -j "$(nproc)" --target quintar_fuzzers
     mkdir -p "$dir/crashes"
     local failed=0 entry target corpus runs
@@ -84,13 +94,14 @@ fuzz() { # SECONDS
 
 case "${1:-}" in
     deps) deps ;;
-    build) deps; build build ;;
-    test) deps; build build; run_tests build ;;
-    sanitize) deps; build build-asan -DQUINTAR_SANITIZE=ON -DQUINTAR_BENCHMARKS=OFF
+    build) deps; build build "${WITH_TESTS[@]}" ;;
+    test) deps; build build "${WITH_TESTS[@]}"; run_tests build ;;
+    sanitize) deps; build build-asan -DQUINTAR_SANITIZE=ON -DBUILD_TESTING=ON -DQUINTAR_BENCHMARKS=OFF
               ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan ;;
     fuzz) deps; deps "${FUZZ_PACKAGES[@]}"; fuzz "${2:-120}" ;;
-    package) deps; build build; package ;;
-    start) deps; build build
+    package) deps; build build "${PROGRAMS_ONLY[@]}"; package ;;
+    start) deps; configure build "${PROGRAMS_ONLY[@]}"
+           cmake --build build -j "$(nproc)" --target quintar demo_catalogue
            # The program's folder holds "VB" nowhere, so it reads the stores beside it.
            exec build/app/quintar ;;
     *) sed -n '2,8p' "$0"; exit 2 ;;

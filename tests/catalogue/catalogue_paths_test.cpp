@@ -12,6 +12,7 @@
 #include "picture/picture_area.h"
 #include "store/catalogue_schema.h"
 #include "support/catalogue_fixture.h"
+#include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "text/win1252.h"
 #include "vehicle/vehicle_window.h"
@@ -46,14 +47,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Cells = std::vector<std::pair<std::string, std::string>>;
-
-std::vector<std::string> Entries(const QListWidget* list)
-{
-    std::vector<std::string> texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts.push_back(FromQString(list->item(i)->text()));
-    return texts;
-}
 
 std::string First(const QListWidget* list)
 {
@@ -285,11 +278,11 @@ TEST_F(CataloguePathsTest, VehiclesImportedIntoAnEmptyTableCanBeSearchedPagedAnd
         EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
         EXPECT_EQ(dialogs.beeps, 0);
         if (std::string(what) == "search") {
-            EXPECT_EQ(Entries(vehicles->List2), (std::vector<std::string>{"Z2"}));
+            EXPECT_EQ(ListRows(vehicles->List2), (std::vector<std::string>{"Z2"}));
         } else {
-            EXPECT_EQ(Entries(vehicles->List1), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
+            EXPECT_EQ(ListRows(vehicles->List1), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
             const bool cea = std::string(what) == "supplier menu";
-            EXPECT_EQ(Entries(vehicles->List5),
+            EXPECT_EQ(ListRows(vehicles->List5),
                       (std::vector<std::string>{"", "", cea ? "C07" : "S07", cea ? "C09" : "S09"}));
             EXPECT_EQ(label(vehicles.get(), "Label5"), cea ? "Cea" : "Silca");
         }
@@ -318,7 +311,7 @@ TEST_F(CataloguePathsTest, KeyBlanksImportedIntoAnEmptyTablePageFromTheFirstNumb
         openKeyBlanks();
         importKeyBlanks(PriceList());
         ASSERT_NO_THROW(c.move(*this));
-        EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), c.page);
+        EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), c.page);
         EXPECT_EQ(list(keyBlanks.get(), "List1")->currentRow(), 0);
         EXPECT_TRUE(dialogs.boxes.size() == 1) << "only the import's question";
     }
@@ -334,7 +327,7 @@ TEST_F(CataloguePathsTest, AfterDeleteAllAndImportBothWindowsBrowseAndSearch)
     deleteAll(keyBlanks.get());
     importKeyBlanks(PriceList());
     ASSERT_NO_THROW(click(keyBlanks.get(), "Command12"));
-    EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), Numbers(1, 17));
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), Numbers(1, 17));
     ASSERT_NO_THROW(searchKeyBlanks("e05"));
     EXPECT_EQ(First(list(keyBlanks.get(), "List1")), "E05");
     closeWindows();
@@ -343,8 +336,8 @@ TEST_F(CataloguePathsTest, AfterDeleteAllAndImportBothWindowsBrowseAndSearch)
     deleteAll(vehicles.get());
     importVehicles(Cars());
     ASSERT_NO_THROW(click(vehicles.get(), "Command12"));
-    EXPECT_EQ(Entries(vehicles->List1), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
-    EXPECT_EQ(Entries(vehicles->List5), (std::vector<std::string>{"S08", "", "S07", "S09"}));
+    EXPECT_EQ(ListRows(vehicles->List1), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
+    EXPECT_EQ(ListRows(vehicles->List5), (std::vector<std::string>{"S08", "", "S07", "S09"}));
     ASSERT_NO_THROW(searchVehicles("BE", ""));
     EXPECT_EQ(First(vehicles->List1), "BETA");
     EXPECT_EQ(dialogs.beeps, 2) << "the two delete-all questions only";
@@ -492,7 +485,7 @@ TEST_F(CataloguePathsTest, ADeleteAllWhoseRebuildFailsLeavesAWorkingWindow)
             } catch (const std::exception& e) {
                 found += std::string("paging failed: ") + e.what() + "\n";
             }
-            const auto page = Entries(window.findChild<QListWidget*>("List1"));
+            const auto page = ListRows(window.findChild<QListWidget*>("List1"));
             if (page != std::vector<std::string>{"E02"})
                 found += "page after |<< and >: " + std::to_string(page.size()) + " rows, first "
                          + (page.empty() ? "-" : page[0]) + "\n";
@@ -791,9 +784,9 @@ TEST_F(CataloguePathsTest, GeneralSearchOffReturnsToTheMastersPageWhenOriginalHa
     openKeyBlanks();
     QAction* generalSearch = in<QAction>(keyBlanks.get(), "mm_Suche");
     generalSearch->trigger();
-    EXPECT_TRUE(Entries(list(keyBlanks.get(), "List1")).empty()); // no Original numbers
+    EXPECT_TRUE(ListRows(list(keyBlanks.get(), "List1")).empty()); // no Original numbers
     generalSearch->trigger();
-    EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"E01", "E02"}));
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"E01", "E02"}));
     EXPECT_EQ(label(keyBlanks.get(), "Label1"), "Errebi :");
     EXPECT_EQ(list(keyBlanks.get(), "List1")->currentRow(), 0);
 }
@@ -924,7 +917,7 @@ TEST_F(CataloguePathsTest, RowsDeletedOrReplacedByAnotherProgramLeaveAValidPage)
     dialogs.clear();
     ASSERT_NO_THROW(click(keyBlanks.get(), "Command12"));
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"N1", "N2"}));
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"N1", "N2"}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "store/catalogue_schema.h"
 #include "store/server_push.h"
 #include "store/server_store.h"
+#include "support/list_rows.h"
 #include "support/postgres_server.h"
 #include "text/scramble.h"
 #include "vehicle/vehicle_window.h"
@@ -53,11 +54,7 @@ void ChangeRow(store::Table& table, const char* index, const std::string& key, c
 // The entries of a window's list.
 std::vector<std::string> Entries(QWidget& window, const char* name)
 {
-    std::vector<std::string> texts;
-    auto* list = window.findChild<QListWidget*>(QString::fromUtf8(name));
-    for (int i = 0; list && i < list->count(); ++i)
-        texts.push_back(FromQString(list->item(i)->text()));
-    return texts;
+    return ListRows(window.findChild<QListView*>(QString::fromUtf8(name)));
 }
 
 // "B01" ... "B40": blanks numbered for BOE, the master supplier.

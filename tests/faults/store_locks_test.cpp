@@ -11,6 +11,7 @@
 #include "platform/qt_dialog_service.h"
 #include "store/catalogue_schema.h"
 #include "store/store.h"
+#include "support/list_rows.h"
 
 #include <QFileDialog>
 #include <QTimer>
@@ -105,8 +106,7 @@ TEST_F(StoreLocksTest, TheImportDialogAndBothImportsLeaveTheStoresFilesAlone)
         pictures.Command1_Click();
         auto* files = pictures.findChild<QListWidget*>("File1");
         ASSERT_NE(files, nullptr);
-        for (int i = 0; i < files->count(); ++i)
-            ADD_FAILURE() << "listed for import: " << files->item(i)->text().toStdString();
+        EXPECT_EQ(ListRows(files), std::vector<std::string>{}) << "listed for import";
         EXPECT_EQ(catalogue.state().PictureTable().RecordCount(), 0);
     }
     expectLocksKept("a picture import of the data folder");

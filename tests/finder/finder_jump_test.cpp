@@ -6,6 +6,7 @@
 #include "finder/number_index.h"
 #include "keyblank/keyblank_window.h"
 #include "support/catalogue_fixture.h"
+#include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "text/win1252.h"
 #include "vehicle/vehicle_window.h"
@@ -57,14 +58,6 @@ protected:
         return answered;
     }
 
-    static std::vector<std::string> Rows(const QListWidget* list)
-    {
-        std::vector<std::string> rows;
-        for (int i = 0; i < list->count(); ++i)
-            rows.push_back(FromQString(list->item(i)->text()));
-        return rows;
-    }
-
     ScriptedDialogs dialogs;
     CatalogueFixture catalogue;
 };
@@ -87,8 +80,8 @@ TEST_F(FinderJumpTest, KeyBlankWindowShowsTheChosenRowAsAGeneralSearchHit)
     const auto* list1 = window.findChild<QListWidget*>("List1");
     const auto* list5 = window.findChild<QListWidget*>("List5");
     // The page starts at that very blank (E3), not at the first with its number.
-    EXPECT_EQ(Rows(list1), (std::vector<std::string>{"HU-66P", "HU-66P1"}));
-    EXPECT_EQ(Rows(list5), (std::vector<std::string>{"E3", "E4"}));
+    EXPECT_EQ(ListRows(list1), (std::vector<std::string>{"HU-66P", "HU-66P1"}));
+    EXPECT_EQ(ListRows(list5), (std::vector<std::string>{"E3", "E4"}));
     EXPECT_EQ(list1->currentRow(), 0);
 
     // Esc changes nothing.
@@ -96,7 +89,7 @@ TEST_F(FinderJumpTest, KeyBlankWindowShowsTheChosenRowAsAGeneralSearchHit)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(find(window, "hu66", 0, Qt::Key_Escape));
     EXPECT_EQ(State().MasterSupplier, 9);
-    EXPECT_EQ(Rows(list5), (std::vector<std::string>{"E3", "E4"}));
+    EXPECT_EQ(ListRows(list5), (std::vector<std::string>{"E3", "E4"}));
     EXPECT_TRUE(window.isVisible());
     window.hide();
 }
@@ -117,7 +110,7 @@ TEST_F(FinderJumpTest, VehicleWindowClosesAndTheKeyBlankWindowOpensOnTheChoice)
     window.Form_Load();
     EXPECT_FALSE(State().BlankToShow);
     EXPECT_EQ(State().MasterSupplier, 1);
-    EXPECT_EQ(Rows(window.findChild<QListWidget*>("List5")).front(), "E1");
+    EXPECT_EQ(ListRows(window.findChild<QListWidget*>("List5")).front(), "E1");
     EXPECT_EQ(FromQString(window.findChild<QLabel*>("Label1")->text()), "B\xF6rkey :");
 }
 

@@ -5,6 +5,7 @@
 
 #include "keyblank/keyblank_window.h"
 #include "support/catalogue_fixture.h"
+#include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "text/win1252.h"
 
@@ -55,14 +56,7 @@ protected:
     QAction* item(const char* name) const { return control<QAction>(name); }
 
     // The entries of a list, as Windows-1252 texts.
-    std::vector<std::string> rows(const char* name) const
-    {
-        std::vector<std::string> texts;
-        QListWidget* l = list(name);
-        for (int i = 0; i < l->count(); ++i)
-            texts.push_back(FromQString(l->item(i)->text()));
-        return texts;
-    }
+    std::vector<std::string> rows(const char* name) const { return ListRows(list(name)); }
     // The selected row of a list, -1 when none.
     int selected(const char* name) const
     {

@@ -8,6 +8,7 @@
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
 #include "support/catalogue_fixture.h"
+#include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
@@ -34,6 +35,7 @@ using namespace quintar;
 using quintar::test::CatalogueFixture;
 using quintar::test::DbfTable;
 using quintar::test::KeyBlankDbf;
+using quintar::test::ListRows;
 using quintar::test::ScriptedDialogs;
 using quintar::test::TempDir;
 using quintar::test::WriteDbf;
@@ -41,14 +43,6 @@ using quintar::test::WriteDbf;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Entries(const QListWidget* list)
-{
-    std::vector<std::string> texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts.push_back(FromQString(list->item(i)->text()));
-    return texts;
-}
 
 // Follows a window through an import: every title it shows, whether its
 // frames and menu bar could be used meanwhile, and a user who presses keys
@@ -190,10 +184,10 @@ TEST_F(MaintenanceWindowTest, KeyBlankImportShowsItsProgressAndTheRowsAppearAfte
     EXPECT_TRUE(keyBlanks->findChild<QMenuBar*>()->isEnabled());
 
     EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 3);
-    EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), std::vector<std::string>{"E0"}); // not refilled
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"E0"}); // not refilled
     click(keyBlanks.get(), "Command8");
-    EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"E0", "E1", "E2"}));
-    EXPECT_EQ(Entries(list(keyBlanks.get(), "List5")), (std::vector<std::string>{"S0", "S1", "S2"}));
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"E0", "E1", "E2"}));
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List5")), (std::vector<std::string>{"S0", "S1", "S2"}));
 }
 
 TEST_F(MaintenanceWindowTest, CancelOrNoChangesNothing)
@@ -218,7 +212,7 @@ TEST_F(MaintenanceWindowTest, AnImportIntoAnEmptyTableCanBePagedAtOnce)
     importAnswering(priceList("A.DBF", {{"E1", "S1"}}), MessageAnswer::Yes);
 
     click(keyBlanks.get(), "Command8");
-    EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), std::vector<std::string>{"E1"});
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"E1"});
 }
 
 TEST_F(MaintenanceWindowTest, AFailingImportIsReportedAndKeepsTheRowsStoredBefore)
@@ -299,16 +293,16 @@ TEST_F(MaintenanceWindowTest, KeyBlankDeleteAllEmptiesThePageAndTheNextImportFil
     EXPECT_EQ(dialogs.pointers, (std::vector<MousePointer>{MousePointer::Hourglass, MousePointer::Arrow}));
     EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 0);
     EXPECT_EQ(catalogue.state().KeyBlankTable().Index(), "ERR");
-    EXPECT_TRUE(Entries(list(keyBlanks.get(), "List1")).empty());
-    EXPECT_TRUE(Entries(list(keyBlanks.get(), "List5")).empty());
+    EXPECT_TRUE(ListRows(list(keyBlanks.get(), "List1")).empty());
+    EXPECT_TRUE(ListRows(list(keyBlanks.get(), "List5")).empty());
     EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 1);
     EXPECT_FALSE(fs::exists(maintenance::TemporaryStorePath(storeFile.string())));
 
     dialogs.clear();
     importAnswering(priceList("NEU.DBF", {{"N1", "T1"}}), MessageAnswer::Yes);
     click(keyBlanks.get(), "Command8");
-    EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), std::vector<std::string>{"N1"});
-    EXPECT_EQ(Entries(list(keyBlanks.get(), "List5")), std::vector<std::string>{"T1"});
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"N1"});
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List5")), std::vector<std::string>{"T1"});
 }
 
 TEST_F(MaintenanceWindowTest, AGeneralSearchRunningAcrossDeleteAllReturnsToTheNewTable)
@@ -326,7 +320,7 @@ TEST_F(MaintenanceWindowTest, AGeneralSearchRunningAcrossDeleteAllReturnsToTheNe
     keyBlanks->mm_Weitersuchen_Click(); // no hit: the search ends
 
     EXPECT_FALSE(keyBlanks->GeneralSearchOn());
-    EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), std::vector<std::string>{"N1"});
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"N1"});
 }
 
 TEST_F(MaintenanceWindowTest, AFailingDeleteAllIsReportedAndTheWindowGoesOn)
@@ -346,7 +340,7 @@ TEST_F(MaintenanceWindowTest, AFailingDeleteAllIsReportedAndTheWindowGoesOn)
     EXPECT_EQ(dialogs.pointers.back(), MousePointer::Arrow);
     EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
     click(keyBlanks.get(), "Command8");
-    EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), std::vector<std::string>{"E1"});
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"E1"});
 }
 
 TEST_F(MaintenanceWindowTest, VehicleImportAndDeleteAllThroughTheVehicleWindow)
@@ -374,9 +368,9 @@ TEST_F(MaintenanceWindowTest, VehicleImportAndDeleteAllThroughTheVehicleWindow)
     EXPECT_FALSE(watch.usableMeanwhile);
     EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 2);
     click(vehicles.get(), "Command8");
-    EXPECT_EQ(Entries(vehicles->List1), (std::vector<std::string>{"ALPHA", "ZETA"}));
-    EXPECT_EQ(Entries(vehicles->List3), (std::vector<std::string>{"01", "98"}));
-    EXPECT_EQ(Entries(vehicles->List5), (std::vector<std::string>{"S7", "S7"}));
+    EXPECT_EQ(ListRows(vehicles->List1), (std::vector<std::string>{"ALPHA", "ZETA"}));
+    EXPECT_EQ(ListRows(vehicles->List3), (std::vector<std::string>{"01", "98"}));
+    EXPECT_EQ(ListRows(vehicles->List5), (std::vector<std::string>{"S7", "S7"}));
 
     dialogs.clear();
     dialogs.answerNext(MessageAnswer::Yes);
@@ -384,11 +378,11 @@ TEST_F(MaintenanceWindowTest, VehicleImportAndDeleteAllThroughTheVehicleWindow)
 
     EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 0);
     EXPECT_EQ(catalogue.state().VehicleTable().Index(), "MARKE");
-    EXPECT_TRUE(Entries(vehicles->List1).empty());
-    EXPECT_TRUE(Entries(vehicles->List5).empty());
+    EXPECT_TRUE(ListRows(vehicles->List1).empty());
+    EXPECT_TRUE(ListRows(vehicles->List5).empty());
     EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
     click(vehicles.get(), "Command8"); // an empty page stays empty
-    EXPECT_TRUE(Entries(vehicles->List1).empty());
+    EXPECT_TRUE(ListRows(vehicles->List1).empty());
 }
 
 // Cancel in the import's progress box ends the import after the row in hand:
@@ -438,7 +432,7 @@ TEST_F(MaintenanceWindowTest, CancelInTheProgressBoxKeepsAPrefixAndSaysHowManyRo
     other->Close();
 
     click(keyBlanks.get(), "Command8");
-    EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"E1", "E2", "E3"}));
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"E1", "E2", "E3"}));
 }
 
 // A price list imported in a window into the demo catalogue: one question,
@@ -506,11 +500,11 @@ TEST_F(MaintenanceWindowTest, AnImportIntoTheDemoAsksOnceAndEmptiesTheDemoFirst)
             EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
             EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 0);
             // The page no longer shows the demo: the imported list, at once.
-            EXPECT_EQ(Entries(list(keyBlanks.get(), "List1")), std::vector<std::string>{"R1"});
+            EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"R1"});
         } else {
             EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
             EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 1);
-            EXPECT_EQ(Entries(vehicles->List1), std::vector<std::string>{"REALCAR"});
+            EXPECT_EQ(ListRows(vehicles->List1), std::vector<std::string>{"REALCAR"});
         }
     }
 }
@@ -542,8 +536,8 @@ TEST_F(MaintenanceWindowTest, PictureWindowImportsAFolderAndReportsWhatItCannotT
     window.Form_Load();
     ASSERT_TRUE(window.setFolder(files.dir()));
     EXPECT_EQ(FromQString(window.windowTitle()), "Picture Import");
-    EXPECT_EQ(Entries(window.File1), (std::vector<std::string>{"A1.TIF", "b2.tif", "BIG.TIF", "NOEXT"}));
-    EXPECT_EQ(TrimBlanks(Entries(window.Dir1).back()), "sub");
+    EXPECT_EQ(ListRows(window.File1), (std::vector<std::string>{"A1.TIF", "b2.tif", "BIG.TIF", "NOEXT"}));
+    EXPECT_EQ(TrimBlanks(ListRows(window.Dir1).back()), "sub");
     EXPECT_NE(window.Drive1->currentIndex(), -1);
 
     window.Command1_Click();
@@ -564,7 +558,7 @@ TEST_F(MaintenanceWindowTest, PictureWindowImportsAFolderAndReportsWhatItCannotT
     // The folder list leads into a subfolder.
     window.Dir1_Change(window.Dir1->item(window.Dir1->count() - 1));
     EXPECT_EQ(window.folder(), (files.path() / "sub").string());
-    EXPECT_EQ(Entries(window.File1), std::vector<std::string>{"S1.TIF"});
+    EXPECT_EQ(ListRows(window.File1), std::vector<std::string>{"S1.TIF"});
     EXPECT_FALSE(window.setFolder(files.file("gone")));
     EXPECT_EQ(window.folder(), (files.path() / "sub").string());
 }
@@ -640,7 +634,7 @@ TEST_F(MaintenanceWindowTest, PictureFilesWhoseNamesAreNoTextOfTheLocaleAreImpor
             QTimer::singleShot(10, importWhenShown);
             return;
         }
-        listed = Entries(window->File1);
+        listed = ListRows(window->File1);
         window->Command1->click();
         window->Command2->click();
     };

@@ -4,6 +4,7 @@
 #include "picture/picture_area.h"
 #include "shell/app_state.h"
 #include "support/catalogue_fixture.h"
+#include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
@@ -29,6 +30,8 @@ QT_END_NAMESPACE
 
 namespace quintar {
 namespace {
+
+using test::ListTexts;
 
 struct Vehicle {
     const char* make;
@@ -108,14 +111,6 @@ public:
     test::ScriptedDialogs dialogs;
 };
 
-QStringList Texts(const QListWidget* list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
-
 QStringList Makes(int first, int last)
 {
     QStringList makes;
@@ -142,7 +137,7 @@ protected:
         for (QListWidget* list : {w.List1, w.List2, w.List3, w.List4, w.List5, w.List6})
             EXPECT_EQ(list->currentRow(), row) << list->objectName().toStdString();
         ASSERT_EQ(w.List6->count(), 17);
-        const QStringList markers = Texts(w.List6);
+        const QStringList markers = ListTexts(w.List6);
         EXPECT_EQ(markers.count("<<"), 1);
         EXPECT_EQ(markers.indexOf("<<"), row);
     }
@@ -172,30 +167,30 @@ TEST_F(VehicleWindowTest, PagesTwentyRowsKeepingTheSelectedLine)
 {
     open();
     VehicleWindow& w = *window;
-    EXPECT_EQ(Texts(w.List1), Makes(1, 17));
+    EXPECT_EQ(ListTexts(w.List1), Makes(1, 17));
     EXPECT_EQ(w.List5->count(), 17);
     expectSelected(0);
 
     clickRow(w.List3, 2);
     expectSelected(2);
     click(w.Command12); // ">>": rows 18-20, line 2 kept
-    EXPECT_EQ(Texts(w.List1), Makes(18, 20));
+    EXPECT_EQ(ListTexts(w.List1), Makes(18, 20));
     expectSelected(2);
     click(w.Command12); // at the end: the last row alone, line 0
-    EXPECT_EQ(Texts(w.List1), Makes(20, 20));
+    EXPECT_EQ(ListTexts(w.List1), Makes(20, 20));
     expectSelected(0);
     click(w.Command9); // "<<": rows 3-19
-    EXPECT_EQ(Texts(w.List1), Makes(3, 19));
+    EXPECT_EQ(ListTexts(w.List1), Makes(3, 19));
 
     click(w.Command8); // "|<<"
-    EXPECT_EQ(Texts(w.List1), Makes(1, 17));
+    EXPECT_EQ(ListTexts(w.List1), Makes(1, 17));
     clickRow(w.List1, 10);
     click(w.Command12); // line 10 does not exist on a page of three rows
-    EXPECT_EQ(Texts(w.List1), Makes(18, 20));
+    EXPECT_EQ(ListTexts(w.List1), Makes(18, 20));
     expectSelected(0);
 
     click(w.Command13); // ">>|"
-    EXPECT_EQ(Texts(w.List1), Makes(20, 20));
+    EXPECT_EQ(ListTexts(w.List1), Makes(20, 20));
     expectSelected(0);
 }
 
@@ -206,28 +201,28 @@ TEST_F(VehicleWindowTest, RowStepsMoveThePageOrAtTheTopTheSelection)
     clickRow(w.List6, 5);
     expectSelected(5);
     click(w.Command10); // "<" on the first page: line 4, rows stay
-    EXPECT_EQ(Texts(w.List1), Makes(1, 17));
+    EXPECT_EQ(ListTexts(w.List1), Makes(1, 17));
     expectSelected(4);
 
     clickRow(w.List2, 0);
     click(w.Command10);
-    EXPECT_EQ(Texts(w.List1), Makes(1, 17));
+    EXPECT_EQ(ListTexts(w.List1), Makes(1, 17));
     expectSelected(0);
 
     clickRow(w.List4, 10);
     for (int i = 0; i < 17; ++i)
         key(Qt::Key_Down); // ">" seventeen times: page starts at row 18
-    EXPECT_EQ(Texts(w.List1), Makes(18, 20));
+    EXPECT_EQ(ListTexts(w.List1), Makes(18, 20));
     expectSelected(0);
 
     key(Qt::Key_Up);
-    EXPECT_EQ(Texts(w.List1), Makes(17, 20));
+    EXPECT_EQ(ListTexts(w.List1), Makes(17, 20));
     key(Qt::Key_Home);
-    EXPECT_EQ(Texts(w.List1), Makes(1, 17));
+    EXPECT_EQ(ListTexts(w.List1), Makes(1, 17));
     key(Qt::Key_PageDown);
-    EXPECT_EQ(Texts(w.List1), Makes(18, 20));
+    EXPECT_EQ(ListTexts(w.List1), Makes(18, 20));
     key(Qt::Key_End);
-    EXPECT_EQ(Texts(w.List1), Makes(20, 20));
+    EXPECT_EQ(ListTexts(w.List1), Makes(20, 20));
 }
 
 TEST_F(VehicleWindowTest, AClickInAnyListSelectsTheRowEverywhereAndShowsItsDetails)
@@ -381,7 +376,7 @@ TEST_F(VehicleWindowTest, SearchFindsMakeAndTypeAndTypeAloneSwitchesThePagingOrd
 
     click(w.Command1);
     search("MAKE1", ""); // make alone: the first row of the make
-    EXPECT_EQ(Texts(w.List1), Makes(10, 20));
+    EXPECT_EQ(ListTexts(w.List1), Makes(10, 20));
 
     click(w.Command1);
     search("", "TYPE03"); // type alone: the page follows the type index
@@ -532,10 +527,10 @@ TEST(VehicleWindowEmpty, EmptyVehicleTableOpensAndIgnoresEveryCommand)
     empty.addVehicle({"ALFA", "A1", "AUTO", "E1", ""});
     empty.state.KeyBlankTable().SetIndex("BOE"); // as the key-blank window leaves it
     w.Command8->click();
-    EXPECT_EQ(Texts(w.List1), QStringList({"ALFA", "ZETA"}));
+    EXPECT_EQ(ListTexts(w.List1), QStringList({"ALFA", "ZETA"}));
     w.Command3->click(); // back from lock position 5 to the ignition
     w.findChild<QAction*>(QString::fromUtf8("mm_börkey"))->trigger();
-    EXPECT_EQ(Texts(w.List5), QStringList({"B1", "B2"}));
+    EXPECT_EQ(ListTexts(w.List5), QStringList({"B1", "B2"}));
 }
 
 } // namespace
