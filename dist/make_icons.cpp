@@ -2,7 +2,7 @@
 // across a lock's face, as OUT_DIR/org.quintar.Quintar.svg and as PNG files
 // of 48 and 128 pixels (OUT_DIR/48/…, OUT_DIR/128/…). Run by the build.
 
-#include "shell/logo_artwork.h"
+#include "look/logo_artwork.h"
 
 #include <QColor>
 #include <QDir>

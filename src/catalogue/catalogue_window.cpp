@@ -1,8 +1,8 @@
 #include "catalogue/catalogue_window.h"
 
 #include "catalogue/blank_details.h"
-#include "catalogue/catalogue_widgets.h"
 #include "catalogue/page_list.h"
+#include "look/look.h"
 #include "picture/picture_area.h"
 #include "picture/profile_picture.h"
 #include "platform/dialog_service.h"
@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -25,29 +26,6 @@ namespace quintar {
 
 namespace {
 constexpr int NoteLimit = 32000;
-}
-
-void ApplyDesignColours(QWidget& window)
-{
-    QPalette palette = window.palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Window, Grey);
-        palette.setColor(group, QPalette::Button, Grey);
-        palette.setColor(group, QPalette::Base, Grey);
-        palette.setColor(group, QPalette::AlternateBase, Grey);
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            palette.setColor(group, role, Qt::black);
-    }
-    window.setPalette(palette);
-    // Text boxes are white, as on the design.
-    for (QWidget* child : window.findChildren<QWidget*>()) {
-        if (!child->inherits("QLineEdit") && !child->inherits("QPlainTextEdit"))
-            continue;
-        QPalette box = child->palette();
-        box.setColor(QPalette::Base, Qt::white);
-        box.setColor(QPalette::Text, Qt::black);
-        child->setPalette(box);
-    }
 }
 
 void KeepLanguageInRange(AppState& state)
@@ -249,6 +227,31 @@ bool DispatchKey(const KeyMap& map, const QKeyEvent& event, const QWidget& windo
         break;
     }
     return true;
+}
+
+void InstallKeyPreview(QWidget& window)
+{
+    window.installEventFilter(&window);
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (qobject_cast<QMenu*>(child) || qobject_cast<QMenuBar*>(child))
+            continue;
+        // Only a control that can hold the focus receives keys.
+        if (child->focusPolicy() != Qt::NoFocus)
+            child->installEventFilter(&window);
+    }
+}
+
+void CatalogueWindowActivated(QWidget& window)
+{
+    if (QWidget* start = window.parentWidget())
+        start->window()->hide();
+}
+
+void ShowNoteInBox(QPlainTextEdit* box, const std::optional<std::string>& note)
+{
+    const QString text = note ? QString::fromStdString(*note) : QString();
+    if (box->toPlainText() != text)
+        box->setPlainText(text);
 }
 
 std::array<QAction*, SupplierCount> AddSupplierItems(QMenu& menu, int first, const std::function<void(int)>& chosen)

@@ -29,11 +29,6 @@ class PageList;
 class PictureArea;
 struct AppState;
 
-// The design's colours whatever the desktop's theme: grey panels and lists,
-// black text, white text boxes. The profile is drawn in the text colour, so
-// it stays black on its light area.
-void ApplyDesignColours(QWidget& window);
-
 // A Language outside 1-5 (a hand-edited settings file) becomes German, and is
 // written back so; the menus would otherwise have no captions.
 void KeepLanguageInRange(AppState& state);
@@ -73,6 +68,16 @@ void ShowProfile(PictureArea& area, QLabel& logo, std::string& shownName, const 
 void SelectRowInLists(const std::vector<PageList*>& lists, PageList& marker, int row);
 // The row selected in `list` among the page's `rows`, -1 when none.
 int SelectedRowIn(const PageList& list, int rows);
+
+// Shows a stored note (UTF-8; none: empty) in a note box. A box that already
+// shows it (the note just typed and saved) is left as it is, caret included.
+void ShowNoteInBox(QPlainTextEdit* box, const std::optional<std::string>& note);
+
+// Key preview: the window sees the key-downs of its controls first. Open
+// menus keep their own keys.
+void InstallKeyPreview(QWidget& window);
+// A catalogue window that becomes active hides the start window behind it.
+void CatalogueWindowActivated(QWidget& window);
 
 // A window's keyboard map: one entry per key, its action, and optionally
 // another action while Shift, Ctrl or Alt is held.

@@ -1,6 +1,6 @@
 #include "catalogue/page_list.h"
 
-#include "catalogue/catalogue_widgets.h"
+#include "look/look.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "finder/finder_window.h"
 
-#include "catalogue/catalogue_widgets.h"
+#include "look/look.h"
 #include "finder/index_upkeep.h"
 #include "finder/number_key.h"
 #include "catalogue/blank_details.h"
@@ -253,20 +253,12 @@ FinderWindow::FinderWindow(int targetNumbering, QWidget* parent)
     setWindowTitle(title.remove(QLatin1Char('&')));
     setFixedSize(Pixels(8160), Pixels(3600));
 
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(TwipRect(120, 120, 5400, 360));
-    Text1->setFont(SansFont(9.75, true));
+    Text1 = TextBox(this, "Text1", TwipRect(120, 120, 5400, 360), SansFont(9.75, true));
     Text1->installEventFilter(this);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(TwipRect(120, 600, 5400, 300));
-    Label1->setFont(SansFont(8.25, false));
+    Label1 = Label(this, "Label1", TwipRect(120, 600, 5400, 300), "", SansFont(8.25, false));
 
-    List1 = new QTreeView(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setGeometry(TwipRect(120, 960, 5400, 2520));
+    List1 = MakeControl<QTreeView>(this, "List1", TwipRect(120, 960, 5400, 2520));
     List1->setModel(model_.get());
     List1->setRootIsDecorated(false);
     List1->setUniformRowHeights(true); // rows laid out without asking each for its size
@@ -285,9 +277,7 @@ FinderWindow::FinderWindow(int targetNumbering, QWidget* parent)
     connect(List1, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { Choose(index.row()); });
 
     // The profile at half the catalogue windows' picture size.
-    Picture1 = new PictureArea(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setGeometry(TwipRect(5640 + 1088 / 2, 960, 2175 / 2, 3855 / 2));
+    Picture1 = MakeControl<PictureArea>(this, "Picture1", TwipRect(5640 + 1088 / 2, 960, 2175 / 2, 3855 / 2));
 
     connect(Text1, &QLineEdit::textChanged, this, [this] { ShowResults(); });
     connect(&countTimer_, &QTimer::timeout, this, [this] { CountFurther(); });

@@ -1,6 +1,6 @@
 #include "keyblank/keyblank_window.h"
 
-#include "catalogue/catalogue_widgets.h"
+#include "look/look.h"
 #include "catalogue/page_list.h"
 #include "catalogue/blank_details.h"
 #include "chart/chart_print.h"
@@ -39,15 +39,6 @@ namespace {
 constexpr int SearchButtonClosed = 855; // twips: box closed
 constexpr int SearchButtonOpen = 375;   // twips: box open, Text1 below the button
 constexpr int NoteLimit = 32000;
-
-QFrame* GroupFrame(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromUtf8(name));
-    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    frame->setGeometry(geometry);
-    return frame;
-}
 
 PageList* PageColumn(QWidget* parent, const char* name, const QRect& geometry)
 {
@@ -128,9 +119,7 @@ void KeyBlankWindow::BuildControls()
     Shape2 = Shape(Frame2, "Shape2", TwipRect(480, 4200, 1575, 375));
     Command5 = Button(Frame2, "Command5", TwipRect(2040, 4200, 375, 375), ">");
     Label6 = Heading(Frame2, "Label6", TwipRect(2520, 120, 2175, 495), "Profil :");
-    Picture1 = new PictureArea(Frame2);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setGeometry(TwipRect(2520, 720, 2175, 3855));
+    Picture1 = MakeControl<PictureArea>(Frame2, "Picture1", TwipRect(2520, 720, 2175, 3855));
     Picture2 = LogoPicture(Frame2, "Picture2");
     Text2 = NoteBox(Frame2, "Text2", TwipRect(120, 4680, 2295, 855), state_);
     Command7 = Button(Frame2, "Command7", TwipRect(2520, 4680, 2175, 855), "&Ende");

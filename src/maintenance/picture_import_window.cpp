@@ -1,6 +1,6 @@
 #include "maintenance/picture_import_window.h"
 
-#include "catalogue/twips.h"
+#include "look/look.h"
 #include "maintenance/delete_all.h"
 #include "maintenance/import_runner.h"
 #include "maintenance/picture_store.h"
@@ -47,15 +47,6 @@ std::string Bytes(const QVariant& data)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const std::string& caption, const QRect& rect)
-{
-    auto* button = new QPushButton(ToQString(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(rect);
-    button->setAutoDefault(false);
-    return button;
-}
-
 // Dir1 shows the folder's ancestors from the root down, then its subfolders
 // one step further in, as a folder list does; each entry keeps its path.
 void FillFolderList(QListWidget* list, const fs::path& folder)
@@ -98,24 +89,16 @@ PictureImportWindow::PictureImportWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("bildimport"));
     setWindowTitle(QStringLiteral("Picture Import"));
-    QFont font = this->font();
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    setFont(font);
+    setFont(SansFont(8.25, true));
     setFixedSize(Pixels(6735), Pixels(2715));
 
-    File1 = new QListWidget(this);
-    File1->setObjectName(QStringLiteral("File1"));
-    File1->setGeometry(TwipRect(120, 120, 2055, 2370));
-    Dir1 = new QListWidget(this);
-    Dir1->setObjectName(QStringLiteral("Dir1"));
-    Dir1->setGeometry(TwipRect(2280, 120, 2295, 1830));
-    Drive1 = new QComboBox(this);
-    Drive1->setObjectName(QStringLiteral("Drive1"));
-    Drive1->setGeometry(TwipRect(2280, 2160, 2295, 315));
-    Command3 = Button(this, "Command3", "&L\xF6schen", TwipRect(4800, 120, 1815, 495));
-    Command1 = Button(this, "Command1", "&Import", TwipRect(4800, 720, 1815, 495));
-    Command2 = Button(this, "Command2", "&Ende", TwipRect(4800, 2040, 1815, 495));
+    File1 = MakeControl<QListWidget>(this, "File1", TwipRect(120, 120, 2055, 2370));
+    Dir1 = MakeControl<QListWidget>(this, "Dir1", TwipRect(2280, 120, 2295, 1830));
+    Drive1 = MakeControl<QComboBox>(this, "Drive1", TwipRect(2280, 2160, 2295, 315));
+    // The buttons speak in the window's own bold font.
+    Command3 = Button(this, "Command3", TwipRect(4800, 120, 1815, 495), "&L\xF6schen", font());
+    Command1 = Button(this, "Command1", TwipRect(4800, 720, 1815, 495), "&Import", font());
+    Command2 = Button(this, "Command2", TwipRect(4800, 2040, 1815, 495), "&Ende", font());
 
     FillDrives();
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });

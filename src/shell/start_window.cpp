@@ -1,17 +1,16 @@
 #include "shell/start_window.h"
 
-#include "catalogue/twips.h"
+#include "look/logo_artwork.h"
+#include "look/look.h"
 #include "platform/dialog_service.h"
 #include "platform/label_fit.h"
 #include "shell/app_state.h"
-#include "shell/logo_artwork.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "text/win1252.h"
 
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -26,41 +25,6 @@
 namespace quintar {
 
 namespace {
-
-// "MS Sans Serif" becomes the desktop's sans-serif font.
-QFont sansSerif(double pointSize, bool bold, bool underline = false)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    font.setUnderline(underline);
-    return font;
-}
-
-template <typename Widget>
-Widget* control(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QRect& geometry, const char* text, const QFont& font)
-{
-    auto* result = control<QLabel>(parent, name, geometry);
-    result->setText(ToQString(text));
-    result->setFont(font);
-    return result;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QRect& geometry, const char* text)
-{
-    auto* result = control<QPushButton>(parent, name, geometry);
-    result->setText(ToQString(text));
-    result->setFont(sansSerif(8.25, false));
-    return result;
-}
 
 // Shown by the buttons while no catalogue window has been installed: an
 // empty modal window that behaves like one (it hides the start window).
@@ -86,7 +50,8 @@ private:
 
 const QImage& logoStrip()
 {
-    static const QImage strip = LogoStrip();
+    static const QImage strip = LogoStrip(LogoAnimation::Columns, LogoAnimation::Rows, LogoAnimation::CellWidth,
+                                          LogoAnimation::CellHeight);
     return strip;
 }
 
@@ -99,14 +64,14 @@ StartWindow::StartWindow(DataFolder dataFolder, QWidget* parent)
 {
     setObjectName("Start_Form");
     setFixedSize(Pixels(6600), Pixels(3510));
-    setFont(sansSerif(8.25, true));
+    setFont(SansFont(8.25, true));
     // The design's colours, whatever the desktop's theme: black texts on a
     // white window, grey buttons.
     QPalette palette = this->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Window, Qt::white);
         palette.setColor(group, QPalette::Base, Qt::white);
-        palette.setColor(group, QPalette::Button, QColor(0xC0, 0xC0, 0xC0));
+        palette.setColor(group, QPalette::Button, Grey);
         for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             palette.setColor(group, role, Qt::black);
     }
@@ -114,28 +79,27 @@ StartWindow::StartWindow(DataFolder dataFolder, QWidget* parent)
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
 
-    const QFont regular = sansSerif(8.25, false);
-    Shape1 = control<QFrame>(this, "Shape1", TwipRect(120, 120, 1935, 2175));
-    Shape1->setFrameShape(QFrame::Box);
-    Label2 = label(this, "Label2", TwipRect(360, 240, 1575, 375), "Quintar II", sansSerif(12, true, true));
+    const QFont regular = SansFont(8.25, false);
+    Shape1 = Shape(this, "Shape1", TwipRect(120, 120, 1935, 2175));
+    Label2 = Label(this, "Label2", TwipRect(360, 240, 1575, 375), "Quintar II", SansFont(12, true, false, true));
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2->setStyleSheet("color: black");
-    Picture1 = control<QLabel>(this, "Picture1", TwipRect(600, 840, 975, 975));
-    Label1 = label(this, "Label1", TwipRect(2400, 120, 4095, 375), "Schl\xFCssel-Vergleichskatalog", sansSerif(13.5, false));
-    Text1 = label(this, "Text1", TwipRect(2400, 600, 3855, 1695), "", font());
+    Picture1 = MakeControl<QLabel>(this, "Picture1", TwipRect(600, 840, 975, 975));
+    Label1 = Label(this, "Label1", TwipRect(2400, 120, 4095, 375), "Schl\xFCssel-Vergleichskatalog", SansFont(13.5, false));
+    Text1 = Label(this, "Text1", TwipRect(2400, 600, 3855, 1695), "", font());
     Text1->setWordWrap(true);
     Text1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label3 = label(this, "Label3", TwipRect(240, 2400, 735, 255), "Quintar", regular);
+    Label3 = Label(this, "Label3", TwipRect(240, 2400, 735, 255), "Quintar", regular);
     // The two first sizes reach to the next caption (placed 1215 wide), so a
     // catalogue of some megabytes shows its size whole.
-    Label6 = label(this, "Label6", TwipRect(960, 2400, 1440, 255), "", regular);
-    Label4 = label(this, "Label4", TwipRect(2400, 2400, 735, 255), "Motolog", regular);
-    Label7 = label(this, "Label7", TwipRect(3120, 2400, 1440, 255), "", regular);
-    Label5 = label(this, "Label5", TwipRect(4560, 2400, 615, 255), "Picture", regular);
-    Label8 = label(this, "Label8", TwipRect(5160, 2400, 1335, 255), "", regular);
-    Command1 = button(this, "Command1", TwipRect(120, 2760, 2055, 615), "&Quintar");
-    Command2 = button(this, "Command2", TwipRect(2280, 2760, 2055, 615), "&Motolog");
-    Command3 = button(this, "Command3", TwipRect(4440, 2760, 2055, 615), "&Ende");
+    Label6 = Label(this, "Label6", TwipRect(960, 2400, 1440, 255), "", regular);
+    Label4 = Label(this, "Label4", TwipRect(2400, 2400, 735, 255), "Motolog", regular);
+    Label7 = Label(this, "Label7", TwipRect(3120, 2400, 1440, 255), "", regular);
+    Label5 = Label(this, "Label5", TwipRect(4560, 2400, 615, 255), "Picture", regular);
+    Label8 = Label(this, "Label8", TwipRect(5160, 2400, 1335, 255), "", regular);
+    Command1 = Button(this, "Command1", TwipRect(120, 2760, 2055, 615), "&Quintar");
+    Command2 = Button(this, "Command2", TwipRect(2280, 2760, 2055, 615), "&Motolog");
+    Command3 = Button(this, "Command3", TwipRect(4440, 2760, 2055, 615), "&Ende");
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(LogoAnimation::IntervalMs);

@@ -1,6 +1,6 @@
 #include "vehicle/vehicle_window.h"
 
-#include "catalogue/catalogue_widgets.h"
+#include "look/look.h"
 #include "catalogue/page_list.h"
 #include "catalogue/blank_details.h"
 #include "chart/chart_print.h"
@@ -37,18 +37,6 @@ namespace {
 constexpr int MaxNoteLength = 32000;
 constexpr const char* NoLeadingKey = "                    "; // 20 blanks
 
-const QColor Red(0xFF, 0x00, 0x00);
-
-// A frame of a panel: grey, without a border of its own.
-QFrame* GreyFrame(QWidget* parent, const char* name, const QRect& rect)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setGeometry(rect);
-    SetBackground(frame, Grey);
-    return frame;
-}
-
 PageList* PageColumn(QWidget* parent, const char* name, const QRect& rect, bool keepsFocus)
 {
     auto* list = new PageList(vehicle::PageSize, parent);
@@ -59,19 +47,6 @@ PageList* PageColumn(QWidget* parent, const char* name, const QRect& rect, bool 
     list->setTextElideMode(Qt::ElideNone);
     list->setKeepsFocus(keepsFocus);
     return list;
-}
-
-QLabel* RedLabel(QWidget* parent, const char* name, const char* text, const QRect& rect)
-{
-    auto* label = new QLabel(ToQString(text), parent);
-    label->setObjectName(name);
-    label->setGeometry(rect);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(SansFont(8.25, true, false, true));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Red);
-    label->setPalette(palette);
-    return label;
 }
 
 store::Table* NotesOrNull(AppState& state)
@@ -208,18 +183,16 @@ void VehicleWindow::buildControls()
     List6 = PageColumn(Frame2, "List6", TwipRect(1560, 720, 255, 3345), false);
     List6->MakeMarkerColumn();
     Label6 = Heading(Frame2, "Label6", TwipRect(1920, 120, 2175, 495), "Profil :");
-    Picture1 = new PictureArea(Frame2);
-    Picture1->setObjectName("Picture1");
-    Picture1->setGeometry(TwipRect(1920, 720, 2175, 4095));
+    Picture1 = MakeControl<PictureArea>(Frame2, "Picture1", TwipRect(1920, 720, 2175, 4095));
     Picture2 = LogoPicture(Frame2, "Picture2");
     Picture2->move(Pixels(2400), Pixels(2160));
 
     Shape2 = Shape(Frame2, "Shape2", TwipRect(120, 4200, 1695, 1575));
-    Label8 = RedLabel(Frame2, "Label8", "T\xFCr  Lenkrad", TwipRect(120, 4320, 1695, 255));
+    Label8 = RedLabel(Frame2, "Label8", TwipRect(120, 4320, 1695, 255), "T\xFCr  Lenkrad");
     Command2 = Button(Frame2, "Command2", TwipRect(240, 4680, 615, 255), "<");
     Shape5 = Shape(Frame2, "Shape5", TwipRect(840, 4680, 255, 255));
     Command3 = Button(Frame2, "Command3", TwipRect(1080, 4680, 615, 255), ">");
-    Label5 = RedLabel(Frame2, "Label5", "Label5", TwipRect(120, 5040, 1695, 255));
+    Label5 = RedLabel(Frame2, "Label5", TwipRect(120, 5040, 1695, 255), "Label5");
     Command4 = Button(Frame2, "Command4", TwipRect(240, 5400, 615, 255), "<");
     Shape6 = Shape(Frame2, "Shape6", TwipRect(840, 5400, 255, 255));
     Command5 = Button(Frame2, "Command5", TwipRect(1080, 5400, 615, 255), ">");

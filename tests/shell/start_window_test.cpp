@@ -1,5 +1,5 @@
+#include "look/logo_artwork.h"
 #include "shell/app_state.h"
-#include "shell/logo_artwork.h"
 #include "shell/start_window.h"
 #include "shell_fixture.h"
 
@@ -25,7 +25,7 @@ QString fromLatin1(const char* text)
 
 QImage cellImage(int cell)
 {
-    return LogoStrip()
+    return LogoStrip(LogoAnimation::Columns, LogoAnimation::Rows, LogoAnimation::CellWidth, LogoAnimation::CellHeight)
         .copy(LogoAnimation::cellLeft(cell), LogoAnimation::cellTop(cell), LogoAnimation::CellWidth,
               LogoAnimation::CellHeight)
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);

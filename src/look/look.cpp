@@ -1,7 +1,6 @@
-#include "catalogue/catalogue_widgets.h"
+#include "look/look.h"
 
-#include "platform/dialog_service.h"
-#include "shell/logo_artwork.h"
+#include "look/logo_artwork.h"
 #include "text/win1252.h"
 
 #include <QApplication>
@@ -9,9 +8,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -19,14 +15,6 @@
 namespace quintar {
 
 namespace {
-
-template <typename Control>
-Control* Place(Control* control, const char* name, const QRect& geometry)
-{
-    control->setObjectName(QString::fromUtf8(name));
-    control->setGeometry(geometry);
-    return control;
-}
 
 // The start window's key over the program's name, navy on grey.
 QPixmap CatalogueLogo()
@@ -67,18 +55,55 @@ void SetBackground(QWidget* widget, const QColor& colour)
     widget->setAutoFillBackground(true);
 }
 
+void ApplyDesignColours(QWidget& window)
+{
+    QPalette palette = window.palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, Grey);
+        palette.setColor(group, QPalette::Button, Grey);
+        palette.setColor(group, QPalette::Base, Grey);
+        palette.setColor(group, QPalette::AlternateBase, Grey);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, Qt::black);
+    }
+    window.setPalette(palette);
+    // Text boxes are white, as on the design.
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (!child->inherits("QLineEdit") && !child->inherits("QPlainTextEdit"))
+            continue;
+        QPalette box = child->palette();
+        box.setColor(QPalette::Base, Qt::white);
+        box.setColor(QPalette::Text, Qt::black);
+        child->setPalette(box);
+    }
+}
+
 QFrame* RaisedPanel(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* panel = Place(new QFrame(parent), name, geometry);
+    auto* panel = Placed(new QFrame(parent), name, geometry);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(2);
     SetBackground(panel, Grey);
     return panel;
 }
 
+QFrame* GroupFrame(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* frame = MakeControl<QFrame>(parent, name, geometry);
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    return frame;
+}
+
+QFrame* GreyFrame(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* frame = MakeControl<QFrame>(parent, name, geometry);
+    SetBackground(frame, Grey);
+    return frame;
+}
+
 QLabel* Heading(QWidget* parent, const char* name, const QRect& geometry, const char* caption, double points)
 {
-    auto* label = Place(new QLabel(ToQString(caption), parent), name, geometry);
+    auto* label = Placed(new QLabel(ToQString(caption), parent), name, geometry);
     label->setFont(SansFont(points, true, true, true));
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
@@ -88,10 +113,33 @@ QLabel* Heading(QWidget* parent, const char* name, const QRect& geometry, const 
     return label;
 }
 
+QLabel* Label(QWidget* parent, const char* name, const QRect& geometry, const char* caption, const QFont& font)
+{
+    auto* label = Placed(new QLabel(ToQString(caption), parent), name, geometry);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* RedLabel(QWidget* parent, const char* name, const QRect& geometry, const char* caption)
+{
+    auto* label = Label(parent, name, geometry, caption, SansFont(8.25, true, false, true));
+    label->setAlignment(Qt::AlignCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Red);
+    label->setPalette(palette);
+    return label;
+}
+
 QPushButton* Button(QWidget* parent, const char* name, const QRect& geometry, const char* caption)
 {
-    auto* button = Place(new QPushButton(ToQString(caption), parent), name, geometry);
-    button->setFont(SansFont(8.25, false));
+    return Button(parent, name, geometry, caption, SansFont(8.25, false));
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QRect& geometry, const char* caption,
+                    const QFont& font)
+{
+    auto* button = Placed(new QPushButton(ToQString(caption), parent), name, geometry);
+    button->setFont(font);
     // Enter belongs to the key map, never to a default button.
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -100,7 +148,7 @@ QPushButton* Button(QWidget* parent, const char* name, const QRect& geometry, co
 
 QFrame* Shape(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* shape = Place(new QFrame(parent), name, geometry);
+    auto* shape = Placed(new QFrame(parent), name, geometry);
     shape->setFrameStyle(QFrame::Box | QFrame::Plain);
     shape->setLineWidth(1);
     shape->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -108,11 +156,17 @@ QFrame* Shape(QWidget* parent, const char* name, const QRect& geometry)
     return shape;
 }
 
+QLineEdit* TextBox(QWidget* parent, const char* name, const QRect& geometry, const QFont& font)
+{
+    auto* box = MakeControl<QLineEdit>(parent, name, geometry);
+    box->setFont(font);
+    return box;
+}
+
 QLineEdit* SearchBox(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* box = Place(new QLineEdit(parent), name, geometry);
+    auto* box = TextBox(parent, name, geometry, SansFont(9.75, true));
     box->setMaxLength(30);
-    box->setFont(SansFont(9.75, true));
     box->hide();
     return box;
 }
@@ -141,31 +195,6 @@ void CentreOnScreen(QWidget& window)
 void CentreOver(QWidget& widget, const QWidget& area)
 {
     widget.move(area.x() + (area.width() - widget.width()) / 2, area.y() + (area.height() - widget.height()) / 2);
-}
-
-void InstallKeyPreview(QWidget& window)
-{
-    window.installEventFilter(&window);
-    for (QWidget* child : window.findChildren<QWidget*>()) {
-        if (qobject_cast<QMenu*>(child) || qobject_cast<QMenuBar*>(child))
-            continue;
-        // Only a control that can hold the focus receives keys.
-        if (child->focusPolicy() != Qt::NoFocus)
-            child->installEventFilter(&window);
-    }
-}
-
-void CatalogueWindowActivated(QWidget& window)
-{
-    if (QWidget* start = window.parentWidget())
-        start->window()->hide();
-}
-
-void ShowNoteInBox(QPlainTextEdit* box, const std::optional<std::string>& note)
-{
-    const QString text = note ? QString::fromStdString(*note) : QString();
-    if (box->toPlainText() != text)
-        box->setPlainText(text);
 }
 
 } // namespace quintar

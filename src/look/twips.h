@@ -1,8 +1,7 @@
 #pragma once
 
 // Window geometry is designed in twips (1/1440 inch); 15 twips are one pixel
-// at 96 dpi, and Qt scales for high-density screens. Header only: the start
-// window and the picture import window use it too.
+// at 96 dpi, and Qt scales for high-density screens.
 
 #include <QRect>
 

@@ -1,6 +1,4 @@
-#include "shell/logo_artwork.h"
-
-#include "shell/logo_animation.h"
+#include "look/logo_artwork.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -30,23 +28,23 @@ QPainterPath LogoKeyShape()
     return (bow - hole).united(blade);
 }
 
-QImage LogoStrip()
+QImage LogoStrip(int columns, int rows, int cellWidth, int cellHeight)
 {
-    QImage strip(LogoAnimation::StripWidth, LogoAnimation::StripHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage strip(columns * cellWidth, rows * cellHeight, QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::transparent);
     QPainter painter(&strip);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath key = LogoKeyShape();
-    for (int cell = 0; cell < LogoAnimation::CellCount; ++cell) {
-        const QPointF centre(LogoAnimation::cellLeft(cell) + LogoAnimation::CellWidth / 2.0,
-                             LogoAnimation::cellTop(cell) + LogoAnimation::CellHeight / 2.0);
+    const int cells = columns * rows;
+    for (int cell = 0; cell < cells; ++cell) {
+        const QPointF centre((cell % columns) * cellWidth + cellWidth / 2.0, (cell / columns) * cellHeight + cellHeight / 2.0);
         painter.save();
         painter.translate(centre);
         // the lock cylinder the key turns in
         painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.5));
         painter.setBrush(QColor(0xC0, 0xC0, 0xC0));
         painter.drawEllipse(QPointF(0, 0), 7, 7);
-        painter.rotate(cell * 360.0 / LogoAnimation::CellCount);
+        painter.rotate(cell * 360.0 / cells);
         painter.translate(-12, 0);
         painter.setPen(QPen(QColor(0x60, 0x40, 0x00), 1.2));
         painter.setBrush(QColor(0xE0, 0xB0, 0x20));
