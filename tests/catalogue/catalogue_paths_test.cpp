@@ -12,8 +12,10 @@
 #include "picture/picture_area.h"
 #include "store/catalogue_schema.h"
 #include "support/catalogue_fixture.h"
+#include "support/dark_desktop.h"
 #include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
+#include "support/store_lock.h"
 #include "text/win1252.h"
 #include "vehicle/vehicle_window.h"
 
@@ -52,28 +54,6 @@ std::string First(const QListWidget* list)
 {
     return list->count() > 0 ? FromQString(list->item(0)->text()) : std::string("(empty)");
 }
-
-// A second process holding a write transaction on a store until released.
-class LockHolder {
-public:
-    explicit LockHolder(const std::string& storePath)
-    {
-        process_.start(QStringLiteral(STORE_LOCK_HOLDER), {QString::fromStdString(storePath)});
-        locked_ = process_.waitForReadyRead(10000) && process_.readLine().trimmed() == "locked";
-    }
-    ~LockHolder()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-        process_.waitForFinished();
-    }
-    bool locked() const { return locked_; }
-
-private:
-    QProcess process_;
-    bool locked_ = false;
-};
 
 // Another program: runs `program` with `arguments` to its end; its exit code.
 int RunProgram(const char* program, const QStringList& arguments)
@@ -644,7 +624,7 @@ TEST_F(CataloguePathsTest, AMenuOrAnotherWindowWhileTypingIsNoLeave)
 
             // The note box, with the notes store held by another program.
             {
-                LockHolder other(state().Notes.database->Path());
+                StoreLockHolder other(state().Notes.database->Path());
                 ASSERT_TRUE(other.locked());
                 dialogs.clear();
                 QTest::mouseClick(note->viewport(), Qt::LeftButton);
@@ -728,7 +708,7 @@ TEST_F(CataloguePathsTest, ANoteThatCannotBeStoredWhenTheMenuShowsThePageStaysIn
         QDialog& w = vehicleWindow ? static_cast<QDialog&>(*vehicles) : static_cast<QDialog&>(*keyBlanks);
         QPlainTextEdit* note = typeAtTheNoteEnd(w, vehicleWindow ? "Text3" : "Text2", " typed");
         {
-            LockHolder other(state().Notes.database->Path());
+            StoreLockHolder other(state().Notes.database->Path());
             ASSERT_TRUE(other.locked());
             // The key-blank window's page then starts at the other blank.
             QMenu* menu = in<QMenu>(&w, "mm_anbieter");
@@ -762,7 +742,7 @@ TEST_F(CataloguePathsTest, GeneralSearchWhileANoteIsTypedLeavesTheBoxOnce)
     QTest::mouseClick(note->viewport(), Qt::LeftButton);
     QTest::keyClicks(note, "typed");
     {
-        LockHolder other(state().Notes.database->Path());
+        StoreLockHolder other(state().Notes.database->Path());
         ASSERT_TRUE(other.locked());
         dialogs.answerNext(MessageAnswer::No); // Discard
         QTest::keyClick(note, Qt::Key_F2);
@@ -815,13 +795,7 @@ TEST_F(CataloguePathsTest, ADarkDesktopThemeKeepsTheDesignColours)
     catalogue->addKeyBlanks({{{"ERR", "E01"}, {"BOE", "B1"}, {"SIL", "S01"}}});
     catalogue->addPicture("E01", CatalogueFixture::SolidPictureFile(40, 6));
     catalogue->addVehicle({"ONE", "90", "99", "T1", {"E01", "", "", "", ""}, "AUTO"});
-    const QPalette desktop = QApplication::palette();
-    QPalette dark = desktop;
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
-        dark.setColor(role, QColor(0x20, 0x20, 0x20));
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
-    QApplication::setPalette(dark);
+    const DarkDesktopTheme dark;
 
     const QColor grey(0xC0, 0xC0, 0xC0);
     for (bool vehicleWindow : {false, true}) {
@@ -849,7 +823,6 @@ TEST_F(CataloguePathsTest, ADarkDesktopThemeKeepsTheDesignColours)
         EXPECT_GT(light, black) << "on its light area";
     }
     closeWindows();
-    QApplication::setPalette(desktop);
 }
 
 // (j) Another program deletes rows under the page, or replaces the whole

@@ -11,6 +11,7 @@
 #include "shell/start_window.h"
 #include "store/catalogue_schema.h"
 #include "support/catalogue_fixture.h"
+#include "support/dark_desktop.h"
 #include "support/label_fit.h"
 #include "support/scripted_dialogs.h"
 #include "vehicle/vehicle_window.h"
@@ -148,13 +149,7 @@ TEST_F(StartWindowLabelsTest, SizesOfRealCataloguesFit)
 // background and black texts, as the catalogue windows do.
 TEST_F(StartWindowLabelsTest, DarkDesktopThemeKeepsTheLightBackgroundAndBlackTexts)
 {
-    const QPalette desktop = QApplication::palette();
-    QPalette dark = desktop;
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
-        dark.setColor(role, QColor(0x20, 0x20, 0x20));
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        dark.setColor(role, QColor(0xF0, 0xF0, 0xF0));
-    QApplication::setPalette(dark);
+    const test::DarkDesktopTheme dark;
 
     createCatalogueStores();
     StartWindow window(programDirectory());
@@ -174,7 +169,6 @@ TEST_F(StartWindowLabelsTest, DarkDesktopThemeKeepsTheLightBackgroundAndBlackTex
     for (const QLabel* label : window.findChildren<QLabel*>())
         EXPECT_LT(label->palette().color(QPalette::WindowText).lightness(), 64) << label->objectName().toStdString();
     window.close();
-    QApplication::setPalette(desktop);
 }
 
 } // namespace

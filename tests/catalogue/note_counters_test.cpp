@@ -14,6 +14,7 @@
 #include "support/catalogue_fixture.h"
 #include "support/postgres_server.h"
 #include "support/scripted_dialogs.h"
+#include "support/store_lock.h"
 #include "vehicle/vehicle_window.h"
 
 #include <QApplication>
@@ -297,25 +298,16 @@ public:
 class LockedFile final : public Outage {
 public:
     explicit LockedFile(std::string store) : store_(std::move(store)) {}
-    ~LockedFile() override { end(); }
     void begin() override
     {
-        process_.start(QStringLiteral(STORE_LOCK_HOLDER), {QString::fromStdString(store_)});
-        ASSERT_TRUE(process_.waitForReadyRead(10000) && process_.readLine().trimmed() == "locked");
+        holder_.emplace(store_);
+        ASSERT_TRUE(holder_->locked());
     }
-    void end() override
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-        process_.waitForFinished();
-    }
+    void end() override { holder_.reset(); }
 
 private:
     std::string store_;
-    QProcess process_;
+    std::optional<StoreLockHolder> holder_;
 };
 
 class StoppedServer final : public Outage {

@@ -5,8 +5,7 @@
 #include "shell/start_window.h"
 #include "shell/shell_fixture.h"
 #include "store/catalogue_schema.h"
-
-#include <QProcess>
+#include "support/store_lock.h"
 
 #include <sqlite3.h>
 
@@ -99,17 +98,13 @@ TEST_F(NotAStoreTest, StartUpReportsItOnceAndLeavesTheFileAlone)
 TEST_F(NotAStoreTest, AStoreHeldExclusivelyByAnotherProgramEndsStartUpAfterTheBoundedWait)
 {
     createAllStores();
-    QProcess other;
-    other.start(QStringLiteral(STORE_LOCK_HOLDER),
-                {QString::fromStdString(dataFile(schema::NotesStore)), QStringLiteral("exclusive")});
-    ASSERT_TRUE(other.waitForReadyRead(10000));
-    ASSERT_EQ(other.readLine().trimmed(), "locked");
+    StoreLockHolder other(dataFile(schema::NotesStore), StoreLockHolder::Mode::Exclusive);
+    ASSERT_TRUE(other.locked());
     {
         StartWindow window(programDirectory());
         EXPECT_FALSE(window.load());
     }
-    other.closeWriteChannel();
-    other.waitForFinished(10000);
+    other.release();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Stop);
     EXPECT_NE(dialogs.boxes[0].text.find("gesperrt"), std::string::npos) << dialogs.boxes[0].text;

@@ -5,11 +5,11 @@
 
 #include "catalogue/blank_details.h"
 #include "keyblank/keyblank_window_support.h"
+#include "support/store_lock.h"
 
 #include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -18,31 +18,6 @@
 
 namespace quintar::test {
 namespace {
-
-// A second process writing to a store (its transaction open) until released.
-class LockHolder {
-public:
-    explicit LockHolder(const std::string& storePath)
-    {
-        process_.start(QStringLiteral(STORE_LOCK_HOLDER), {QString::fromStdString(storePath)});
-        locked_ = process_.waitForReadyRead(10000) && process_.readLine().trimmed() == "locked";
-    }
-    ~LockHolder() { release(); }
-    bool locked() const { return locked_; }
-    void release()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-        process_.waitForFinished();
-    }
-
-private:
-    QProcess process_;
-    bool locked_ = false;
-};
 
 // The key-blank window fixture, with the note box itself at hand.
 class NotesLockTest : public KeyBlankWindowTest {
@@ -73,7 +48,7 @@ TEST_F(NotesLockTest, ALockHeldByAnotherProgramKeepsTheTextAndTheStoredNote)
         open();
         ASSERT_EQ(noteEdit()->toPlainText().toStdString(), c.stored.value_or(""));
 
-        LockHolder other(catalogue.dir().file("NOTIZ.MDB"));
+        StoreLockHolder other(catalogue.dir().file("NOTIZ.MDB"));
         ASSERT_TRUE(other.locked());
         dialogs.clear();
         focusNoteBox();
