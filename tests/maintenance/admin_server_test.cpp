@@ -212,6 +212,84 @@ TEST_F(AdminServerTest, PushCopiesTheCatalogueMergesNotesAndRefusesAFilledServer
     EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), 3); // heading and two rows
 }
 
+// Push carries the demo mark: the server refuses real rows beside the
+// invented ones exactly as the folder does, until delete-all empties it.
+TEST_F(AdminServerTest, PushCarriesTheDemoMarkAndTheServerRefusesMixingAsAFolderDoes)
+{
+    fillFolder(3, {});
+    const QString data = QString::fromStdString(folder.dir());
+    ASSERT_EQ(admin({"--data", data, "mark-demo"}).status, 0);
+    const QString dbf = QString::fromStdString(config.file("PREISE.DBF"));
+    test::WriteDbf(dbf.toStdString(), test::KeyBlankDbf({{{"BOE", "ECHT1"}}}));
+    const AdminRun inFolder = admin({"--data", data, "import-keyblanks", dbf});
+    EXPECT_EQ(inFolder.status, 2);
+    EXPECT_NE(inFolder.err.find("holds the demo catalogue"), std::string::npos) << inFolder.err;
+
+    const AdminRun push = admin({"--server", uri(), "push", "--from", data});
+    ASSERT_EQ(push.status, 0) << push.err;
+    for (const char* store : {"QUINTAR.MDB", "MOBILARO.MDB"}) {
+        auto db = store::OpenServerDatabase(address(), store);
+        EXPECT_TRUE(HasDemoMarker(*db)) << store;
+    }
+    const AdminRun onServer = admin({"--server", uri(), "import-keyblanks", dbf});
+    EXPECT_EQ(onServer.status, inFolder.status);
+    EXPECT_EQ(onServer.err, inFolder.err);
+    EXPECT_EQ(serverRows("QUINTAR.MDB", "QUINTAR"), 3);
+
+    // Emptied, the store is no demo any more and takes the list.
+    ASSERT_EQ(admin({"--server", uri(), "delete-keyblanks", "--yes"}).status, 0);
+    const AdminRun imported = admin({"--server", uri(), "import-keyblanks", dbf});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(serverRows("QUINTAR.MDB", "QUINTAR"), 1);
+    auto db = store::OpenServerDatabase(address(), "QUINTAR.MDB");
+    EXPECT_FALSE(HasDemoMarker(*db));
+}
+
+// push --replace keeps what was granted on the tables it makes anew, and
+// leaves the number index built: a role that may only read still reads, and
+// its first find needs no rebuild (which it could not write). What such a
+// role may not change is refused as read-only.
+TEST_F(AdminServerTest, PushReplaceKeepsTheGrantsAndLeavesTheNumberIndexBuilt)
+{
+    fillFolder(3, {{"\x03" "BOE1", "eins"}});
+    const QString data = QString::fromStdString(folder.dir());
+    ASSERT_EQ(admin({"--server", uri(), "push", "--from", data}).status, 0);
+    const std::string leser = "leser_" + server.name();
+    server.execute("CREATE ROLE " + leser + " LOGIN;"
+                   "GRANT USAGE ON SCHEMA quintar, mobilaro, picture, notiz TO " + leser + ";"
+                   "GRANT SELECT ON ALL TABLES IN SCHEMA quintar, mobilaro, picture, notiz TO " + leser);
+    const QString readerUri = QString::fromStdString(TestServer().uri(server.name(), leser));
+    const AdminRun before = admin({"--server", readerUri, "export", "keyblanks"});
+    ASSERT_EQ(before.status, 0) << before.err;
+
+    const AdminRun replace = admin({"--server", uri(), "push", "--from", data, "--replace"});
+    ASSERT_EQ(replace.status, 0) << replace.err;
+    {
+        auto db = store::OpenServerDatabase(address(), "QUINTAR.MDB");
+        EXPECT_TRUE(finder::NumberIndexCurrent(*db));
+    }
+    const AdminRun after = admin({"--server", readerUri, "export", "keyblanks"});
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, before.out);
+    const AdminRun found = admin({"--server", readerUri, "find", "BOE1"});
+    ASSERT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, admin({"--data", data, "find", "BOE1"}).out);
+    const AdminRun vehicles = admin({"--server", readerUri, "export", "vehicles"});
+    EXPECT_EQ(vehicles.status, 0) << vehicles.err;
+
+    auto notes = store::OpenServerDatabase(store::ServerAddress(readerUri.toStdString()), "NOTIZ.MDB");
+    auto n = notes->OpenTable("NOTIZ");
+    try {
+        n->AddNew();
+        n->SetValue("BEZEICHNUNG", "\x03" "CEA2");
+        n->SetValue("NOTIZ", "nicht erlaubt");
+        n->Update();
+        ADD_FAILURE() << "a role that may only read stored a note";
+    } catch (const store::StoreError& e) {
+        EXPECT_EQ(e.Kind(), store::StoreErrorKind::ReadOnly) << e.what();
+    }
+}
+
 TEST_F(AdminServerTest, AKilledPushLeavesTheServerAsItWas)
 {
     fillFolder(60000, {});
