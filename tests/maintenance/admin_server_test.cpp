@@ -319,6 +319,60 @@ TEST_F(AdminServerTest, AKilledPushLeavesTheServerAsItWas)
     EXPECT_FALSE(store::ServerDatabaseExists(address(), "NOTIZ.MDB"));
 }
 
+// The server stopped (pg_ctl stop) in the middle of an import: the output
+// says how many rows the import committed, as many as the server keeps, and
+// the one line of the message names the file and the row; nothing of libpq's own.
+TEST_F(AdminServerTest, AnImportTheServerStopsSaysWhatItCommittedTheFileAndTheRow)
+{
+    test::PostgresServer own = test::PostgresServer::Start();
+    struct StopAtEnd {
+        test::PostgresServer& server;
+        ~StopAtEnd() { server.Stop(); }
+    } stop{own};
+    own.execute("postgres", "CREATE DATABASE halted TEMPLATE template0");
+    const QString halted = QString::fromStdString(own.uri("halted"));
+    ASSERT_EQ(admin({"--server", halted, "create"}).status, 0);
+    constexpr int Rows = 100000;
+    std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+    for (int i = 0; i < Rows; ++i)
+        rows.push_back({{"BOE", "B" + std::to_string(i)}, {"ERR", "E" + std::to_string(i)}});
+    const std::string dbf = folder.file("PREISE.DBF");
+    test::WriteDbf(dbf, test::KeyBlankDbf(rows));
+    const auto committedRows = [&] {
+        PGconn* watch = PQconnectdb(own.uri("halted").c_str());
+        PGresult* r = PQexec(watch, "SELECT count(*) FROM quintar.t_quintar");
+        const std::int64_t count = PQntuples(r) == 1 ? std::stoll(PQgetvalue(r, 0, 0)) : -1;
+        PQclear(r);
+        PQfinish(watch);
+        return count;
+    };
+
+    QProcess import;
+    import.setProcessEnvironment(environment());
+    import.start(QUINTAR_ADMIN_PROGRAM, {"--server", halted, "import-keyblanks", QString::fromStdString(dbf)});
+    ASSERT_TRUE(import.waitForStarted());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (committedRows() < 2000 && std::chrono::steady_clock::now() < deadline && import.state() == QProcess::Running)
+        QThread::msleep(5);
+    ASSERT_EQ(import.state(), QProcess::Running) << "the import ended before the server was stopped";
+    own.Halt();
+    ASSERT_TRUE(import.waitForFinished(60000));
+    const std::string out = import.readAllStandardOutput().toStdString();
+    const std::string err = import.readAllStandardError().toStdString();
+    own.Resume();
+
+    const std::int64_t committed = committedRows();
+    EXPECT_GE(committed, 2000);
+    EXPECT_LT(committed, Rows);
+    EXPECT_EQ(import.exitCode(), 2) << err;
+    EXPECT_EQ(out, "stored " + std::to_string(committed) + " rows in QUINTAR.MDB\n");
+    const std::string named = "quintar-admin: Import aus PREISE.DBF, Zeile ";
+    ASSERT_EQ(err.rfind(named, 0), 0u) << err;
+    EXPECT_GT(std::stoll(err.substr(named.size())), committed) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.find("FATAL"), std::string::npos) << err;
+}
+
 TEST_F(AdminServerTest, DeleteAllEmptiesTheTableButRefusesWhileAnotherCounterImports)
 {
     fillFolder(3, {});
