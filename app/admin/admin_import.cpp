@@ -50,7 +50,6 @@ int RunImport(const AdminContext& context, std::vector<std::string> arguments, c
         arguments.erase(perRowOption);
     if (arguments.size() != 1)
         return Fail(std::string(command) + " takes one argument");
-    std::int64_t before = 0;
     try {
         OpenCatalogue target = OpenCatalogueTable(context, storeFile, tableName);
         // The demo's invented numbers must never stand beside a real list.
@@ -58,7 +57,6 @@ int RunImport(const AdminContext& context, std::vector<std::string> arguments, c
             return Fail(std::string(storeFile) + " holds the demo catalogue; empty it first with quintar-admin " +
                         (storeFile == std::string(schema::KeyBlankStore) ? "delete-keyblanks" : "delete-vehicles") +
                         " --yes");
-        before = target.table->RecordCount();
         StopOnTerminationSignals();
         const store::ServerImportLock importing(*target.database);
         ProgressBar bar;
@@ -75,8 +73,9 @@ int RunImport(const AdminContext& context, std::vector<std::string> arguments, c
             return 0;
         } catch (const maintenance::ImportError& e) {
             bar.finish();
-            // Rows committed before the failure stay; say how many.
-            std::cout << Stored(target.table->RecordCount() - before, storeFile);
+            // Rows committed before the failure stay; say how many, as the
+            // import counted them: the store may be gone (a server stopped).
+            std::cout << Stored(e.rowsCommitted(), storeFile);
             return Fail(Utf8(e.what()));
         }
     } catch (const store::StoreError& e) {

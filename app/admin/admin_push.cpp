@@ -1,6 +1,7 @@
 #include "admin/admin_command.h"
 #include "admin/admin_support.h"
 
+#include "finder/number_index.h"
 #include "store/server_push.h"
 
 #include <iostream>
@@ -28,7 +29,11 @@ int PushCommand(const AdminContext& context, const std::vector<std::string>& arg
         from += '/';
     try {
         const store::ServerAddress server(context.server);
-        const store::PushReport report = store::PushToServer(server, from, replace);
+        // The number index goes up current: no counter rebuilds it at its first search.
+        const store::PushReport report = store::PushToServer(server, from, replace, [](store::Database& keyBlanks) {
+            if (!finder::NumberIndexCurrent(keyBlanks))
+                finder::NumberIndexBuilder(keyBlanks).Finish();
+        });
         std::cout << report.keyBlanks << " key blanks, " << report.vehicles << " vehicles, " << report.pictures
                   << " pictures and " << report.notesAdded << " notes pushed to " << Utf8(server.Display()) << "\n";
         if (!report.noteConflicts.empty()) {

@@ -351,6 +351,16 @@ private:
 
     bool Open()
     {
+        // Another program changed the store's tables (a push makes them
+        // anew, or drops an index the folder it came from lacked): the
+        // cursors kept here may stand on tables that are gone.
+        const std::uint64_t schema = db_.Backend().SchemaGeneration();
+        if (schema != schemaSeen_) {
+            schemaSeen_ = schema;
+            entries_.reset();
+            marker_.reset();
+            keyBlanks_.reset();
+        }
         if (entries_ && entries_->IsOpen() && marker_ && marker_->IsOpen())
             return true;
         entries_.reset();
@@ -369,6 +379,7 @@ private:
     std::unique_ptr<Table> keyBlanks_;
     std::optional<bool> complete_; // the marker, as last read or written here
     std::uint64_t markerGeneration_ = 0; // the store's read generation when it was read
+    std::uint64_t schemaSeen_ = 0;       // the store's schema generation when the cursors were opened
     bool current_ = false;
     std::uint64_t othersSeen_ = 0; // the server's count of others' changes when last looked at
     std::uint64_t pauseGeneration_ = NumberIndexPause::Generation();

@@ -106,7 +106,10 @@ public:
             throw;
         }
         open_.reset();
+        committed_ += rows_;
     }
+    // Rows of the import committed so far, of `stored` rows stored.
+    std::int64_t committed(std::int64_t stored) const { return commits_ ? committed_ : stored; }
     // After a failure: keeps the good rows of the batch when it can.
     void commitWhatIsGood() noexcept
     {
@@ -119,7 +122,8 @@ public:
 private:
     const BatchCommits* commits_;
     std::optional<store::Transaction> open_;
-    std::int64_t rows_ = 0;
+    std::int64_t rows_ = 0;      // stored in the open batch
+    std::int64_t committed_ = 0; // in batches committed
     std::chrono::steady_clock::time_point started_;
 };
 
@@ -144,6 +148,12 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
     ImportResult result;
     result.sourceRows = reader->rowCount();
     Batch batch(commits);
+    // The failure, with the rows committed before it.
+    const auto failed = [&](std::int64_t row, const std::string& reason) {
+        ImportError error(title, row, reason);
+        error.setRowsCommitted(batch.committed(result.rowsStored));
+        return error;
+    };
     std::string cell;
     for (;;) {
         try {
@@ -151,7 +161,7 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
                 break;
         } catch (const DbaseError& e) {
             batch.commitWhatIsGood();
-            throw ImportError(title, reader->rowsRead() + 1, e.problem());
+            throw failed(reader->rowsRead() + 1, e.problem());
         }
         try {
             batch.beforeRow();
@@ -171,7 +181,7 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
         } catch (const std::exception& e) {
             CancelRow(target);
             batch.commitWhatIsGood();
-            throw ImportError(title, reader->rowsRead(), e.what());
+            throw failed(reader->rowsRead(), e.what());
         }
         ++result.rowsStored;
         if (progress)
@@ -184,7 +194,7 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
     try {
         batch.commit();
     } catch (const std::exception& e) {
-        throw ImportError(title, reader->rowsRead(), e.what());
+        throw failed(reader->rowsRead(), e.what());
     }
     return result;
 }

@@ -32,11 +32,16 @@ public:
     // when the failure is about the whole file.
     std::int64_t row() const { return row_; }
     const std::string& reason() const { return reason_; }
+    // Rows of the import committed before it stopped, as the import counted
+    // them (never asked of a store that may be gone).
+    std::int64_t rowsCommitted() const { return rowsCommitted_; }
+    void setRowsCommitted(std::int64_t rows) { rowsCommitted_ = rows; }
 
 private:
     std::string fileTitle_;
     std::int64_t row_;
     std::string reason_;
+    std::int64_t rowsCommitted_ = 0;
 };
 
 struct ImportResult {

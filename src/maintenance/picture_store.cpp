@@ -130,8 +130,11 @@ ImportResult ImportPictures(const std::string& folder, const std::vector<std::st
             StoreRow(ReadPictureRow(folder, name, nameSize), target);
             ++result.rowsStored;
         } catch (const ImportError& e) {
-            if (policy == BadPictureFile::RefuseFolder)
-                throw;
+            if (policy == BadPictureFile::RefuseFolder) {
+                ImportError stopped = e; // every picture before it is committed
+                stopped.setRowsCommitted(result.rowsStored);
+                throw stopped;
+            }
             result.skipped.push_back(e);
         }
         ++done;

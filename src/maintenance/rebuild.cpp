@@ -147,6 +147,9 @@ void DropTableAndCompact(OpenStore& store, Catalogue catalogue)
         store::EmptyServerTable(db, tableName, [&] {
             if (catalogue == Catalogue::KeyBlanks)
                 finder::EmptyNumberIndex(db); // empty with the table, in its transaction
+            // What is imported next is no demo.
+            if (db.FindTableDef(DemoMarkerTableName))
+                db.DeleteTableDef(DemoMarkerTableName);
         });
         store.table->Close();
         store.table = store.database->OpenTable(tableName);

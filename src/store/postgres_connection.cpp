@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace quintar::store {
 
@@ -318,6 +319,10 @@ void PostgresConnection::AppendTableDef(const TableDef& def)
         for (std::size_t i = 0; i < def.Fields.size(); ++i)
             columns += ", c" + std::to_string(i) + " bytea";
         Run("CREATE TABLE " + table + "(" + columns + ")");
+        // A table made anew keeps what was granted on the one it replaces.
+        if (const auto granted = droppedGrants_.find(Fold(def.Name)); granted != droppedGrants_.end())
+            for (const std::string& grant : granted->second)
+                Run(grant);
         const PgResult r = Run("INSERT INTO " + quotedSchema_ + ".quintar_tables(name, fold) VALUES($1, $2) RETURNING seq",
                                {def.Name, Fold(def.Name)});
         const std::int64_t seq = r.Int64(0, 0);
@@ -401,10 +406,39 @@ void PostgresConnection::DeleteTableDef(const std::string& name)
     const auto seq = FindTableSeq(name);
     if (!seq)
         throw StoreError("Tabelle nicht gefunden: " + name + " (" + path_ + ")", StoreErrorKind::NotFound);
+    std::vector<std::string> grants = GrantsOn(PhysicalTable(name));
     ChangeSchema([&] {
         Run("DROP TABLE " + PhysicalTable(name)); // its indexes and triggers go with it
         Run("DELETE FROM " + quotedSchema_ + ".quintar_tables WHERE seq = $1", {std::to_string(*seq)}, "i");
     });
+    if (grants.empty())
+        droppedGrants_.erase(Fold(name));
+    else
+        droppedGrants_[Fold(name)] = std::move(grants);
+}
+
+// What roles other than the owner may do with a table, as the GRANT
+// statements that give it to them again. Role names come quoted from the
+// server; privileges are taken only from the known words.
+std::vector<std::string> PostgresConnection::GrantsOn(const std::string& physicalTable)
+{
+    const PgResult r = Run("SELECT a.privilege_type,"
+                           " CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(g.rolname) END, a.is_grantable"
+                           " FROM pg_catalog.pg_class c CROSS JOIN LATERAL aclexplode(c.relacl) a"
+                           " LEFT JOIN pg_catalog.pg_roles g ON g.oid = a.grantee WHERE c.oid = $1::regclass"
+                           " AND a.grantee <> c.relowner AND (a.grantee = 0 OR g.oid IS NOT NULL)",
+                           {physicalTable}, "t");
+    static const std::set<std::string> privileges{"SELECT", "INSERT", "UPDATE", "DELETE",
+                                                  "TRUNCATE", "REFERENCES", "TRIGGER"};
+    std::vector<std::string> grants;
+    for (int i = 0; i < r.Rows(); ++i) {
+        const std::string privilege = r.Bytes(i, 0);
+        if (!privileges.count(privilege))
+            continue;
+        grants.push_back("GRANT " + privilege + " ON " + physicalTable + " TO " + r.Bytes(i, 1)
+                         + (r.Data(i, 2)[0] ? " WITH GRANT OPTION" : ""));
+    }
+    return grants;
 }
 
 // --- transactions

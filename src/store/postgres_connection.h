@@ -13,6 +13,7 @@
 #include "store/server_address.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,7 @@ private:
     void TakeNotifications(bool read);
     template <typename F> void ChangeSchema(F&& change);
     std::optional<std::int64_t> FindTableSeq(const std::string& name);
+    std::vector<std::string> GrantsOn(const std::string& physicalTable);
     TableDef LoadTableDef(std::int64_t seq, const std::string& name);
     void AppendIndexTo(std::int64_t seq, const TableDef& def, const Index& index);
     void CreateSchema();
@@ -117,6 +119,9 @@ private:
     std::string path_;
     std::uint64_t othersChanges_ = 0;
     std::uint64_t generation_ = 0; // the session's connection this store last used
+    // What DeleteTableDef found granted on a table, to grant again when a
+    // table of that name is made anew (a push, a rebuilt number index).
+    std::map<std::string, std::vector<std::string>> droppedGrants_;
 };
 
 } // namespace quintar::store

@@ -2,6 +2,7 @@
 
 #include "store/catalogue_schema.h"
 #include "store/definitions.h"
+#include "store/demo_marker.h"
 #include "store/libpq_functions.h"
 #include "store/postgres_connection.h"
 #include "store/server_schema.h"
@@ -15,24 +16,31 @@ namespace quintar::store {
 
 namespace {
 
-// Rows into one table through COPY in PostgreSQL's binary format.
+// Rows into one table through COPY in PostgreSQL's binary format, with
+// their row identities when `withIds` (the number index names rows by them).
 class CopyIn {
 public:
-    CopyIn(PgSession& session, const std::string& table, std::size_t fieldCount, const std::string& where)
-        : session_(session), where_(where)
+    CopyIn(PgSession& session, const std::string& table, std::size_t fieldCount, const std::string& where,
+           bool withIds = false)
+        : session_(session), where_(where), withIds_(withIds)
     {
-        std::string columns;
+        std::string columns = withIds ? "id" : "";
         for (std::size_t i = 0; i < fieldCount; ++i)
-            columns += (i ? "," : "") + std::string("c") + std::to_string(i);
+            columns += (columns.empty() ? "" : ",") + std::string("c") + std::to_string(i);
         session_.CopyBegin("COPY " + table + "(" + columns + ") FROM STDIN WITH (FORMAT binary)", where_);
         buffer_.append("PGCOPY\n\377\r\n\0", 11);
         Int32(0); // flags
         Int32(0); // header extension
     }
 
-    void Row(const std::vector<std::optional<std::string>>& values)
+    void Row(const std::vector<std::optional<std::string>>& values, std::int64_t id = 0)
     {
-        Int16(static_cast<std::uint16_t>(values.size()));
+        Int16(static_cast<std::uint16_t>(values.size() + (withIds_ ? 1 : 0)));
+        if (withIds_) {
+            Int32(8);
+            Int32(static_cast<std::uint32_t>(static_cast<std::uint64_t>(id) >> 32));
+            Int32(static_cast<std::uint32_t>(id & 0xFFFFFFFF));
+        }
         for (const auto& value : values) {
             if (!value) {
                 Int32(0xFFFFFFFFu);
@@ -68,6 +76,7 @@ private:
 
     PgSession& session_;
     std::string where_;
+    bool withIds_;
     std::string buffer_;
 };
 
@@ -100,15 +109,14 @@ std::shared_ptr<PostgresConnection> OpenOrCreate(const std::shared_ptr<PgSession
     return store;
 }
 
-// The table anew on the server with the folder's rows: definition, COPY,
-// then its indexes.
-std::int64_t CopyTable(PostgresConnection& server, const std::string& directory, const char* storeFile,
-                       const char* tableName)
+// The table anew on the server with the folder's rows under their row
+// identities: definition (what was granted on the table it replaces is
+// granted again), COPY, then its indexes. Returns the rows copied.
+std::int64_t CopyTable(PostgresConnection& server, Database& source, const std::string& tableName)
 {
-    std::unique_ptr<Database> source = Database::OpenDatabase(directory + storeFile);
-    const std::optional<TableDef> def = source->FindTableDef(tableName);
+    const std::optional<TableDef> def = source.FindTableDef(tableName);
     if (!def)
-        throw StoreError(std::string("Tabelle nicht gefunden: ") + tableName + " (" + PathText(directory + storeFile) + ")",
+        throw StoreError("Tabelle nicht gefunden: " + tableName + " (" + PathText(source.Path()) + ")",
                          StoreErrorKind::NotFound);
     if (server.FindTableDef(tableName))
         server.DeleteTableDef(tableName);
@@ -116,25 +124,46 @@ std::int64_t CopyTable(PostgresConnection& server, const std::string& directory,
     bare.Indexes.clear();
     server.AppendTableDef(bare);
 
-    std::unique_ptr<Table> rows = source->OpenTable(tableName);
+    std::unique_ptr<Table> rows = source.OpenTable(tableName);
     // The count trigger would keep every copied row a second time to count
     // them: the table is new in this transaction, so the count is set once.
     const std::string table = server.PhysicalTable(tableName);
     server.Run("ALTER TABLE " + table + " DISABLE TRIGGER quintar_insert");
-    CopyIn copy(server.Session(), table, def->Fields.size(), server.Path());
+    CopyIn copy(server.Session(), table, def->Fields.size(), server.Path(), true);
     std::int64_t count = 0;
     for (rows->MoveFirst(); !rows->EOF(); rows->MoveNext()) {
-        copy.Row(RowOf(*rows, def->Fields.size()));
+        copy.Row(RowOf(*rows, def->Fields.size()), rows->GetBookmark());
         ++count;
     }
     copy.Finish();
+    rows->Close();
     server.Run("ALTER TABLE " + table + " ENABLE TRIGGER quintar_insert");
     server.Run("UPDATE " + server.Schema() + ".quintar_tables SET row_count = $1 WHERE fold = $2",
                {std::to_string(count), Fold(tableName)}, "ib");
-    rows->Close();
-    source->Close();
+    // New rows are numbered after the copied ones.
+    server.Run("SELECT setval(pg_get_serial_sequence($1, 'id'), coalesce((SELECT max(id) FROM " + table
+                   + "), 0) + 1, false)",
+               {table}, "t");
     for (const Index& index : def->Indexes)
         server.AppendIndex(tableName, index);
+    return count;
+}
+
+// The folder's store onto the server: its catalogue table, and the tables
+// kept beside it (the demo mark, the number index) as the folder has them:
+// one the folder lacks goes from the server too. Returns the catalogue's rows.
+std::int64_t CopyStore(PostgresConnection& server, const std::string& directory, const char* storeFile,
+                       const char* tableName, const std::vector<const char*>& besides)
+{
+    std::unique_ptr<Database> source = Database::OpenDatabase(directory + storeFile);
+    const std::int64_t count = CopyTable(server, *source, tableName);
+    for (const char* table : besides) {
+        if (source->FindTableDef(table))
+            CopyTable(server, *source, table);
+        else if (server.FindTableDef(table))
+            server.DeleteTableDef(table);
+    }
+    source->Close();
     return count;
 }
 
@@ -185,7 +214,8 @@ void MergeNotes(PostgresConnection& server, const std::string& directory, PushRe
 
 } // namespace
 
-PushReport PushToServer(const ServerAddress& server, const std::string& directory, bool replace)
+PushReport PushToServer(const ServerAddress& server, const std::string& directory, bool replace,
+                        const std::function<void(Database&)>& completeKeyBlanks)
 {
     std::shared_ptr<PgSession> session = PgSession::Connect(server);
     // A table's rows go in one COPY, its index in one statement.
@@ -209,14 +239,18 @@ PushReport PushToServer(const ServerAddress& server, const std::string& director
                 || ServerRows(*pictures, schema::PictureTableName) > 0))
             throw StoreError("Der Server " + server.Display()
                              + " enth\xE4lt schon einen Katalog; mit --replace wird er ersetzt.");
-        report.keyBlanks = CopyTable(*keyBlanks, directory, schema::KeyBlankStore, schema::KeyBlankTableName);
-        // The server's number index covered the rows replaced: dropped, so the
-        // first program to open the store sees it stale and builds it anew.
-        for (const char* table : {schema::NumberIndexTableName, schema::NumberIndexMarkerTableName})
-            if (keyBlanks->FindTableDef(table))
-                keyBlanks->DeleteTableDef(table);
-        report.vehicles = CopyTable(*vehicles, directory, schema::VehicleStore, schema::VehicleTableName);
-        report.pictures = CopyTable(*pictures, directory, schema::PictureStore, schema::PictureTableName);
+        // The number index goes with the rows it indexes, under their row
+        // identities, so the server's is as current as the folder's.
+        report.keyBlanks = CopyStore(*keyBlanks, directory, schema::KeyBlankStore, schema::KeyBlankTableName,
+                                     {DemoMarkerTableName, schema::NumberIndexTableName,
+                                      schema::NumberIndexMarkerTableName});
+        if (completeKeyBlanks) {
+            Database store(keyBlanks); // closes the key-blank store when done with it
+            completeKeyBlanks(store);
+        }
+        report.vehicles =
+            CopyStore(*vehicles, directory, schema::VehicleStore, schema::VehicleTableName, {DemoMarkerTableName});
+        report.pictures = CopyStore(*pictures, directory, schema::PictureStore, schema::PictureTableName, {});
         MergeNotes(*notes, directory, report);
         session->CommitTrans();
     } catch (...) {

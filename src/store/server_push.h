@@ -3,6 +3,7 @@
 // Uploads the catalogue of a data folder to the server: quintar-admin push.
 
 #include "store/server_address.h"
+#include "store/store.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,11 +22,16 @@ struct PushReport {
 };
 
 // Copies QUINTAR, MOBILARO and PICTURE of the SQLite stores in `directory`
-// onto the server, and adds the notes of NOTIZ.MDB (when there is one) whose
+// onto the server with the tables kept beside them (the demo mark, the
+// number index), and adds the notes of NOTIZ.MDB (when there is one) whose
 // keys the server lacks. One transaction: rows by COPY, then the indexes; a
-// failed or killed push leaves the server as it was. Refuses (StoreError)
-// when the server holds key blanks, vehicles or pictures already, unless
-// `replace`, and while another counter imports.
-PushReport PushToServer(const ServerAddress& server, const std::string& directory, bool replace);
+// failed or killed push leaves the server as it was. A table replaced keeps
+// what was granted on it. `completeKeyBlanks` runs on the server's key-blank
+// store in the same transaction once its tables are in (the number index
+// brought up to date). Refuses (StoreError) when the server holds key
+// blanks, vehicles or pictures already, unless `replace`, and while another
+// counter imports.
+PushReport PushToServer(const ServerAddress& server, const std::string& directory, bool replace,
+                        const std::function<void(Database&)>& completeKeyBlanks = {});
 
 } // namespace quintar::store

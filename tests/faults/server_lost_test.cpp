@@ -5,7 +5,9 @@
 // vehicle window refreshes and outlives a lost server the same way.
 
 #include "catalogue/blank_details.h"
+#include "finder/number_index.h"
 #include "keyblank/keyblank_window_support.h"
+#include "maintenance/dbf_writer.h"
 #include "store/catalogue_schema.h"
 #include "store/server_push.h"
 #include "store/server_store.h"
@@ -16,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +232,49 @@ TEST_F(ServerWindowTest, DeleteAllThroughTheWindowIsRefusedWhileAnotherCounterIm
     EXPECT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 0);
     EXPECT_TRUE(rows("List1").empty());
+}
+
+// Another program pushes a folder over the server while this counter is
+// open, its number index built and kept: the counter's next import goes
+// through the first time, and the number index follows it.
+TEST_F(ServerWindowTest, TheFirstImportAfterAnotherProgramsPushGoesThrough)
+{
+    addBlanks(5);
+    TestDatabase database;
+    const store::ServerAddress server(database.uri());
+    moveCatalogueTo(server);
+    // As the program does: the index kept by every change, built by the finder's upkeep.
+    store::Database& keyBlanks = *catalogue.state().KeyBlanks.database;
+    finder::KeepNumberIndex(keyBlanks);
+    while (!finder::KeptIndexOf(keyBlanks)->Step(std::chrono::milliseconds(200))) {
+    }
+    open();
+    unlockMaintenance();
+    TempDir files;
+    const auto import = [&](const std::string& name, const std::string& number) {
+        const std::string path = files.file(name);
+        WriteDbf(path, KeyBlankDbf({{{"BOE", number}}}));
+        idle();
+        dialogs.clear();
+        dialogs.chooseFile(path);
+        dialogs.answerNext(MessageAnswer::Yes);
+        item("mm_datei_import")->trigger();
+        EXPECT_EQ(dialogs.boxes.size(), 1u) << (dialogs.boxes.empty() ? "" : dialogs.boxes.back().text); // the question only
+    };
+    import("EINS.DBF", "N1");
+    ASSERT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 6);
+
+    // A folder without a number index, pushed by quintar-admin.
+    QProcess push;
+    push.start(QUINTAR_ADMIN, {"--server", QString::fromStdString(database.uri()), "push", "--from",
+                               QString::fromStdString(catalogue.dir().dir()), "--replace"});
+    ASSERT_TRUE(push.waitForFinished(60000));
+    ASSERT_EQ(push.exitCode(), 0) << push.readAllStandardError().toStdString();
+
+    import("ZWEI.DBF", "N2");
+    EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 6);
+    EXPECT_TRUE(finder::NumberIndexCurrent(keyBlanks));
+    EXPECT_TRUE(finder::KeptIndexOf(keyBlanks)->Step(std::chrono::milliseconds(200)));
 }
 
 TEST_F(ServerWindowTest, AStoppedServerGivesOneMessageAndTheTypedNoteStays)

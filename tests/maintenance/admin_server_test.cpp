@@ -212,6 +212,84 @@ TEST_F(AdminServerTest, PushCopiesTheCatalogueMergesNotesAndRefusesAFilledServer
     EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), 3); // heading and two rows
 }
 
+// Push carries the demo mark: the server refuses real rows beside the
+// invented ones exactly as the folder does, until delete-all empties it.
+TEST_F(AdminServerTest, PushCarriesTheDemoMarkAndTheServerRefusesMixingAsAFolderDoes)
+{
+    fillFolder(3, {});
+    const QString data = QString::fromStdString(folder.dir());
+    ASSERT_EQ(admin({"--data", data, "mark-demo"}).status, 0);
+    const QString dbf = QString::fromStdString(config.file("PREISE.DBF"));
+    test::WriteDbf(dbf.toStdString(), test::KeyBlankDbf({{{"BOE", "ECHT1"}}}));
+    const AdminRun inFolder = admin({"--data", data, "import-keyblanks", dbf});
+    EXPECT_EQ(inFolder.status, 2);
+    EXPECT_NE(inFolder.err.find("holds the demo catalogue"), std::string::npos) << inFolder.err;
+
+    const AdminRun push = admin({"--server", uri(), "push", "--from", data});
+    ASSERT_EQ(push.status, 0) << push.err;
+    for (const char* store : {"QUINTAR.MDB", "MOBILARO.MDB"}) {
+        auto db = store::OpenServerDatabase(address(), store);
+        EXPECT_TRUE(HasDemoMarker(*db)) << store;
+    }
+    const AdminRun onServer = admin({"--server", uri(), "import-keyblanks", dbf});
+    EXPECT_EQ(onServer.status, inFolder.status);
+    EXPECT_EQ(onServer.err, inFolder.err);
+    EXPECT_EQ(serverRows("QUINTAR.MDB", "QUINTAR"), 3);
+
+    // Emptied, the store is no demo any more and takes the list.
+    ASSERT_EQ(admin({"--server", uri(), "delete-keyblanks", "--yes"}).status, 0);
+    const AdminRun imported = admin({"--server", uri(), "import-keyblanks", dbf});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(serverRows("QUINTAR.MDB", "QUINTAR"), 1);
+    auto db = store::OpenServerDatabase(address(), "QUINTAR.MDB");
+    EXPECT_FALSE(HasDemoMarker(*db));
+}
+
+// push --replace keeps what was granted on the tables it makes anew, and
+// leaves the number index built: a role that may only read still reads, and
+// its first find needs no rebuild (which it could not write). What such a
+// role may not change is refused as read-only.
+TEST_F(AdminServerTest, PushReplaceKeepsTheGrantsAndLeavesTheNumberIndexBuilt)
+{
+    fillFolder(3, {{"\x03" "BOE1", "eins"}});
+    const QString data = QString::fromStdString(folder.dir());
+    ASSERT_EQ(admin({"--server", uri(), "push", "--from", data}).status, 0);
+    const std::string leser = "leser_" + server.name();
+    server.execute("CREATE ROLE " + leser + " LOGIN;"
+                   "GRANT USAGE ON SCHEMA quintar, mobilaro, picture, notiz TO " + leser + ";"
+                   "GRANT SELECT ON ALL TABLES IN SCHEMA quintar, mobilaro, picture, notiz TO " + leser);
+    const QString readerUri = QString::fromStdString(TestServer().uri(server.name(), leser));
+    const AdminRun before = admin({"--server", readerUri, "export", "keyblanks"});
+    ASSERT_EQ(before.status, 0) << before.err;
+
+    const AdminRun replace = admin({"--server", uri(), "push", "--from", data, "--replace"});
+    ASSERT_EQ(replace.status, 0) << replace.err;
+    {
+        auto db = store::OpenServerDatabase(address(), "QUINTAR.MDB");
+        EXPECT_TRUE(finder::NumberIndexCurrent(*db));
+    }
+    const AdminRun after = admin({"--server", readerUri, "export", "keyblanks"});
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, before.out);
+    const AdminRun found = admin({"--server", readerUri, "find", "BOE1"});
+    ASSERT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, admin({"--data", data, "find", "BOE1"}).out);
+    const AdminRun vehicles = admin({"--server", readerUri, "export", "vehicles"});
+    EXPECT_EQ(vehicles.status, 0) << vehicles.err;
+
+    auto notes = store::OpenServerDatabase(store::ServerAddress(readerUri.toStdString()), "NOTIZ.MDB");
+    auto n = notes->OpenTable("NOTIZ");
+    try {
+        n->AddNew();
+        n->SetValue("BEZEICHNUNG", "\x03" "CEA2");
+        n->SetValue("NOTIZ", "nicht erlaubt");
+        n->Update();
+        ADD_FAILURE() << "a role that may only read stored a note";
+    } catch (const store::StoreError& e) {
+        EXPECT_EQ(e.Kind(), store::StoreErrorKind::ReadOnly) << e.what();
+    }
+}
+
 TEST_F(AdminServerTest, AKilledPushLeavesTheServerAsItWas)
 {
     fillFolder(60000, {});
@@ -239,6 +317,60 @@ TEST_F(AdminServerTest, AKilledPushLeavesTheServerAsItWas)
 
     EXPECT_FALSE(store::ServerDatabaseExists(address(), "QUINTAR.MDB"));
     EXPECT_FALSE(store::ServerDatabaseExists(address(), "NOTIZ.MDB"));
+}
+
+// The server stopped (pg_ctl stop) in the middle of an import: the output
+// says how many rows the import committed, as many as the server keeps, and
+// the one line of the message names the file and the row; nothing of libpq's own.
+TEST_F(AdminServerTest, AnImportTheServerStopsSaysWhatItCommittedTheFileAndTheRow)
+{
+    test::PostgresServer own = test::PostgresServer::Start();
+    struct StopAtEnd {
+        test::PostgresServer& server;
+        ~StopAtEnd() { server.Stop(); }
+    } stop{own};
+    own.execute("postgres", "CREATE DATABASE halted TEMPLATE template0");
+    const QString halted = QString::fromStdString(own.uri("halted"));
+    ASSERT_EQ(admin({"--server", halted, "create"}).status, 0);
+    constexpr int Rows = 100000;
+    std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+    for (int i = 0; i < Rows; ++i)
+        rows.push_back({{"BOE", "B" + std::to_string(i)}, {"ERR", "E" + std::to_string(i)}});
+    const std::string dbf = folder.file("PREISE.DBF");
+    test::WriteDbf(dbf, test::KeyBlankDbf(rows));
+    const auto committedRows = [&] {
+        PGconn* watch = PQconnectdb(own.uri("halted").c_str());
+        PGresult* r = PQexec(watch, "SELECT count(*) FROM quintar.t_quintar");
+        const std::int64_t count = PQntuples(r) == 1 ? std::stoll(PQgetvalue(r, 0, 0)) : -1;
+        PQclear(r);
+        PQfinish(watch);
+        return count;
+    };
+
+    QProcess import;
+    import.setProcessEnvironment(environment());
+    import.start(QUINTAR_ADMIN_PROGRAM, {"--server", halted, "import-keyblanks", QString::fromStdString(dbf)});
+    ASSERT_TRUE(import.waitForStarted());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (committedRows() < 2000 && std::chrono::steady_clock::now() < deadline && import.state() == QProcess::Running)
+        QThread::msleep(5);
+    ASSERT_EQ(import.state(), QProcess::Running) << "the import ended before the server was stopped";
+    own.Halt();
+    ASSERT_TRUE(import.waitForFinished(60000));
+    const std::string out = import.readAllStandardOutput().toStdString();
+    const std::string err = import.readAllStandardError().toStdString();
+    own.Resume();
+
+    const std::int64_t committed = committedRows();
+    EXPECT_GE(committed, 2000);
+    EXPECT_LT(committed, Rows);
+    EXPECT_EQ(import.exitCode(), 2) << err;
+    EXPECT_EQ(out, "stored " + std::to_string(committed) + " rows in QUINTAR.MDB\n");
+    const std::string named = "quintar-admin: Import aus PREISE.DBF, Zeile ";
+    ASSERT_EQ(err.rfind(named, 0), 0u) << err;
+    EXPECT_GT(std::stoll(err.substr(named.size())), committed) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.find("FATAL"), std::string::npos) << err;
 }
 
 TEST_F(AdminServerTest, DeleteAllEmptiesTheTableButRefusesWhileAnotherCounterImports)
