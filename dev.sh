@@ -5,6 +5,7 @@
 #   ./dev.sh sanitize   the same tests built with AddressSanitizer and UBSan
 #   ./dev.sh fuzz [SECONDS]  build the fuzz targets with clang, run each (at most SECONDS, default 120)
 #   ./dev.sh package    install packages, build what the package holds, make the Debian package ./quintar_<version>_<arch>.deb
+#   ./dev.sh lint       install clang-tidy and clang-format, build, check src/ and app/ with clang-tidy (.ci/lint)
 #   ./dev.sh deps|build also work on their own
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -17,6 +18,8 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
 
 # clang and its libFuzzer runtime, for ./dev.sh fuzz only.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+# The checkers of .ci/lint and .ci/format, for ./dev.sh lint only.
+LINT_PACKAGES=(clang-tidy-14 clang-format-14)
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -100,9 +103,10 @@ case "${1:-}" in
               ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan ;;
     fuzz) deps; deps "${FUZZ_PACKAGES[@]}"; fuzz "${2:-120}" ;;
     package) deps; build build "${PROGRAMS_ONLY[@]}"; package ;;
+    lint) deps; deps "${LINT_PACKAGES[@]}"; build build "${WITH_TESTS[@]}"; .ci/lint build ;;
     start) deps; configure build "${PROGRAMS_ONLY[@]}"
            cmake --build build -j "$(nproc)" --target quintar demo_catalogue
            # The program's folder holds "VB" nowhere, so it reads the stores beside it.
            exec build/app/quintar ;;
-    *) sed -n '2,8p' "$0"; exit 2 ;;
+    *) sed -n '2,9p' "$0"; exit 2 ;;
 esac

@@ -102,6 +102,7 @@ std::optional<std::string> ParseTargets(const std::string& list, std::vector<int
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 int ChartCommand(const AdminContext& context, const std::vector<std::string>& arguments)
 {
     chart::ChartRequest request;

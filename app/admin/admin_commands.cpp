@@ -132,6 +132,7 @@ int prepareFolder(const AdminCommand& command, const DataFolder& folder)
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 int RunAdmin(const std::vector<std::string>& arguments, const AdminProgram& program)
 {
     std::string requested;

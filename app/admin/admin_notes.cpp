@@ -37,6 +37,7 @@ bool SplitKey(const std::string& key, std::string& code, std::string& number)
 // The records of RFC 4180 CSV (quoted fields may hold commas, quotes and
 // line breaks; lines end in LF or CRLF). Throws std::runtime_error naming
 // the line of a quote left open.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 std::vector<std::vector<std::string>> ReadCsv(const std::string& text, std::vector<int>& lines)
 {
     std::vector<std::vector<std::string>> records;
@@ -139,6 +140,7 @@ struct ImportedNote {
     std::string key, code, number, text;
 };
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 int ImportNotes(const AdminContext& context, const std::string& file, bool overwrite)
 {
     std::ifstream in(file, std::ios::binary);

@@ -57,6 +57,7 @@ bool EmptyOrMissing(const std::string& folder)
 } // namespace
 
 // pull --to DIR: the catalogue and the notes into a new or empty folder.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 int PullCommand(const AdminContext& context, const std::vector<std::string>& arguments)
 {
     if (arguments.size() != 2 || arguments[0] != "--to" || arguments[1].empty())

@@ -288,7 +288,7 @@ void SetLanguageCaptions(const std::array<QAction*, 5>& items, const MenuCaption
 
 std::string NormaliseSearchBox(QLineEdit& box)
 {
-    const std::string text = UpperCase1252(TrimBlanks(FromQString(box.text())));
+    std::string text = UpperCase1252(TrimBlanks(FromQString(box.text())));
     box.setText(ToQString(text));
     return text;
 }

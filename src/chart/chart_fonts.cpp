@@ -8,7 +8,7 @@ namespace quintar::chart {
 QString ChartFontFamily()
 {
     static const QString family = [] {
-        const QString wanted = QStringLiteral("DejaVu Sans");
+        QString wanted = QStringLiteral("DejaVu Sans");
         if (!QFontDatabase::families().contains(wanted)) {
             for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
                 QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") +

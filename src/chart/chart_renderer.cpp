@@ -506,6 +506,7 @@ private:
 public:
     // Lays the pages out (the first walk) or paints them (the second, once
     // the frame paints); both walk the same steps. False when cancelled.
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
     bool walk()
     {
         const bool counting = !frame_.painter() && frame_.pagesStarted() == 0 && pageRows_.pages.empty();

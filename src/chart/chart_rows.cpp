@@ -111,16 +111,15 @@ bool VehicleRows::Next(VehicleChartRow& row)
             const std::string stored = vehicle::ReadStored(*vehicles_, vehicle::LockFieldName(lock + 1));
             std::string& blank = row.blanks[static_cast<std::size_t>(lock)];
             row.errebi[static_cast<std::size_t>(lock)] = TrimBlanks(UnscrambleText(stored));
-            if (vehicle::IsEmptyLock(stored))
-                blank.clear();
-            else if (to_ == ErrebiSupplier)
-                blank = TrimBlanks(UnscrambleText(stored));
-            else if (vehicle::SeekBlankOfLock(*keyBlanks_, stored))
-                blank = Plain(*keyBlanks_, to_);
-            else
-                blank.clear();
-            if (blank.empty() && !vehicle::IsEmptyLock(stored))
-                blank = MissingMark;
+            blank.clear();
+            if (!vehicle::IsEmptyLock(stored)) {
+                if (to_ == ErrebiSupplier)
+                    blank = TrimBlanks(UnscrambleText(stored));
+                else if (vehicle::SeekBlankOfLock(*keyBlanks_, stored))
+                    blank = Plain(*keyBlanks_, to_);
+                if (blank.empty())
+                    blank = MissingMark;
+            }
         }
         vehicles_->MoveNext();
         return true;

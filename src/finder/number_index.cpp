@@ -295,6 +295,7 @@ public:
         return *stored_;
     }
 
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
     void RowChanged(Bookmark row, const store::RowValues* before, const store::RowValues* after) override
     {
         if (builder_)
@@ -517,6 +518,7 @@ template <typename Take> bool NumberIndexBuilder::ReadRows(std::chrono::steady_c
     return true;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 bool NumberIndexBuilder::Step(std::chrono::milliseconds budget)
 {
     const auto until = std::chrono::steady_clock::now() + budget;

@@ -79,6 +79,7 @@ std::string AfterWornFirst(const std::string& first)
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 std::vector<FoundNumber> FindNumber(NumberEntries& entries, const std::string& text1252, std::size_t shown)
 {
     std::vector<FoundNumber> found;

@@ -105,6 +105,7 @@ std::string ToWindows1252(const std::string& text, int codePage)
     return out;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 DbaseReader::DbaseReader(const std::string& path)
     : path_(path)
 {

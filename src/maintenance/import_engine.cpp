@@ -127,6 +127,7 @@ private:
     std::chrono::steady_clock::time_point started_;
 };
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const std::vector<ColumnRule>& rules,
                          const ProgressCallback& progress, const BatchCommits* commits, const CancelCheck& cancelled)
 {

@@ -61,7 +61,7 @@ void FillFolderList(QListWidget* list, const fs::path& folder)
     std::reverse(chain.begin(), chain.end());
     int depth = 0;
     auto add = [list](const fs::path& path, int indent, const std::string& label) {
-        auto* item = new QListWidgetItem(QString(indent * 2, QLatin1Char(' ')) + Shown(label), list);
+        auto* item = new QListWidgetItem(QString(qsizetype(indent) * 2, QLatin1Char(' ')) + Shown(label), list);
         item->setData(Qt::UserRole, Bytes(path.string()));
     };
     for (const fs::path& p : chain) {
@@ -194,6 +194,7 @@ void PictureImportWindow::Command1_Click()
 {
     store::Table& pictures = State().PictureTable();
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(File1->count()));
     for (int i = 0; i < File1->count(); ++i)
         names.push_back(Bytes(File1->item(i)->data(Qt::UserRole)));
     ImportResult result;

@@ -57,7 +57,9 @@ StoredPictureHeader ReadStoredPicture(const std::string& picture)
     for (int offset = FirstEntryOffset; offset < FirstEntryOffset + EntrySize * n; offset += 2)
         wordsInRange = wordsInRange && WordAt(picture, std::size_t(offset)) <= LargestWord;
     // The first word of the value field of entries 2, 3 and 6.
-    auto valueOfEntry = [&](int entry) { return WordAt(picture, std::size_t(FirstEntryOffset + EntrySize * (entry - 1) + 8)); };
+    auto valueOfEntry = [&](int entry) {
+        return WordAt(picture, std::size_t(FirstEntryOffset) + std::size_t(EntrySize) * std::size_t(entry - 1) + 8);
+    };
     header.width = valueOfEntry(2);
     header.height = valueOfEntry(3);
     header.photometric = valueOfEntry(6);

@@ -58,7 +58,7 @@ std::string UserDataDirectory()
 
 std::string WindowsDirectory()
 {
-    const std::string directory = xdgDirectory("XDG_CONFIG_HOME", "/.config");
+    std::string directory = xdgDirectory("XDG_CONFIG_HOME", "/.config");
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     return directory;

@@ -227,6 +227,7 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
     return number > INT_MAX ? INT_MAX : static_cast<int>(number);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& path)
 {

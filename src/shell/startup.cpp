@@ -188,9 +188,9 @@ StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
 
     createNotesStoreIfMissing(state);
 
-    const StoreSizeTexts sizes{StoreSizeText(state.DataDirectory + schema::KeyBlankStore),
-                               StoreSizeText(state.DataDirectory + schema::VehicleStore),
-                               StoreSizeText(state.DataDirectory + schema::PictureStore)};
+    StoreSizeTexts sizes{StoreSizeText(state.DataDirectory + schema::KeyBlankStore),
+                         StoreSizeText(state.DataDirectory + schema::VehicleStore),
+                         StoreSizeText(state.DataDirectory + schema::PictureStore)};
 
     openStore(state.Pictures, state.DataDirectory + schema::PictureStore, schema::PictureTableName);
     openStore(state.Vehicles, state.DataDirectory + schema::VehicleStore, schema::VehicleTableName);
@@ -242,7 +242,7 @@ std::string FormatByteCount(std::uint64_t bytes, const std::string& thousandsSep
 std::string LocaleThousandsSeparator()
 {
     const QString separator = QLocale::system().groupSeparator();
-    const std::string converted = FromQString(separator);
+    std::string converted = FromQString(separator);
     // Some locales group with a narrow no-break space, which Windows-1252 lacks.
     if (separator.isEmpty() || converted.find('?') != std::string::npos)
         return separator.isEmpty() ? std::string() : std::string("\xA0");

@@ -252,6 +252,7 @@ bool Cursor::ReadEnd(bool first)
     return true;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 bool Cursor::StepFrom(bool forward)
 {
     const bool fresh = !deleted_ && RunFresh();

@@ -54,6 +54,7 @@ namespace quintar::store {
     F(PQstatus)
 
 struct LibpqFunctions {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is a function's name, used as a name twice
 #define QUINTAR_LIBPQ_MEMBER(name) decltype(&::name) name = nullptr;
     QUINTAR_LIBPQ_FUNCTIONS(QUINTAR_LIBPQ_MEMBER)
 #undef QUINTAR_LIBPQ_MEMBER

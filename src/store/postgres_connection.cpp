@@ -272,6 +272,7 @@ std::vector<TableDef> PostgresConnection::TableDefs()
 {
     const PgResult r = Run("SELECT seq, name FROM " + quotedSchema_ + ".quintar_tables ORDER BY seq");
     std::vector<TableDef> defs;
+    defs.reserve(static_cast<std::size_t>(r.Rows()));
     for (int i = 0; i < r.Rows(); ++i)
         defs.push_back(LoadTableDef(r.Int64(i, 0), r.Bytes(i, 1)));
     return defs;

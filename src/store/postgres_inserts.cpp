@@ -106,9 +106,10 @@ void PendingInserts::Flush(PgSession& session, const std::string& where)
             params.push_back(BinaryArray(ByteaOid, t.rows, t.hasNull[f], t.columns[f]));
             types += 'A';
         }
-        session.Run("INSERT INTO " + t.table + "(" + columns + ") OVERRIDING SYSTEM VALUE SELECT * FROM unnest(" + arrays
-                        + ")",
-                    params, types, where);
+        std::string insert = "INSERT INTO " + t.table;
+        insert.append("(").append(columns).append(") OVERRIDING SYSTEM VALUE SELECT * FROM unnest(");
+        insert.append(arrays).append(")");
+        session.Run(insert, params, types, where);
     }
 }
 

@@ -57,6 +57,7 @@ void PostgresRowSource::Release()
     statements_.clear();
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 std::string PostgresRowSource::Text(const CursorShape* shape, Query query, unsigned nullKeys, std::string& types) const
 {
     const std::vector<int> none;

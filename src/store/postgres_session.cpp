@@ -71,7 +71,7 @@ Oid TypeOid(char type)
     switch (type) {
     case 'i': return 20;
     case 't': return 25;
-    case 'a': return 1001;
+    case 'a':
     case 'A': return 1001;
     case 'L': return 1016;
     default: return 17;
@@ -127,7 +127,7 @@ public:
     static std::shared_ptr<ServerLink> Of(const ServerAddress& address)
     {
         auto& links = Links();
-        const std::string key = address.Key();
+        const std::string& key = address.Key();
         if (auto known = links[key].lock())
             return known;
         auto link = std::make_shared<ServerLink>(key, address.Display());
@@ -187,6 +187,7 @@ public:
 
     // Connects `sessions` side by side, waiting 5 s at most for them all;
     // the cause of the first failure, or "" when all are connected.
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
     std::string Connect(const std::vector<PgSession*>& sessions)
     {
         struct Attempt {
@@ -513,6 +514,7 @@ void PgSession::Flush(Clock::time_point deadline, const std::string& where)
     }
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 PgResult PgSession::Await(const std::string& where)
 {
     const auto deadline = Clock::now() + answerWait_;

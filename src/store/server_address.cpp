@@ -33,9 +33,7 @@ ServerAddress::ServerAddress(const std::string& uri) : uri_(uri)
         if (keyword == "password" && option->val)
             throw StoreError("Die Server-Adresse enth\xE4lt ein Passwort. Passw\xF6rter stehen nur in ~/.pgpass, "
                              "in der Datei von PGPASSFILE oder in einer Dienstdatei (pg_service.conf).");
-        if (keyword == "host")
-            host_ = value;
-        else if (keyword == "hostaddr" && host_.empty())
+        if (keyword == "host" || (keyword == "hostaddr" && host_.empty()))
             host_ = value;
         else if (keyword == "port")
             port_ = value;

@@ -42,6 +42,7 @@ std::string ImmutableUri(const std::string& path)
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 std::shared_ptr<SqliteConnection> SqliteConnection::Open(const std::string& path, bool create, bool lockFile)
 {
     std::error_code ec;

@@ -77,6 +77,7 @@ std::vector<TableDef> SchemaMetadata::TableDefs() const
             rows.push_back(TableRow{st.Int64(0), st.TextColumn(1)});
     }
     std::vector<TableDef> defs;
+    defs.reserve(rows.size());
     for (const TableRow& r : rows)
         defs.push_back(LoadTableDef(r));
     return defs;

@@ -86,7 +86,7 @@ bool IsVariantSuffix(const std::string& suffix)
 
 std::string PictureBaseName(const std::string& text)
 {
-    const std::string s = UpperCase1252(TrimBlanks(text));
+    std::string s = UpperCase1252(TrimBlanks(text));
     // A P in position 1 or 2 is part of the name, never a variant mark.
     for (std::size_t p = s.size(); p >= 3; --p) {
         if (s[p - 1] != 'P')

@@ -123,6 +123,7 @@ std::string CrossReferenceEntry(store::Table& keyBlanks, const std::string& stor
     return UnscrambleText(ReadStored(keyBlanks, Suppliers()[static_cast<std::size_t>(targetSupplier)].fieldCode));
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 std::optional<store::Bookmark> SearchVehicle(store::Table& vehicles, const std::string& makeText,
                                              const std::string& typeText)
 {
