@@ -2,7 +2,9 @@
 // import and while the import's file dialog is open: it ends cleanly, from
 // its outermost event loop, with the import stopped at a row boundary and
 // status 1 for the import cut short. Run under the sanitizers in CI, where
-// freeing the state under a nested loop shows as a use after free.
+// freeing the state under a nested loop shows as a use after free. Also the
+// same program importing through its file dialog with quintar-admin find run
+// beside it on the same folder.
 
 #include "maintenance/dbf_writer.h"
 #include "store/catalogue_schema.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 
@@ -35,10 +38,17 @@ protected:
         ASSERT_EQ(create.exitCode(), 0);
     }
 
-    // Starts the program, waits for its line (and, given `rowsDone`, for its
-    // import's title to count that many rows), signals it and waits for its end.
-    void signalWhenItSays(QProcess& program, const QStringList& arguments, const std::string& line,
-                          int signal = SIGTERM, int rowsDone = 0)
+    // PREISE.DBF among the sources: blanks E1 ... E`rows` (Errebi numbers).
+    void writePriceList(int rows)
+    {
+        std::vector<std::vector<std::pair<std::string, std::string>>> blanks;
+        for (int i = 1; i <= rows; ++i)
+            blanks.push_back({{"ERR", "E" + std::to_string(i)}});
+        WriteDbf(sources.file("PREISE.DBF"), KeyBlankDbf(blanks));
+    }
+
+    // Starts the program on the data folder.
+    void start(QProcess& program, const QStringList& arguments)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -46,6 +56,14 @@ protected:
         program.setProcessEnvironment(env);
         program.start(SIGNALLED_CATALOGUE, QStringList{QString::fromStdString(data.dir())} + arguments);
         ASSERT_TRUE(program.waitForStarted());
+    }
+
+    // Starts the program, waits for its line (and, given `rowsDone`, for its
+    // import's title to count that many rows), signals it and waits for its end.
+    void signalWhenItSays(QProcess& program, const QStringList& arguments, const std::string& line,
+                          int signal = SIGTERM, int rowsDone = 0)
+    {
+        start(program, arguments);
         std::string said;
         const auto counted = [&said, rowsDone] {
             int done = 0;
@@ -79,10 +97,7 @@ protected:
 TEST_F(SignalTest, DuringAWindowImportTheImportStopsAtARowAndTheProgramEndsCleanlyWithStatus1)
 {
     const int rows = 20000;
-    std::vector<std::vector<std::pair<std::string, std::string>>> blanks;
-    for (int i = 1; i <= rows; ++i)
-        blanks.push_back({{"ERR", "E" + std::to_string(i)}});
-    WriteDbf(sources.file("PREISE.DBF"), KeyBlankDbf(blanks));
+    writePriceList(rows);
 
     QProcess program;
     signalWhenItSays(program, {"import", QString::fromStdString(sources.file("PREISE.DBF"))}, "importing");
@@ -133,6 +148,60 @@ TEST_F(SignalTest, KilledDuringAWindowImportTheStoreKeepsAPrefixOfWholeRows)
     EXPECT_EQ(table->RecordCount(), stored);
     table->Close();
     db->Close();
+}
+
+// The import run as a user runs it, through its file dialog (which lists the
+// data folder first), with quintar-admin find opening the same folder again
+// and again beside it: every find answers, and the import stores every row
+// and ends as it should. A dialog that dropped the window's SQLite locks let
+// the first find take the stores' shared index for unused and rebuild it
+// under the window, which then died mid-import.
+TEST_F(SignalTest, AWindowImportWithFindsBesideItStoresEveryRow)
+{
+    const int rows = 20000;
+    writePriceList(rows);
+
+    QProcess program;
+    start(program, {"import", QString::fromStdString(sources.file("PREISE.DBF")), "dialog"});
+    std::string said;
+    int finds = 0;
+    // Until the window's title, counting while the import runs, is its own again.
+    const auto importEnded = [&said] {
+        const std::size_t counting = said.find('/');
+        return counting != std::string::npos && std::regex_search(said.substr(counting), std::regex("\ntitle [^/\n]*\n"));
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (!importEnded()) {
+        ASSERT_EQ(program.state(), QProcess::Running) << said << program.readAllStandardError().toStdString();
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the import did not end after " << finds << " finds";
+        if (said.find("importing") != std::string::npos) {
+            QProcess find;
+            find.start(QUINTAR_ADMIN, {"--data", QString::fromStdString(data.dir()), "find", "E1", "--limit", "3"});
+            ASSERT_TRUE(find.waitForFinished(60000)) << "find " << finds + 1 << " did not end";
+            // 1: nothing stored yet
+            EXPECT_LE(find.exitCode(), 1) << find.readAllStandardError().toStdString();
+            ++finds;
+            program.waitForReadyRead(50); // what it said meanwhile
+        } else {
+            ASSERT_TRUE(program.waitForReadyRead(120000)) << said << program.readAllStandardError().toStdString();
+        }
+        said += program.readAllStandardOutput().toStdString();
+    }
+    EXPECT_GT(finds, 0);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const std::string err = program.readAllStandardError().toStdString();
+    expectCleanEnd(program, err, 0);
+    EXPECT_EQ(err.find("Import"), std::string::npos) << err; // no box about the import
+
+    auto db = store::Database::OpenDatabase(data.file("QUINTAR.MDB"));
+    EXPECT_EQ(db->OpenTable(schema::KeyBlankTableName)->RecordCount(), rows);
+    db->Close();
+    QProcess find;
+    find.start(QUINTAR_ADMIN, {"--data", QString::fromStdString(data.dir()), "find", "E20000"});
+    ASSERT_TRUE(find.waitForFinished(60000));
+    EXPECT_EQ(find.exitCode(), 0);
+    EXPECT_NE(find.readAllStandardOutput().toStdString().find(",E20000,exact,"), std::string::npos);
 }
 
 TEST_F(SignalTest, WithTheImportFileDialogOpenTheProgramEndsCleanly)

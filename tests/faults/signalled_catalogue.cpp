@@ -2,6 +2,10 @@
 // with the key-blank window open and its import under way, for the signal
 // tests. It prints one line when the moment to signal it has come:
 //   signalled_catalogue DATA import FILE.DBF   "importing" once the import stores rows
+//   signalled_catalogue DATA import FILE.DBF dialog
+//                                              the same, FILE.DBF chosen in the import's
+//                                              own file dialog (typed into its name
+//                                              box) once it has listed DATA
 //   signalled_catalogue DATA dialog            "dialog" while the import's file dialog is open
 // Or it looks a number up in the finder window (Ctrl+F, TEXT typed) and
 // prints each message box as "box: TEXT" and, a second later, the rows found
@@ -44,6 +48,39 @@ public:
     std::optional<std::string> openFile(const quintar::OpenFileRequest&) override { return std::nullopt; }
 };
 
+// The import's file dialog, Qt's own as the program shows it, given `file`
+// once it has had time to list its folder (names, icons and types are
+// fetched in a thread of its own); every box as ImportingDialogs answers it.
+class FileDialogImporting final : public quintar::DialogService {
+public:
+    explicit FileDialogImporting(std::string file) : file_(std::move(file)), boxes_(file_) {}
+    void beep() override {}
+    void setMousePointer(quintar::MousePointer) override {}
+    quintar::MessageAnswer messageBox(const quintar::MessageBoxRequest& request) override
+    {
+        return boxes_.messageBox(request);
+    }
+    std::optional<std::string> openFile(const quintar::OpenFileRequest& request) override
+    {
+        QTimer::singleShot(1500, [file = QString::fromLocal8Bit(file_.c_str())] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (!name)
+                return;
+            // Typed into its name box, as a user would, and Enter.
+            name->setFocus();
+            QTest::keyClicks(name, file);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        return files_.openFile(request);
+    }
+
+private:
+    std::string file_;
+    quintar::test::ImportingDialogs boxes_;
+    quintar::QtDialogService files_;
+};
+
 // Ctrl+F in the window; `text` typed into the finder once it is up.
 void Find(quintar::KeyBlankWindow& window, const QString& text)
 {
@@ -74,7 +111,9 @@ int main(int argc, char** argv)
     quintar::QuintarApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     std::unique_ptr<quintar::DialogService> dialogs;
-    if (importing && argc > 3)
+    if (importing && argc > 4 && std::strcmp(argv[4], "dialog") == 0)
+        dialogs = std::make_unique<FileDialogImporting>(argv[3]);
+    else if (importing && argc > 3)
         dialogs = std::make_unique<quintar::test::ImportingDialogs>(argv[3]);
     else if (finding)
         dialogs = std::make_unique<PrintingDialogs>();
