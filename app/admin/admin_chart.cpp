@@ -41,37 +41,6 @@ const char* const ChartHelp =
     "  --language N          1 English, 2 German, 3 French, 4 Italian, 5 Spanish (default: the setting)\n"
     "  --help                this text\n";
 
-// Qt's remark that a session has no runtime folder says nothing about the chart.
-void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (message.startsWith(QLatin1String("QStandardPaths:")))
-        return;
-    std::cerr << (type == QtDebugMsg || type == QtInfoMsg ? "" : "quintar-admin: ") << message.toLocal8Bit().constData()
-              << "\n";
-}
-
-// Fonts and the PDF writer need a GUI application, never a display.
-std::unique_ptr<QGuiApplication> StartGuiApplication()
-{
-    if (QCoreApplication::instance())
-        return nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietMessages);
-    static int argc = 1;
-    static char name[] = "quintar-admin";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
-
-int DefaultLanguage()
-{
-    AppState settings;
-    settings.WindowsDirectory = WindowsDirectory();
-    ReadSettings(settings);
-    return settings.Language >= 1 && settings.Language <= 5 ? settings.Language : 2;
-}
-
 std::string NameOf(int supplier)
 {
     return Utf8(Suppliers()[static_cast<std::size_t>(supplier)].displayName);
@@ -187,7 +156,7 @@ int ChartCommand(const AdminContext& context, const std::vector<std::string>& ar
         request.fontSize = points;
     }
     if (language.empty()) {
-        request.language = DefaultLanguage();
+        request.language = SettingLanguage();
     } else {
         char* end = nullptr;
         const long n = std::strtol(language.c_str(), &end, 10);

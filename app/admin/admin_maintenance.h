@@ -19,6 +19,7 @@ int LookupCommand(const AdminContext& context, const std::vector<std::string>& a
 int RenderPictureCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 int ChartCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 int MarkDemoCommand(const AdminContext& context, const std::vector<std::string>& arguments);
+int StockCommandMain(const AdminContext& context, const std::vector<std::string>& arguments);
 int SetMaintenanceCodeCommand(const AdminContext& context, const std::vector<std::string>& arguments);
 
 } // namespace quintar::admin

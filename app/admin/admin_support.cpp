@@ -1,11 +1,15 @@
 #include "admin/admin_support.h"
 
 #include "finder/number_index.h"
+#include "platform/directories.h"
+#include "shell/app_state.h"
+#include "shell/settings.h"
 #include "store/catalogue_schema.h"
 #include "store/server_store.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
 
+#include <QGuiApplication>
 #include <QString>
 #include <iostream>
 #include <unistd.h>
@@ -113,6 +117,40 @@ int FindSupplier(const std::string& localText)
             wanted == UpperCase1252(Suppliers()[static_cast<std::size_t>(s)].displayName))
             return s;
     return -1;
+}
+
+namespace {
+
+// Qt's remark that a session has no runtime folder says nothing about the chart.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    std::cerr << (type == QtDebugMsg || type == QtInfoMsg ? "" : "quintar-admin: ") << message.toLocal8Bit().constData()
+              << "\n";
+}
+
+} // namespace
+
+std::unique_ptr<QGuiApplication> StartGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietMessages);
+    static int argc = 1;
+    static char name[] = "quintar-admin";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int SettingLanguage()
+{
+    AppState settings;
+    settings.WindowsDirectory = WindowsDirectory();
+    ReadSettings(settings);
+    return settings.Language >= 1 && settings.Language <= 5 ? settings.Language : 2;
 }
 
 int Fail(const std::string& message, int status)

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class QGuiApplication;
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +60,14 @@ private:
 // The supplier a command-line code names: its field code ("BOE") or its
 // display name ("Börkey"), without regard to case; -1 for none.
 int FindSupplier(const std::string& localText);
+
+// Fonts and the PDF writer need a GUI application, never a display: one on
+// the offscreen platform, its messages said in one line each; null when the
+// process has an application already.
+std::unique_ptr<QGuiApplication> StartGuiApplication();
+
+// The setting Language of MOBILARO.INI (1-5; 2 when it holds another value).
+int SettingLanguage();
 
 // "quintar-admin: " + message on stderr; returns `status`.
 int Fail(const std::string& message, int status = 2);

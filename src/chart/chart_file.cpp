@@ -34,25 +34,22 @@ WriteResult Painted(const ChartResult& painted)
     return result;
 }
 
-ChartResult PaintPdf(QIODevice& out, const QPageLayout& layout, const ChartStores& stores, const ChartRequest& request,
-                     const ChartProgress& progress, const ChartReading& reading)
+ChartResult PaintPdf(QIODevice& out, const QPageLayout& layout, const PdfPainter& paint)
 {
     QPdfWriter writer(&out);
     writer.setPageLayout(layout);
     writer.setResolution(PdfResolution);
-    SetChartMetadata(writer, request);
-    return PaintChart(writer, stores, request, progress, {}, reading);
+    return paint(writer);
 }
 
 // Standard output: a pipe cannot hold back a cancelled chart, so what was
 // written stays written; the status says it is not whole.
-WriteResult WriteToStandardOutput(const QPageLayout& layout, const ChartStores& stores, const ChartRequest& request,
-                                  const ChartProgress& progress, const ChartReading& reading)
+WriteResult WriteToStandardOutput(const QPageLayout& layout, const PdfPainter& paint)
 {
     QFile out;
     if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return {WriteStatus::CannotWrite, 0, out.errorString()};
-    WriteResult result = Painted(PaintPdf(out, layout, stores, request, progress, reading));
+    WriteResult result = Painted(PaintPdf(out, layout, paint));
     if (result.status == WriteStatus::Written && (!out.flush() || out.error() != QFileDevice::NoError))
         return {WriteStatus::CannotWrite, result.pages, out.errorString()};
     return result;
@@ -74,8 +71,16 @@ QString ChartCreator(const ChartRequest& request)
 WriteResult WriteChartPdf(const QString& path, const QPageLayout& layout, const ChartStores& stores,
                           const ChartRequest& request, const ChartProgress& progress, const ChartReading& reading)
 {
+    return WritePdf(path, layout, [&](QPdfWriter& writer) {
+        SetChartMetadata(writer, request);
+        return PaintChart(writer, stores, request, progress, {}, reading);
+    });
+}
+
+WriteResult WritePdf(const QString& path, const QPageLayout& layout, const PdfPainter& paint)
+{
     if (path == QLatin1String(StandardOutputName))
-        return WriteToStandardOutput(layout, stores, request, progress, reading);
+        return WriteToStandardOutput(layout, paint);
 
     WriteResult result;
     // A symbolic link is written through: the chart replaces its target, the
@@ -114,7 +119,7 @@ WriteResult WriteChartPdf(const QString& path, const QPageLayout& layout, const 
         result.error = file.errorString();
         return result;
     }
-    result = Painted(PaintPdf(file, layout, stores, request, progress, reading)); // a throw removes the temporary file
+    result = Painted(PaintPdf(file, layout, paint)); // a throw removes the temporary file
     if (result.status != WriteStatus::Written)
         return result;
     // The writer may have closed the file; what it wrote must all be on disk.

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QPdfWriter;
 
 namespace quintar::chart {
@@ -30,6 +32,12 @@ inline constexpr const char* StandardOutputName = "-";
 WriteResult WriteChartPdf(const QString& path, const QPageLayout& layout, const ChartStores& stores,
                           const ChartRequest& request, const ChartProgress& progress = {},
                           const ChartReading& reading = {});
+
+// Paints a document on the PDF writer it is given (resolution and page
+// layout set), returning what it painted.
+using PdfPainter = std::function<ChartResult(QPdfWriter&)>;
+// Any document to a PDF file, written as above.
+WriteResult WritePdf(const QString& path, const QPageLayout& layout, const PdfPainter& paint);
 
 // The PDF's title (the supplier pair) and creator (the program).
 void SetChartMetadata(QPdfWriter& writer, const ChartRequest& request);

@@ -36,6 +36,8 @@ struct AppState {
     std::int16_t LockPosition = 1;
 
     bool NotesUnavailable = false;
+    // LAGER.MDB could not be made: no stock for the run.
+    bool StockUnavailable = false;
     // MOBILARO.INI was too large to be read: the settings are not written back.
     bool SettingsFileTooLarge = false;
 
@@ -43,6 +45,10 @@ struct AppState {
     OpenStore Vehicles;  // VehicleTable on MOBILARO.MDB
     OpenStore Pictures;  // PictureTable on PICTURE.MDB
     OpenStore Notes;     // NotesTable on NOTIZ.MDB (absent while NotesUnavailable)
+
+    // LAGER.MDB, the shop's stock (stock/stock.h works on it); null while
+    // StockUnavailable.
+    std::unique_ptr<store::Database> Stock;
 
     store::Table& KeyBlankTable() { return *KeyBlanks.table; }
     store::Table& VehicleTable() { return *Vehicles.table; }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
@@ -34,14 +35,14 @@ void openStore(OpenStore& target, const std::string& path, const char* tableName
         target.definition = std::move(*definition);
 }
 
-// Makes the notes store whole at `path`: its table written and the file
-// closed, with nothing of it left in a write-ahead log beside it.
-bool makeNotesStore(const std::string& path)
+// Makes a store whole at `path`: its tables written and the file closed,
+// with nothing of it left in a write-ahead log beside it.
+bool makeWholeStore(const std::string& path, const std::function<void(store::Database&)>& createTables)
 {
     try {
-        std::unique_ptr<store::Database> notes = store::Database::CreateDatabase(path);
-        CreateNotesTable(*notes);
-        notes->Close();
+        std::unique_ptr<store::Database> made = store::Database::CreateDatabase(path);
+        createTables(*made);
+        made->Close();
         std::error_code ec;
         return !std::filesystem::exists(path + "-wal", ec);
     } catch (const std::exception&) {
@@ -49,28 +50,23 @@ bool makeNotesStore(const std::string& path)
     }
 }
 
-// A missing NOTIZ.MDB is made with its empty table. Another program started
-// at the same moment may be making it too, so it is made whole in a folder of
-// our own beside it and only then put in place, never over what is there:
-// who comes second uses the first one's. When it cannot be made, notes are
-// off for the whole run.
+// A missing NOTIZ.MDB is made with its empty table. When it cannot be made,
+// notes are off for the whole run.
 void createNotesStoreIfMissing(AppState& state)
 {
-    const std::string path = state.DataDirectory + schema::NotesStore;
-    if (FileExists(path) || state.NotesUnavailable)
-        return;
-    std::string folder = state.DataDirectory + "." + schema::NotesStore + ".XXXXXX";
-    bool inPlace = false;
-    if (::mkdtemp(folder.data())) {
-        const std::string made = folder + "/" + schema::NotesStore;
-        inPlace = makeNotesStore(made) && PlaceWithoutReplacing(made, path);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    if (inPlace)
+    if (state.NotesUnavailable || MakeStoreWhenMissing(state.DataDirectory, schema::NotesStore, CreateNotesTable))
         return;
     state.NotesUnavailable = true;
     Dialogs().message("Konnte Datei *NOTIZ.MDB* nicht anlegen!", MessageIcon::Information);
+}
+
+// LAGER.MDB likewise: without it the stock is off for the run.
+void createStockStoreIfMissing(AppState& state)
+{
+    if (state.StockUnavailable || MakeStoreWhenMissing(state.DataDirectory, schema::StockStore, CreateStockTables))
+        return;
+    state.StockUnavailable = true;
+    Dialogs().message("Konnte Datei *LAGER.MDB* nicht anlegen!", MessageIcon::Information);
 }
 
 template <typename Step>
@@ -102,6 +98,26 @@ void deleteIfPresent(const std::string& path)
 
 } // namespace
 
+// Another program started at the same moment may be making the store too, so
+// it is made whole in a folder of our own beside it and only then put in
+// place, never over what is there: who comes second uses the first one's.
+bool MakeStoreWhenMissing(const std::string& directory, const char* storeName,
+                          const std::function<void(store::Database&)>& createTables)
+{
+    const std::string path = directory + storeName;
+    if (FileExists(path))
+        return true;
+    std::string folder = directory + "." + storeName + ".XXXXXX";
+    bool inPlace = false;
+    if (::mkdtemp(folder.data())) {
+        const std::string made = folder + "/" + storeName;
+        inPlace = makeWholeStore(made, createTables) && PlaceWithoutReplacing(made, path);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    return inPlace;
+}
+
 // The server mode: the four stores in the server's database. The notes store
 // is made when missing, as NOTIZ.MDB is, and completed when it is there
 // without its table; another counter started at the same moment may be
@@ -122,6 +138,17 @@ StoreSizeTexts StartupOnServer(AppState& state)
             Dialogs().message("Konnte Datei *NOTIZ.MDB* nicht anlegen!", MessageIcon::Information);
         }
     }
+    if (!store::ServerTableExists(server, schema::StockStore, schema::MovementTableName)) {
+        try {
+            store::CreateServerDatabaseIfMissing(server, schema::StockStore, schema::MovementTableName,
+                                                 CreateStockTables);
+        } catch (const store::StoreError& error) {
+            if (error.Kind() == store::StoreErrorKind::Io)
+                throw;
+            state.StockUnavailable = true;
+            Dialogs().message("Konnte Datei *LAGER.MDB* nicht anlegen!", MessageIcon::Information);
+        }
+    }
     auto open = [&](OpenStore& target, const char* storeName, const char* tableName) {
         target.database = store::OpenServerDatabase(server, storeName);
         target.table = target.database->OpenTable(tableName);
@@ -134,6 +161,8 @@ StoreSizeTexts StartupOnServer(AppState& state)
     finder::KeepNumberIndex(*state.KeyBlanks.database);
     if (!state.NotesUnavailable)
         open(state.Notes, schema::NotesStore, schema::NotesTableName);
+    if (!state.StockUnavailable)
+        state.Stock = store::OpenServerDatabase(server, schema::StockStore);
     const std::string where = "Server";
     return {where, where, where};
 }
@@ -187,6 +216,7 @@ StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
     RequireCatalogueStores(state.DataDirectory);
 
     createNotesStoreIfMissing(state);
+    createStockStoreIfMissing(state);
 
     StoreSizeTexts sizes{StoreSizeText(state.DataDirectory + schema::KeyBlankStore),
                          StoreSizeText(state.DataDirectory + schema::VehicleStore),
@@ -198,6 +228,8 @@ StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
     finder::KeepNumberIndex(*state.KeyBlanks.database);
     if (!state.NotesUnavailable)
         openStore(state.Notes, state.DataDirectory + schema::NotesStore, schema::NotesTableName);
+    if (!state.StockUnavailable)
+        state.Stock = store::Database::OpenDatabase(state.DataDirectory + schema::StockStore);
     return sizes;
 }
 
@@ -223,6 +255,11 @@ void Shutdown(AppState& state)
         closeStore(state.Notes);
         if (folderUsed)
             ignoringErrors([&] { deleteIfPresent(state.DataDirectory + "NOTIZ.LDB"); });
+    }
+    if (state.Stock) {
+        ignoringErrors([&] { state.Stock->Close(); });
+        if (folderUsed)
+            ignoringErrors([&] { deleteIfPresent(state.DataDirectory + "LAGER.LDB"); });
     }
     ignoringErrors([&] { WriteSettings(state); });
 }

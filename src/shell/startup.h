@@ -4,9 +4,11 @@
 // the start window's load and unload call these.
 
 #include "shell/data_folder.h"
+#include "store/store.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quintar {
@@ -23,13 +25,19 @@ using StoreSizeTexts = std::array<std::string, 3>;
 // the user's folder is made, or filled when it holds no catalogue store,
 // from the installed demo catalogue (DataFolderError when it cannot be);
 // the catalogue stores must be there (RequireCatalogueStores) before
-// NOTIZ.MDB is made when it is missing (reporting once and going on without
-// notes when it cannot). Then it measures the three catalogue stores and
+// NOTIZ.MDB and LAGER.MDB are made when they are missing (each reporting
+// once and going on without notes or stock when it cannot). Then it measures the three catalogue stores and
 // opens the four stores with their shared cursors. Throws store::StoreError
 // when a store or table cannot be opened; what was opened by then stays in
 // `state` for Shutdown to close.
 StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder);
 StoreSizeTexts StartupOnServer(AppState& state);
+
+// Makes the store `storeName` in `directory` (ending in "/") with the tables
+// `createTables` appends, unless it is there; safe against another program
+// doing the same at the same moment. True when the store is there after it.
+bool MakeStoreWhenMissing(const std::string& directory, const char* storeName,
+                          const std::function<void(store::Database&)>& createTables);
 
 // Throws store::StoreError (not found) when the folder does not exist, holds
 // none of the three catalogue stores, or lacks one (named as opening it

@@ -78,6 +78,39 @@ TableDef NotesTableDef()
                     {{"BEZEICHNUNG", "BEZEICHNUNG"}}};
 }
 
+// An entry is one blank as the shop holds it: the maker's field code and the
+// number as stamped, found by KEY (the finder's key of the normalised
+// number, so "hu 66" and "HU-66" are one entry). Counts are decimal texts.
+TableDef StockTableDef()
+{
+    return TableDef{StockTableName,
+                    {{"LIEFERANT", TypeText, 3},
+                     {"NUMMER", TypeText, 20},
+                     {"SCHLUESSEL", TypeText, 21},
+                     {"ANZAHL", TypeText, 5},
+                     {"PLATZ", TypeText, 30},
+                     {"MINDEST", TypeText, 5},
+                     {"GEAENDERT", TypeText, 24}},
+                    {{"SCHLUESSEL", "SCHLUESSEL"}, {"LIEFERANT", "LIEFERANT;NUMMER"}}};
+}
+
+// One row for every change of a count: when (ISO 8601, UTC), which entry,
+// which kind, by how much, the count after it, and which counter.
+TableDef MovementTableDef()
+{
+    return TableDef{MovementTableName,
+                    {{"ZEIT", TypeText, 24},
+                     {"LIEFERANT", TypeText, 3},
+                     {"NUMMER", TypeText, 20},
+                     {"SCHLUESSEL", TypeText, 21},
+                     {"ART", TypeText, 10},
+                     {"MENGE", TypeText, 6},
+                     {"BESTAND", TypeText, 5},
+                     {"RECHNER", TypeText, 64},
+                     {"BENUTZER", TypeText, 32}},
+                    {{"ZEIT", "ZEIT"}, {"SCHLUESSEL", "SCHLUESSEL;ZEIT"}}};
+}
+
 } // namespace schema
 
 namespace {
@@ -109,6 +142,13 @@ void CreateNotesTable(store::Database& db)
 {
     // The index is part of the definition when it is appended.
     db.AppendTableDef(schema::NotesTableDef());
+}
+
+void CreateStockTables(store::Database& db)
+{
+    for (const store::TableDef& def : {schema::StockTableDef(), schema::MovementTableDef()})
+        if (!db.FindTableDef(def.Name))
+            db.AppendTableDef(def);
 }
 
 void CreatePictureTable(store::Database& db)

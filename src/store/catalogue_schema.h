@@ -27,10 +27,14 @@ inline constexpr const char* KeyBlankStore = "QUINTAR.MDB";
 inline constexpr const char* VehicleStore = "MOBILARO.MDB";
 inline constexpr const char* PictureStore = "PICTURE.MDB";
 inline constexpr const char* NotesStore = "NOTIZ.MDB";
+// The shop's stock: what it holds of each blank, and every change of a count.
+inline constexpr const char* StockStore = "LAGER.MDB";
 inline constexpr const char* KeyBlankTableName = "QUINTAR";
 inline constexpr const char* VehicleTableName = "MOBILARO";
 inline constexpr const char* PictureTableName = "PICTURE";
 inline constexpr const char* NotesTableName = "NOTIZ";
+inline constexpr const char* StockTableName = "LAGER";
+inline constexpr const char* MovementTableName = "BEWEGUNG";
 // The number index beside "QUINTAR" (finder/number_index.h): its entries and
 // its marker. A "QUINTAR" made anew by other means drops them.
 inline constexpr const char* NumberIndexTableName = "NUMMERN";
@@ -40,12 +44,16 @@ store::TableDef KeyBlankTableDef();
 store::TableDef VehicleTableDef();
 store::TableDef PictureTableDef();
 store::TableDef NotesTableDef();
+store::TableDef StockTableDef();
+store::TableDef MovementTableDef();
 } // namespace schema
 
 // Create the table in `db` and return a cursor on it (no index current).
 std::unique_ptr<store::Table> CreateKeyBlankTable(store::Database& db);
 std::unique_ptr<store::Table> CreateVehicleTable(store::Database& db);
 void CreateNotesTable(store::Database& db);
+// The tables of the stock store, "LAGER" then "BEWEGUNG", those missing.
+void CreateStockTables(store::Database& db);
 // "PICTURE" is never created by the program itself; the demo catalogue and
 // quintar-admin create it with this.
 void CreatePictureTable(store::Database& db);

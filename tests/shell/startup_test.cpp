@@ -72,12 +72,16 @@ TEST_F(StartupTest, FreshStartUsesDefaultsCreatesNotesAndShutdownLeavesTheSevenE
     EXPECT_TRUE(state.NotesTable().EOF()); // created empty
     EXPECT_EQ(state.KeyBlankTable().Index(), ""); // no index current after start-up
     EXPECT_TRUE(FileExists(dataFile("NOTIZ.MDB")));
+    ASSERT_TRUE(state.Stock && state.Stock->IsOpen()); // LAGER.MDB made beside it, both tables empty
+    for (const char* table : {"LAGER", "BEWEGUNG"})
+        EXPECT_EQ(state.Stock->OpenTable(table)->RecordCount(), 0) << table;
     EXPECT_EQ(sizes[0], FormatByteCount(std::filesystem::file_size(dataFile("QUINTAR.MDB")), LocaleThousandsSeparator()));
 
     Shutdown(state);
     EXPECT_FALSE(state.KeyBlanks.database->IsOpen());
     EXPECT_FALSE(state.Notes.database->IsOpen());
-    for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB"})
+    EXPECT_FALSE(state.Stock->IsOpen());
+    for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB", "LAGER.LDB"})
         EXPECT_FALSE(std::filesystem::exists(dataFile(lockFile))) << lockFile;
     EXPECT_EQ(readSettings(), SevenEntries);
     Shutdown(state); // a second shutdown changes nothing
@@ -276,6 +280,21 @@ TEST_F(StartupTest, NotesStoreThatCannotBeCreatedTurnsNotesOffForTheRun)
     EXPECT_TRUE(std::filesystem::exists(dataFile("NOTIZ.LDB"))); // the notes store is not touched
     EXPECT_TRUE(std::filesystem::is_directory(dataFile("NOTIZ.MDB")));
     EXPECT_FALSE(std::filesystem::exists(dataFile("QUINTAR.LDB")));
+}
+
+TEST_F(StartupTest, StockStoreThatCannotBeCreatedTurnsTheStockOffForTheRun)
+{
+    createCatalogueStores();
+    std::filesystem::create_directory(dataFile("LAGER.MDB"));
+    AppState state;
+    Startup(state, programDirectory());
+    EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string>{"Konnte Datei *LAGER.MDB* nicht anlegen!"});
+    EXPECT_TRUE(state.StockUnavailable);
+    EXPECT_FALSE(state.Stock);
+    EXPECT_FALSE(state.NotesUnavailable);
+    EXPECT_TRUE(state.KeyBlanks.isOpen() && state.Notes.isOpen());
+    Shutdown(state);
+    EXPECT_TRUE(std::filesystem::is_directory(dataFile("LAGER.MDB")));
 }
 
 TEST_F(StartupTest, ANotesStoreThatCannotBeMadeLeavesNothingBehindAndIsTriedAgainAtTheNextStart)

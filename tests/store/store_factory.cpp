@@ -19,6 +19,7 @@ public:
     {
         return store::Database::OpenDatabase(dir_.file(name + ".MDB"));
     }
+    std::string Where() const override { return dir_.dir(); }
 
 private:
     TempDir dir_;
@@ -35,6 +36,7 @@ public:
     {
         return store::OpenServerDatabase(server_, name + ".MDB");
     }
+    std::string Where() const override { return database_.uri(); }
 
 private:
     TestDatabase database_;

@@ -22,6 +22,8 @@ public:
     virtual std::unique_ptr<store::Database> Create(const std::string& name) = 0;
     // A second connection to the store `name`, as another program would have.
     virtual std::unique_ptr<store::Database> Open(const std::string& name) = 0;
+    // Where another program finds them: the folder (ending in "/") or the server's URI.
+    virtual std::string Where() const = 0;
 };
 
 struct StoreFactory {

@@ -1,0 +1,28 @@
+#pragma once
+
+// The counter's question: of this blank and its equivalents in all twenty
+// numberings, which does the shop hold, how many, and where?
+
+#include "finder/number_index.h"
+#include "finder/number_search.h"
+#include "stock/stock.h"
+
+#include <string>
+#include <vector>
+
+namespace quintar::stock {
+
+// The entries held of the blank's numbers, one per numbering it has (the
+// windows' row, the finder's result), by numbering.
+std::vector<StockEntry> StockedEquivalents(Stock& stock, const finder::BlankNumbers& blank);
+
+// The entries held of the blank numbered `number1252` in `supplier`'s
+// numbering (matched as the finder matches) and of every number the
+// catalogue gives it in the other numberings, over every row of "QUINTAR"
+// with that number; the blank's own entry even when the catalogue lacks it.
+// `keyBlanks` is a cursor on "QUINTAR" of the finder's own, `entries` the
+// number index. Throws StockInputError for bad input.
+std::vector<StockEntry> StockedEquivalents(
+    Stock& stock, finder::NumberEntries& entries, store::Table& keyBlanks, int supplier, const std::string& number1252);
+
+} // namespace quintar::stock
