@@ -29,7 +29,14 @@ struct StoreOfCheck {
 constexpr StoreOfCheck CheckedStores[] = {{schema::KeyBlankStore, schema::KeyBlankTableName, "key blanks"},
                                           {schema::VehicleStore, schema::VehicleTableName, "vehicles"},
                                           {schema::PictureStore, schema::PictureTableName, "pictures"},
-                                          {schema::NotesStore, schema::NotesTableName, "notes"}};
+                                          {schema::NotesStore, schema::NotesTableName, "notes"},
+                                          {schema::StockStore, schema::StockTableName, "stock entries"}};
+
+// The shop's own stores: the first counter that starts makes them.
+bool ShopOwn(const std::string& store)
+{
+    return store == schema::NotesStore || store == schema::StockStore;
+}
 
 class Report {
 public:
@@ -67,9 +74,9 @@ void CheckStores(const AdminContext& context, const std::set<std::string>& skipp
     for (const StoreOfCheck& s : CheckedStores) {
         if (skipped.count(s.file))
             continue;
-        const bool notes = s.file == std::string(schema::NotesStore);
+        const bool shopOwn = ShopOwn(s.file);
         if (context.server.empty() && !std::filesystem::exists(context.dataDirectory + s.file)) {
-            if (notes)
+            if (shopOwn)
                 report.line(s.file, "missing: quintar makes it at its first start");
             else
                 report.problem(s.file, "missing: quintar-admin create makes it empty");
@@ -82,7 +89,7 @@ void CheckStores(const AdminContext& context, const std::set<std::string>& skipp
                 std::unique_ptr<store::Table> table = db->OpenTable(s.table);
                 text = std::to_string(table->RecordCount()) + " " + s.rowsAre;
             }
-            if (!notes && HasDemoMarker(*db))
+            if (!shopOwn && HasDemoMarker(*db))
                 text += " (demo catalogue)";
             if (s.file == std::string(schema::KeyBlankStore)) {
                 if (finder::NumberIndexCurrent(*db)) {
@@ -120,7 +127,7 @@ int CheckServer(const AdminContext& context, Report& report)
     for (const store::ServerStoreVersion& s : facts.stores) {
         if (s.version == 0) {
             skipped.insert(s.store);
-            if (s.store == schema::NotesStore)
+            if (ShopOwn(s.store))
                 report.line(s.store, "missing: the first counter that starts makes it");
             else
                 report.problem(s.store, "missing: quintar-admin create makes it empty");
@@ -135,11 +142,11 @@ int CheckServer(const AdminContext& context, Report& report)
     CheckStores(context, skipped, report);
 
     const std::string may = "read " + YesNo(facts.canRead) + ", write notes " + YesNo(facts.canWriteNotes)
-                            + ", import " + YesNo(facts.canImport);
-    if (facts.canRead && facts.canWriteNotes)
+                            + ", keep stock " + YesNo(facts.canKeepStock) + ", import " + YesNo(facts.canImport);
+    if (facts.canRead && facts.canWriteNotes && facts.canKeepStock)
         report.line("role", may + (facts.canImport ? "" : " (a counter's role; imports need the maintenance role)"));
     else
-        report.problem("role", may + ": a counter needs to read the catalogue and write notes");
+        report.problem("role", may + ": a counter needs to read the catalogue, write notes and keep the stock");
 
     std::int64_t connections = 0;
     for (const store::OtherConnections& o : facts.others)
@@ -179,8 +186,10 @@ int CheckFolder(const AdminContext& context, Report& report)
         import = import && may(file, R_OK | W_OK);
     }
     const bool notes = may(schema::NotesStore, R_OK | W_OK);
-    const std::string text = "read " + YesNo(read) + ", write notes " + YesNo(notes) + ", import " + YesNo(import);
-    if (read && notes)
+    const bool stock = may(schema::StockStore, R_OK | W_OK);
+    const std::string text = "read " + YesNo(read) + ", write notes " + YesNo(notes) + ", keep stock " + YesNo(stock)
+                             + ", import " + YesNo(import);
+    if (read && notes && stock)
         report.line("access", text);
     else
         report.problem("access", text);

@@ -71,7 +71,7 @@ bool CreateMissingStores(const std::string& directory, bool quiet)
     return ok;
 }
 
-// On the server: the four stores with their empty tables, where they are
+// On the server: the five stores with their empty tables, where they are
 // missing; stores made by an older version brought up to this one's.
 bool CreateMissingServerStores(const std::string& uri)
 {
@@ -91,7 +91,9 @@ bool CreateMissingServerStores(const std::string& uri)
                       {schema::PictureStore, schema::PictureTableName,
                        [](store::Database& db) { CreatePictureTable(db); }},
                       // Made here, it belongs to the maintenance role, whose grants a counter's role needs.
-                      {schema::NotesStore, schema::NotesTableName, [](store::Database& db) { CreateNotesTable(db); }}};
+                      {schema::NotesStore, schema::NotesTableName, [](store::Database& db) { CreateNotesTable(db); }},
+                      // Its last table: a store made without it is completed.
+                      {schema::StockStore, schema::MovementTableName, CreateStockTables}};
         for (const auto& s : stores) {
             const int version = store::UpgradeServerStore(server, s.store);
             if (version != 0 && version < store::ServerSchemaVersion)

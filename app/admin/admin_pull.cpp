@@ -56,7 +56,7 @@ bool EmptyOrMissing(const std::string& folder)
 
 } // namespace
 
-// pull --to DIR: the catalogue and the notes into a new or empty folder.
+// pull --to DIR: the catalogue, the notes and the stock into a new or empty folder.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 int PullCommand(const AdminContext& context, const std::vector<std::string>& arguments)
 {
@@ -81,7 +81,8 @@ int PullCommand(const AdminContext& context, const std::vector<std::string>& arg
     } pulled[] = {{schema::KeyBlankStore, schema::KeyBlankTableName, "key blanks"},
                   {schema::VehicleStore, schema::VehicleTableName, "vehicles"},
                   {schema::PictureStore, schema::PictureTableName, "pictures"},
-                  {schema::NotesStore, schema::NotesTableName, "notes"}};
+                  {schema::NotesStore, schema::NotesTableName, "notes"},
+                  {schema::StockStore, schema::StockTableName, "stock entries"}};
     bool demo = false;
     try {
         // A push or delete-all on the server refuses until the copy is made.
@@ -94,9 +95,11 @@ int PullCommand(const AdminContext& context, const std::vector<std::string>& arg
                 if (!isKeyBlanks)
                     source = OpenCatalogueStore(context, p.store);
             } catch (const store::StoreError& error) {
-                if (error.Kind() != store::StoreErrorKind::NotFound || p.store != std::string(schema::NotesStore))
+                const bool shopOwn =
+                    p.store == std::string(schema::NotesStore) || p.store == std::string(schema::StockStore);
+                if (error.Kind() != store::StoreErrorKind::NotFound || !shopOwn)
                     throw;
-                continue; // no notes yet
+                continue; // no notes or stock yet
             }
             store::Database& from = isKeyBlanks ? *keyBlanks : *source;
             std::unique_ptr<store::Database> target = store::Database::CreateDatabase(to + p.store);

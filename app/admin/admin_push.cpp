@@ -41,6 +41,12 @@ int PushCommand(const AdminContext& context, const std::vector<std::string>& arg
             for (const std::string& key : report.noteConflicts)
                 std::cout << "  " << Utf8(key.substr(key.empty() ? 0 : 1)) << "\n";
         }
+        std::cout << report.stockAdded << " stock entries added\n";
+        if (!report.stockConflicts.empty()) {
+            std::cout << report.stockConflicts.size() << " stock entries kept as they are on the server:\n";
+            for (const std::string& blank : report.stockConflicts)
+                std::cout << "  " << Utf8(blank) << "\n";
+        }
     } catch (const store::StoreError& error) {
         return Fail("push: " + Utf8(error.what()));
     }

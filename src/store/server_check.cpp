@@ -40,27 +40,32 @@ ServerFacts AskServer(const ServerAddress& server)
     facts.serverVersion.resize(facts.serverVersion.find(' ') == std::string::npos ? facts.serverVersion.size()
                                                                                    : facts.serverVersion.find(' '));
     facts.role = session->Exec("SELECT current_user").Data(0, 0);
-    for (const char* store : {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore, schema::NotesStore})
+    for (const char* store :
+         {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore, schema::NotesStore, schema::StockStore})
         facts.stores.push_back({store, StoreSchemaVersion(*session, store)});
 
     std::string catalogue;
     for (const char* store : {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore})
         catalogue += (catalogue.empty() ? "'" : ", '") + PostgresConnection::SchemaName(store) + "'";
-    const std::string notes = "'" + PostgresConnection::SchemaName(schema::NotesStore) + "'";
     facts.canRead = Yes(session->Exec(EverySchema(catalogue, 3, "has_schema_privilege(n.oid, 'USAGE')", May("SELECT"))));
     facts.canImport = Yes(session->Exec(EverySchema(
         catalogue, 3, "has_schema_privilege(n.oid, 'USAGE') AND has_schema_privilege(n.oid, 'CREATE')",
         May("SELECT") + " AND " + May("INSERT") + " AND " + May("UPDATE") + " AND " + May("DELETE") + " AND "
             + May("TRUNCATE"))));
-    // Notes: the rows of the notes table and the count kept beside them; a
-    // missing notes store is made by the first counter that starts.
-    if (facts.stores.back().version == 0)
-        facts.canWriteNotes = Yes(session->Exec("SELECT has_database_privilege(current_database(), 'CREATE')"));
-    else
-        facts.canWriteNotes = Yes(session->Exec(EverySchema(
-            notes, 1, "has_schema_privilege(n.oid, 'USAGE')",
-            May("SELECT") + " AND (c.relname <> 't_notiz' OR (" + May("INSERT") + " AND " + May("UPDATE") + " AND "
-                + May("DELETE") + ")) AND (c.relname <> 'quintar_tables' OR " + May("UPDATE") + ")")));
+    // Notes and stock: the rows of their tables and the counts kept beside
+    // them; a missing store is made by the first counter that starts.
+    const auto mayKeep = [&](const char* store, const std::string& tables) {
+        const std::string schemaName = "'" + PostgresConnection::SchemaName(store) + "'";
+        const bool missing = facts.stores[store == std::string(schema::NotesStore) ? 3 : 4].version == 0;
+        if (missing)
+            return Yes(session->Exec("SELECT has_database_privilege(current_database(), 'CREATE')"));
+        return Yes(session->Exec(EverySchema(
+            schemaName, 1, "has_schema_privilege(n.oid, 'USAGE')",
+            May("SELECT") + " AND (c.relname NOT IN (" + tables + ") OR (" + May("INSERT") + " AND " + May("UPDATE")
+                + " AND " + May("DELETE") + ")) AND (c.relname <> 'quintar_tables' OR " + May("UPDATE") + ")")));
+    };
+    facts.canWriteNotes = mayKeep(schema::NotesStore, "'t_notiz'");
+    facts.canKeepStock = mayKeep(schema::StockStore, "'t_lager', 't_bewegung'");
 
     const PgResult others = session->Exec(
         "SELECT coalesce(host(client_addr), CASE WHEN client_port = -1 THEN 'local' ELSE '' END),"

@@ -27,12 +27,14 @@ struct OtherConnections {
 struct ServerFacts {
     std::string serverVersion; // "15.5"
     std::string role;
-    std::vector<ServerStoreVersion> stores; // the four, in the order of schema::
+    std::vector<ServerStoreVersion> stores; // the five, in the order of schema::
     // What the role may do: read the catalogue stores, keep notes (read and
-    // write the notes store, or make it when it is missing), and import
+    // write the notes store, or make it when it is missing), keep the stock
+    // (the same for the stock store), and import
     // (write and make tables in the catalogue stores).
     bool canRead = false;
     bool canWriteNotes = false;
+    bool canKeepStock = false; // read and write the stock store, or make it when it is missing
     bool canImport = false;
     // Other connections to this database, by client and program.
     std::vector<OtherConnections> others;

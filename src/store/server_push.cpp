@@ -212,6 +212,68 @@ void MergeNotes(PostgresConnection& server, const std::string& directory, PushRe
     copy.Finish();
 }
 
+// The row under `rows` in the server's field order, by field name.
+std::vector<std::optional<std::string>> RowByName(const Table& rows, const TableDef& serverDef)
+{
+    std::vector<std::optional<std::string>> values(serverDef.Fields.size());
+    for (std::size_t i = 0; i < serverDef.Fields.size(); ++i)
+        if (rows.Definition().FieldIndex(serverDef.Fields[i].Name) >= 0)
+            values[i] = rows.Value(serverDef.Fields[i].Name);
+    return values;
+}
+
+// The folder's stock entries the server lacks go up with their movements;
+// an entry the server holds already keeps the server's count, which other
+// counters have been changing.
+void MergeStock(PostgresConnection& server, const std::string& directory, PushReport& report)
+{
+    // The stock store is whole after any push.
+    for (const TableDef& def : {schema::StockTableDef(), schema::MovementTableDef()})
+        if (!server.FindTableDef(def.Name))
+            server.AppendTableDef(def);
+    std::unique_ptr<Database> source;
+    try {
+        source = Database::OpenDatabase(directory + schema::StockStore);
+    } catch (const StoreError& error) {
+        if (error.Kind() == StoreErrorKind::NotFound)
+            return; // a folder without stock
+        throw;
+    }
+    const TableDef entryDef = *server.FindTableDef(schema::StockTableName);
+    std::set<std::string> serverKeys;
+    const PgResult keys = server.Run("SELECT c" + std::to_string(entryDef.FieldIndex("SCHLUESSEL")) + " FROM "
+                                     + server.PhysicalTable(schema::StockTableName));
+    for (int i = 0; i < keys.Rows(); ++i)
+        if (!keys.IsNull(i, 0))
+            serverKeys.insert(keys.Bytes(i, 0));
+
+    std::set<std::string> added;
+    {
+        std::unique_ptr<Table> entries = source->OpenTable(schema::StockTableName);
+        CopyIn copy(server.Session(), server.PhysicalTable(schema::StockTableName), entryDef.Fields.size(),
+                    server.Path());
+        for (entries->MoveFirst(); !entries->EOF(); entries->MoveNext()) {
+            const std::string key = entries->Text("SCHLUESSEL");
+            if (serverKeys.count(key) || added.count(key)) {
+                report.stockConflicts.push_back(entries->Text("LIEFERANT") + " " + entries->Text("NUMMER"));
+                continue;
+            }
+            copy.Row(RowByName(*entries, entryDef));
+            added.insert(key);
+        }
+        copy.Finish();
+    }
+    report.stockAdded = static_cast<std::int64_t>(added.size());
+    const TableDef moveDef = *server.FindTableDef(schema::MovementTableName);
+    std::unique_ptr<Table> moves = source->OpenTable(schema::MovementTableName);
+    CopyIn copy(server.Session(), server.PhysicalTable(schema::MovementTableName), moveDef.Fields.size(),
+                server.Path());
+    for (moves->MoveFirst(); !moves->EOF(); moves->MoveNext())
+        if (added.count(moves->Text("SCHLUESSEL")))
+            copy.Row(RowByName(*moves, moveDef));
+    copy.Finish();
+}
+
 } // namespace
 
 PushReport PushToServer(const ServerAddress& server, const std::string& directory, bool replace,
@@ -234,6 +296,7 @@ PushReport PushToServer(const ServerAddress& server, const std::string& director
         auto vehicles = OpenOrCreate(session, schema::VehicleStore);
         auto pictures = OpenOrCreate(session, schema::PictureStore);
         auto notes = OpenOrCreate(session, schema::NotesStore);
+        auto stock = OpenOrCreate(session, schema::StockStore);
         if (!replace
             && (ServerRows(*keyBlanks, schema::KeyBlankTableName) > 0 || ServerRows(*vehicles, schema::VehicleTableName) > 0
                 || ServerRows(*pictures, schema::PictureTableName) > 0))
@@ -252,6 +315,7 @@ PushReport PushToServer(const ServerAddress& server, const std::string& director
             CopyStore(*vehicles, directory, schema::VehicleStore, schema::VehicleTableName, {DemoMarkerTableName});
         report.pictures = CopyStore(*pictures, directory, schema::PictureStore, schema::PictureTableName, {});
         MergeNotes(*notes, directory, report);
+        MergeStock(*stock, directory, report);
         session->CommitTrans();
     } catch (...) {
         try {

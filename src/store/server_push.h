@@ -19,12 +19,16 @@ struct PushReport {
     std::int64_t notesAdded = 0;
     // Note keys in both the folder and the server: the server's note stays.
     std::vector<std::string> noteConflicts;
+    std::int64_t stockAdded = 0;
+    // Blanks in stock in both ("BOE HU66", Windows-1252): the server's entry stays.
+    std::vector<std::string> stockConflicts;
 };
 
 // Copies QUINTAR, MOBILARO and PICTURE of the SQLite stores in `directory`
 // onto the server with the tables kept beside them (the demo mark, the
 // number index), and adds the notes of NOTIZ.MDB (when there is one) whose
-// keys the server lacks. One transaction: rows by COPY, then the indexes; a
+// keys the server lacks, and the stock entries of LAGER.MDB (when there is
+// one) that the server lacks, with their movements. One transaction: rows by COPY, then the indexes; a
 // failed or killed push leaves the server as it was. A table replaced keeps
 // what was granted on it. `completeKeyBlanks` runs on the server's key-blank
 // store in the same transaction once its tables are in (the number index

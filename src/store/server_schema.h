@@ -9,6 +9,7 @@
 //
 //   1  the stores as first made (no version table)
 //   2  the version table
+//   3  the stock store LAGER.MDB (tables LAGER and BEWEGUNG) beside the notes
 
 #include "store/server_address.h"
 
@@ -19,7 +20,7 @@ namespace quintar::store {
 
 class PgSession;
 
-inline constexpr int ServerSchemaVersion = 2;
+inline constexpr int ServerSchemaVersion = 3;
 
 // The version of the store on the server: 0 when the store is missing, 1 when
 // it has no version table.

@@ -80,7 +80,8 @@ int UpgradeServerStore(const ServerAddress& server, const std::string& storeName
         const int version = StoreSchemaVersion(*session, storeName);
         if (version > ServerSchemaVersion)
             throw StoreError(SchemaVersionMessage(server, storeName, version));
-        // Version 1 to 2: the version table alone.
+        // An older version: the version table written anew (the stock store is
+        // made as a store of its own).
         if (version != 0 && version < ServerSchemaVersion)
             for (const std::string& sql : WriteSchemaVersionStatements(sql::Quote(PostgresConnection::SchemaName(storeName))))
                 session->Exec(sql);

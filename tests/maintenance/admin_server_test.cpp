@@ -448,7 +448,7 @@ TEST_F(AdminServerTest, AStoreOfAnotherSchemaVersionSaysWhatToUpdate)
     const AdminRun old = admin({"--server", uri(), "export", "keyblanks"});
     EXPECT_EQ(old.status, 2);
     EXPECT_NE(old.err.find("QUINTAR.MDB auf"), std::string::npos) << old.err;
-    EXPECT_NE(old.err.find("Datenbankschema 1, dieses Programm braucht Schema 2"), std::string::npos) << old.err;
+    EXPECT_NE(old.err.find("Datenbankschema 1, dieses Programm braucht Schema 3"), std::string::npos) << old.err;
     EXPECT_NE(old.err.find("quintar-admin create"), std::string::npos) << old.err;
 
     const AdminRun upgrade = admin({"--server", uri(), "create"});
@@ -456,7 +456,7 @@ TEST_F(AdminServerTest, AStoreOfAnotherSchemaVersionSaysWhatToUpdate)
     EXPECT_NE(upgrade.err.find("brought QUINTAR.MDB on"), std::string::npos) << upgrade.err;
     EXPECT_EQ(admin({"--server", uri(), "export", "keyblanks"}).status, 0);
 
-    server.execute("UPDATE mobilaro.quintar_version SET version = 3");
+    server.execute("UPDATE mobilaro.quintar_version SET version = 4");
     const QStringList newer[] = {{"--server", uri(), "export", "vehicles"},
                                  {"--server", uri(), "create"},
                                  {"--server", uri(), "push", "--from", QString::fromStdString(folder.dir()), "--replace"}};
@@ -464,7 +464,7 @@ TEST_F(AdminServerTest, AStoreOfAnotherSchemaVersionSaysWhatToUpdate)
         const AdminRun refused = admin(arguments);
         EXPECT_EQ(refused.status, 2) << arguments.join(' ').toStdString();
         EXPECT_NE(refused.err.find("MOBILARO.MDB auf"), std::string::npos) << refused.err;
-        EXPECT_NE(refused.err.find("Datenbankschema 3, dieses Programm kennt nur Schema 2: bitte Quintar II"), std::string::npos)
+        EXPECT_NE(refused.err.find("Datenbankschema 4, dieses Programm kennt nur Schema 3: bitte Quintar II"), std::string::npos)
             << refused.err;
     }
     EXPECT_EQ(serverRows("QUINTAR.MDB", "QUINTAR"), 0); // the push changed nothing
@@ -538,28 +538,28 @@ TEST_F(AdminServerTest, CheckSaysWhatIsWellOnTheServer)
 
     const AdminRun well = admin({"--server", uri(), "check"});
     EXPECT_EQ(well.status, 0) << well.out << well.err;
-    for (const char* says : {": reachable, PostgreSQL ", "schema        version 2, as this program's",
+    for (const char* says : {": reachable, PostgreSQL ", "schema        version 3, as this program's",
                              "QUINTAR.MDB   3 key blanks, number index built", "MOBILARO.MDB  2 vehicles",
                              "PICTURE.MDB   1 pictures", "NOTIZ.MDB     1 notes",
-                             "role          read yes, write notes yes, import yes",
+                             "role          read yes, write notes yes, keep stock yes, import yes",
                              "sessions      1 other connection", "local quintar: 1 connection since ", "all well"})
         EXPECT_NE(well.out.find(says), std::string::npos) << says << "\n" << well.out;
 
     // A counter's role (the README's grants) and one that may only read.
     const std::string theke = "theke_" + server.name(), leser = "leser_" + server.name();
     server.execute("CREATE ROLE " + theke + " LOGIN; CREATE ROLE " + leser + " LOGIN;"
-                   "GRANT USAGE ON SCHEMA quintar, mobilaro, picture, notiz TO " + theke + ", " + leser + ";"
-                   "GRANT SELECT ON ALL TABLES IN SCHEMA quintar, mobilaro, picture, notiz TO " + theke + ", " + leser + ";"
-                   "GRANT INSERT, UPDATE, DELETE ON notiz.t_notiz TO " + theke + ";"
-                   "GRANT UPDATE ON notiz.quintar_tables TO " + theke);
+                   "GRANT USAGE ON SCHEMA quintar, mobilaro, picture, notiz, lager TO " + theke + ", " + leser + ";"
+                   "GRANT SELECT ON ALL TABLES IN SCHEMA quintar, mobilaro, picture, notiz, lager TO " + theke + ", " + leser + ";"
+                   "GRANT INSERT, UPDATE, DELETE ON notiz.t_notiz, lager.t_lager, lager.t_bewegung TO " + theke + ";"
+                   "GRANT UPDATE ON notiz.quintar_tables, lager.quintar_tables TO " + theke);
     const AdminRun counterRole =
         admin({"--server", QString::fromStdString(TestServer().uri(server.name(), theke)), "check"});
     EXPECT_EQ(counterRole.status, 0) << counterRole.out << counterRole.err;
-    EXPECT_NE(counterRole.out.find("read yes, write notes yes, import no (a counter's role"), std::string::npos)
+    EXPECT_NE(counterRole.out.find("read yes, write notes yes, keep stock yes, import no (a counter's role"), std::string::npos)
         << counterRole.out;
     const AdminRun reader = admin({"--server", QString::fromStdString(TestServer().uri(server.name(), leser)), "check"});
     EXPECT_EQ(reader.status, 1);
-    EXPECT_NE(reader.out.find("read yes, write notes no, import no: a counter needs"), std::string::npos) << reader.out;
+    EXPECT_NE(reader.out.find("read yes, write notes no, keep stock no, import no: a counter needs"), std::string::npos) << reader.out;
 
     server.execute("DROP TABLE picture.quintar_version");
     const AdminRun old = admin({"--server", uri(), "check"});
@@ -584,7 +584,7 @@ TEST_F(AdminServerTest, CheckSaysWhatIsWellInAFolder)
     auto held = store::Database::OpenDatabase(folder.file("QUINTAR.MDB"));
     const AdminRun well = admin({"--data", data, "check"});
     EXPECT_EQ(well.status, 0) << well.out << well.err;
-    for (const char* says : {"QUINTAR.MDB   3 key blanks, number index built", "access        read yes, write notes yes, import yes",
+    for (const char* says : {"QUINTAR.MDB   3 key blanks, number index built", "access        read yes, write notes yes, keep stock yes, import yes",
                              "programs      1 other programs", "all well"})
         EXPECT_NE(well.out.find(says), std::string::npos) << says << "\n" << well.out;
     EXPECT_NE(well.out.find(" " + std::to_string(::getpid()) + "\n"), std::string::npos) << well.out;
@@ -606,7 +606,7 @@ TEST_F(AdminServerTest, PullCopiesTheCatalogueAndNotesIntoANewFolder)
     const QString pulled = QString::fromStdString(target.file("abzug"));
     const AdminRun pull = admin({"--server", uri(), "pull", "--to", pulled});
     ASSERT_EQ(pull.status, 0) << pull.err;
-    EXPECT_EQ(pull.out, "pulled 5 key blanks, 2 vehicles, 1 pictures, 2 notes (demo catalogue) into "
+    EXPECT_EQ(pull.out, "pulled 5 key blanks, 2 vehicles, 1 pictures, 2 notes, 0 stock entries (demo catalogue) into "
                             + pulled.toStdString() + "/\n");
     const QString copy = QString::fromStdString(target.file("kopie"));
     ASSERT_EQ(admin({"--data", pulled, "pull", "--to", copy}).status, 0);

@@ -85,8 +85,10 @@ TEST_F(ServerStartTest, OpensTheStoresOnTheServerAndMakesTheNotesStore)
     EXPECT_FALSE(HasState());
 
     EXPECT_TRUE(store::ServerDatabaseExists(store::ServerAddress(database.uri()), schema::NotesStore));
+    EXPECT_TRUE(store::ServerTableExists(store::ServerAddress(database.uri()), schema::StockStore, "BEWEGUNG"));
     // Nothing of the SQLite files was made or needed in the data folder.
     EXPECT_FALSE(std::filesystem::exists(dataFile("NOTIZ.MDB")));
+    EXPECT_FALSE(std::filesystem::exists(dataFile("LAGER.MDB")));
 }
 
 TEST_F(ServerStartTest, EveryFailureIsOneMessageNamingTheServerAndACleanEnd)
@@ -98,7 +100,7 @@ TEST_F(ServerStartTest, EveryFailureIsOneMessageNamingTheServerAndACleanEnd)
     createServerCatalogue(older.uri());
     older.execute("DROP TABLE picture.quintar_version");
     createServerCatalogue(newer.uri());
-    newer.execute("UPDATE picture.quintar_version SET version = 3");
+    newer.execute("UPDATE picture.quintar_version SET version = 4");
     const std::string socket = TestServer().socketDirectory();
     const PasswordFile passwords("falsch-7");
 
@@ -112,8 +114,8 @@ TEST_F(ServerStartTest, EveryFailureIsOneMessageNamingTheServerAndACleanEnd)
          "password authentication failed"},
         {TestServer().uri("no_such_database"), socket + "/no_such_database", "does not exist"},
         {empty.uri(), socket + "/" + empty.name(), "nicht gefunden"},
-        {older.uri(), socket + "/" + older.name(), "Datenbankschema 1, dieses Programm braucht Schema 2: bitte den Server mit"},
-        {newer.uri(), socket + "/" + newer.name(), "Datenbankschema 3, dieses Programm kennt nur Schema 2: bitte Quintar II"},
+        {older.uri(), socket + "/" + older.name(), "Datenbankschema 1, dieses Programm braucht Schema 3: bitte den Server mit"},
+        {newer.uri(), socket + "/" + newer.name(), "Datenbankschema 4, dieses Programm kennt nur Schema 3: bitte Quintar II"},
         {"postgresql://kunde:falsch-7@kasse/quintar", "", "Passwort"},
     };
     for (const auto& c : cases) {
