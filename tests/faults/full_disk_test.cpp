@@ -83,17 +83,21 @@ TEST_F(FullDiskTest, ANotesStoreWhoseTableCannotBeWrittenIsRemovedReportedAndTri
         std::string report = "boxes " + Joined(dialogs.boxTexts()) + "\n";
         report += "notes off " + std::to_string(state.NotesUnavailable) + ", notes open "
                   + std::to_string(state.Notes.isOpen()) + "\n";
+        report += "stock off " + std::to_string(state.StockUnavailable) + "\n";
         report += "catalogue open "
                   + std::to_string(state.KeyBlanks.isOpen() && state.Vehicles.isOpen() && state.Pictures.isOpen())
                   + "\n";
         Shutdown(state);
-        for (const char* name : {"NOTIZ.MDB", "NOTIZ.MDB-wal", "NOTIZ.MDB-shm", "NOTIZ.LDB"})
+        for (const char* name : {"NOTIZ.MDB", "NOTIZ.MDB-wal", "NOTIZ.MDB-shm", "NOTIZ.LDB", "LAGER.MDB",
+                                 "LAGER.MDB-wal", "LAGER.MDB-shm", "LAGER.LDB"})
             if (fs::exists(dataFile(name)))
                 report += std::string("left behind: ") + name + "\n";
         return report;
     });
-    EXPECT_EQ(seen, "boxes [Konnte Datei *NOTIZ.MDB* nicht anlegen!]\n"
+    // The stock store, made the same way, finds no room either.
+    EXPECT_EQ(seen, "boxes [Konnte Datei *NOTIZ.MDB* nicht anlegen!][Konnte Datei *LAGER.MDB* nicht anlegen!]\n"
                     "notes off 1, notes open 0\n"
+                    "stock off 1\n"
                     "catalogue open 1\n");
 
     // With room again, the next start makes the store.
@@ -103,6 +107,7 @@ TEST_F(FullDiskTest, ANotesStoreWhoseTableCannotBeWrittenIsRemovedReportedAndTri
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_FALSE(state.NotesUnavailable);
     EXPECT_TRUE(state.Notes.isOpen());
+    EXPECT_TRUE(state.Stock && state.Stock->IsOpen());
     Shutdown(state);
 }
 

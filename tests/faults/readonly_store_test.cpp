@@ -150,7 +150,8 @@ TEST_F(ReadOnlyStoreTest, AReadOnlyFolderOpensTheCatalogueWithoutNotes)
     const ChildResult result = RunWithoutRoot([&] {
         std::string findings = readAndTryToWrite(false);
         const std::vector<std::string> boxes = dialogs.boxTexts();
-        if (boxes != std::vector<std::string>{"Konnte Datei *NOTIZ.MDB* nicht anlegen!"})
+        if (boxes != std::vector<std::string>{"Konnte Datei *NOTIZ.MDB* nicht anlegen!",
+                                              "Konnte Datei *LAGER.MDB* nicht anlegen!"})
             findings += "messages: " + std::to_string(boxes.size()) + (boxes.empty() ? "" : ", first " + boxes[0]) + "\n";
         return findings;
     });

@@ -122,41 +122,60 @@ TEST_F(AdminStock, BadInputSaysWhyAndWritesNothing)
 
 TEST_F(AdminStock, ReorderListsWhatIsAtOrUnderItsLevelAsCsvAndPdfAndMovesExplainTheCounts)
 {
-    EXPECT_EQ(admin({"stock", "reorder"}).status, 1);
-    ASSERT_EQ(admin({"stock", "set", "SIL", "HU66S", "--count", "1", "--min", "2", "--place", "Wand"}).status, 0);
-    ASSERT_EQ(admin({"stock", "set", "BOE", "HU67", "--count", "3", "--min", "3"}).status, 0);
-    ASSERT_EQ(admin({"stock", "set", "BOE", "HU66", "--count", "9", "--min", "3"}).status, 0);
-    ASSERT_EQ(admin({"stock", "take", "BOE", "HU66"}).status, 0);
-    AdminRun run = admin({"stock", "reorder"});
+    EXPECT_EQ(admin({ "stock", "reorder" }).status, 1);
+    ASSERT_EQ(admin({ "stock", "set", "SIL", "HU66S", "--count", "1", "--min", "2", "--place", "Wand" }).status, 0);
+    ASSERT_EQ(admin({ "stock", "set", "BOE", "HU67", "--count", "3", "--min", "3" }).status, 0);
+    ASSERT_EQ(admin({ "stock", "set", "BOE", "HU66", "--count", "9", "--min", "3" }).status, 0);
+    ASSERT_EQ(admin({ "stock", "take", "BOE", "HU66" }).status, 0);
+    AdminRun run = admin({ "stock", "reorder" });
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "supplier_code,supplier_name,number,count,min,place\n"
-                       "BOE,Börkey,HU67,3,3,\n"
-                       "SIL,Silca,HU66S,1,2,Wand\n");
+    EXPECT_EQ(run.out,
+        "supplier_code,supplier_name,number,count,min,place\n"
+        "BOE,Börkey,HU67,3,3,\n"
+        "SIL,Silca,HU66S,1,2,Wand\n");
     const std::string pdf = sources.file("nachbestellen.pdf");
-    run = admin({"stock", "reorder", "--pdf", QString::fromStdString(pdf), "--language", "2"});
+    run = admin({ "stock", "reorder", "--pdf", QString::fromStdString(pdf), "--language", "2" });
     ASSERT_EQ(run.status, 0) << run.err;
     QProcess text;
-    text.start("pdftotext", {QString::fromStdString(pdf), "-"});
+    text.start("pdftotext", { QString::fromStdString(pdf), "-" });
     ASSERT_TRUE(text.waitForFinished(30000));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-    for (const char* says : {"Nachbestellliste", "Börkey (BOE)", "HU67", "Silca (SIL)", "HU66S", "Wand", "Seite 1 / 1"})
+    for (const char* says :
+        { "Nachbestellliste", "Börkey (BOE)", "HU67", "Silca (SIL)", "HU66S", "Wand", "Seite 1 / 1" })
         EXPECT_TRUE(printed.contains(QString::fromUtf8(says))) << says << "\n" << printed.toStdString();
     EXPECT_FALSE(printed.contains("HU66\n"));
 
-    run = admin({"stock", "moves"});
+    run = admin({ "stock", "moves" });
     EXPECT_EQ(run.status, 0);
     const QStringList lines = QString::fromStdString(run.out).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], "time,supplier_code,number,kind,change,count,host,user");
     EXPECT_TRUE(lines[4].contains(QRegularExpression("^20\\d\\d-\\d\\d-\\d\\dT[0-9:.]+Z,BOE,HU66,take,-1,8,")))
         << lines[4].toStdString();
-    EXPECT_EQ(admin({"stock", "moves", "--since", "2000-01-01"}).out, run.out);
-    EXPECT_EQ(admin({"stock", "moves", "--since", "9999-12-31T00:00Z"}).status, 1);
-    for (const char* bad : {"gestern", "2026-13-01", "2026-12-01 08:00"}) {
-        const AdminRun refused = admin({"stock", "moves", "--since", bad});
+    EXPECT_EQ(admin({ "stock", "moves", "--since", "2000-01-01" }).out, run.out);
+    EXPECT_EQ(admin({ "stock", "moves", "--since", "9999-12-31T00:00Z" }).status, 1);
+    for (const char* bad : { "gestern", "2026-13-01", "2026-12-01 08:00" }) {
+        const AdminRun refused = admin({ "stock", "moves", "--since", bad });
         EXPECT_EQ(refused.status, 2) << bad;
         EXPECT_NE(refused.err.find("--since needs an ISO 8601 date"), std::string::npos) << refused.err;
     }
+}
+
+// The stock is the shop's, not the catalogue's: a delete-all and a fresh
+// import leave every entry and movement as it was.
+TEST_F(AdminStock, TheStockSurvivesADeleteAllAndAFreshImport)
+{
+    ASSERT_EQ(admin({ "stock", "set", "BOE", "HU66", "--count", "5", "--place", "Lade 2" }).status, 0);
+    ASSERT_EQ(admin({ "stock", "take", "BOE", "HU66" }).status, 0);
+    const AdminRun before = admin({ "stock", "list" });
+    const AdminRun moves = admin({ "stock", "moves" });
+    ASSERT_EQ(admin({ "delete-keyblanks", "--yes" }).status, 0);
+    EXPECT_EQ(admin({ "stock", "list" }).out, before.out);
+    const AdminRun imported = admin({ "import-keyblanks", QString::fromStdString(sources.file("PREISE.DBF")) });
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(admin({ "stock", "list" }).out, before.out);
+    EXPECT_EQ(admin({ "stock", "moves" }).out, moves.out);
+    EXPECT_EQ(admin({ "stock", "for", "SIL", "HU-66-S" }).out, "supplier_code,number,count,place\nBOE,HU66,4,Lade 2\n");
 }
 
 // On a server the stock is the server's: push adds the folder's entries the
@@ -166,34 +185,35 @@ TEST_F(AdminStock, OnAServerPushPullAndCheckCarryTheStock)
 {
     TestDatabase server;
     const QString uri = QString::fromStdString(server.uri());
-    ASSERT_EQ(admin({"stock", "set", "BOE", "HU66", "--count", "4", "--place", "Lade 1"}).status, 0);
-    ASSERT_EQ(admin({"stock", "set", "SIL", "HU66S", "--count", "2"}).status, 0);
-    ASSERT_EQ(admin({"--server", uri, "create"}).status, 0);
-    ASSERT_EQ(admin({"--server", uri, "stock", "set", "SIL", "hu-66-s", "--count", "7"}).status, 0);
+    ASSERT_EQ(admin({ "stock", "set", "BOE", "HU66", "--count", "4", "--place", "Lade 1" }).status, 0);
+    ASSERT_EQ(admin({ "stock", "set", "SIL", "HU66S", "--count", "2" }).status, 0);
+    ASSERT_EQ(admin({ "--server", uri, "create" }).status, 0);
+    ASSERT_EQ(admin({ "--server", uri, "stock", "set", "SIL", "hu-66-s", "--count", "7" }).status, 0);
 
-    const AdminRun push = admin({"--server", uri, "push", "--from", QString::fromStdString(data.dir())});
+    const AdminRun push = admin({ "--server", uri, "push", "--from", QString::fromStdString(data.dir()) });
     ASSERT_EQ(push.status, 0) << push.err;
     EXPECT_NE(push.out.find("1 stock entries added\n1 stock entries kept as they are on the server:\n  SIL HU66S"),
-              std::string::npos)
+        std::string::npos)
         << push.out;
-    AdminRun run = admin({"--server", uri, "stock", "for", "BOE", "HU66"});
+    AdminRun run = admin({ "--server", uri, "stock", "for", "BOE", "HU66" });
     EXPECT_EQ(run.out, "supplier_code,number,count,place\nBOE,HU66,4,Lade 1\nSIL,hu-66-s,7,\n") << run.err;
-    EXPECT_EQ(admin({"--server", uri, "stock", "take", "BOE", "HU66", "--count", "4"}).status, 0);
-    EXPECT_EQ(admin({"--server", uri, "stock", "take", "BOE", "HU66"}).status, 1);
-    run = admin({"--server", uri, "stock", "moves"});
-    EXPECT_EQ(QString::fromStdString(run.out).count("\n"), 4) << run.out; // heading, the server's set, the folder's set, the take
+    EXPECT_EQ(admin({ "--server", uri, "stock", "take", "BOE", "HU66", "--count", "4" }).status, 0);
+    EXPECT_EQ(admin({ "--server", uri, "stock", "take", "BOE", "HU66" }).status, 1);
+    run = admin({ "--server", uri, "stock", "moves" });
+    EXPECT_EQ(QString::fromStdString(run.out).count("\n"), 4)
+        << run.out; // heading, the server's set, the folder's set, the take
 
-    const AdminRun check = admin({"--server", uri, "check"});
+    const AdminRun check = admin({ "--server", uri, "check" });
     EXPECT_NE(check.out.find("LAGER.MDB     2 stock entries"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("schema        version 3, as this program's"), std::string::npos) << check.out;
 
     TempDir target;
     const QString pulled = QString::fromStdString(target.file("abzug"));
-    run = admin({"--server", uri, "pull", "--to", pulled});
+    run = admin({ "--server", uri, "pull", "--to", pulled });
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(", 2 stock entries"), std::string::npos) << run.out;
-    EXPECT_EQ(admin({"--data", pulled, "stock", "list"}).out, admin({"--server", uri, "stock", "list"}).out);
-    EXPECT_EQ(admin({"--data", pulled, "stock", "moves"}).out, admin({"--server", uri, "stock", "moves"}).out);
+    EXPECT_EQ(admin({ "--data", pulled, "stock", "list" }).out, admin({ "--server", uri, "stock", "list" }).out);
+    EXPECT_EQ(admin({ "--data", pulled, "stock", "moves" }).out, admin({ "--server", uri, "stock", "moves" }).out);
 }
 
 } // namespace
