@@ -2,7 +2,7 @@
 //   quintar [--data DIR] [Qt options]; quintar --version | --help; see quintar(1).
 
 #include "finder/index_upkeep.h"
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "platform/directories.h"
 #include "platform/display_check.h"
 #include "platform/qt_dialog_service.h"
@@ -11,7 +11,7 @@
 #include "shell/quintar_application.h"
 #include "shell/start_window.h"
 #include "text/win1252.h"
-#include "vehicle/vehicle_window.h"
+#include "windows/vehicle_window.h"
 
 #include <QApplication>
 #include <QIcon>

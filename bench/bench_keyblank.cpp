@@ -9,7 +9,7 @@
 // one; the "median_us" counter is the median over the iterations, which
 // leaves those few drawings out, and "drawn_%" says how often one happened.
 #include "catalogue/blank_details.h"
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 
 #include "large_catalogue.h"
 #include "picture/picture_area.h"
@@ -123,7 +123,7 @@ void Run(benchmark::State& state, KeyBlankWindow& window, Measured measured, Bet
 struct OpenWindow {
     OpenWindow()
     {
-        window.Form_Load();
+        window.Load();
         window.show();
     }
     test::ScriptedDialogs dialogs;
@@ -136,11 +136,11 @@ void BM_PageForward(benchmark::State& state)
     OpenWindow open;
     int moves = 0;
     Run(
-        state, open.window, [&] { open.window.Command12_Click(); },
+        state, open.window, [&] { open.window.showNextPage(); },
         [&] {
             // Back to the first page now and then, so the walk never sits at the end.
             if (++moves % 400 == 0)
-                open.window.Command8_Click();
+                open.window.showFirstPage();
         });
 }
 BENCHMARK(BM_PageForward)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
@@ -149,11 +149,11 @@ void BM_GeneralSearchFindingNothing(benchmark::State& state)
 {
     OpenWindow open;
     auto* box = open.window.findChild<QLineEdit*>("Text1");
-    open.window.Command12_Click();
+    open.window.showNextPage();
     Run(
-        state, open.window, [&] { open.window.mm_Weitersuchen_Click(); },
+        state, open.window, [&] { open.window.searchNext(); },
         [&] {
-            open.window.mm_Suche_Click(); // on: the Original page, first search pending
+            open.window.toggleGeneralSearch(); // on: the Original page, first search pending
             box->setText("ZZ999999");
         });
 }
@@ -166,10 +166,10 @@ void BM_PlainSearch(benchmark::State& state)
     std::mt19937 random(7);
     std::uniform_int_distribution<int> digits(0, 999'999);
     Run(
-        state, open.window, [&] { open.window.Command1_Click(); },
+        state, open.window, [&] { open.window.search(); },
         [&] {
             if (!open.window.SearchBoxOpen())
-                open.window.Command1_Click();
+                open.window.search();
             char text[16];
             std::snprintf(text, sizeof text, "BO%06d", digits(random));
             box->setText(text);

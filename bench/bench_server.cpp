@@ -11,7 +11,7 @@
 //     the windows do (batched by time).
 // Each is repeated 5 times; read the medians. Times are wall-clock: the
 // server works in a process of its own.
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "vehicle/vehicle_catalogue.h"
 
 #include "large_catalogue.h"
@@ -214,16 +214,16 @@ void BM_KeyBlankPageMove(benchmark::State& state)
     SetState(&Catalogues().State(serverMode));
     test::ScriptedDialogs dialogs;
     KeyBlankWindow window{Catalogues().State(serverMode)};
-    window.Form_Load();
+    window.Load();
     window.show();
     int moves = 0;
     for (auto _ : state) {
         if (++moves % 400 == 0) {
             state.PauseTiming();
-            window.Command8_Click(); // back to the first page now and then
+            window.showFirstPage(); // back to the first page now and then
             state.ResumeTiming();
         }
-        window.Command12_Click();
+        window.showNextPage();
     }
     window.close();
     SetState(nullptr);

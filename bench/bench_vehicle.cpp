@@ -3,12 +3,13 @@
 // vehicle, profile drawing included) and the make-and-type search whose two
 // runs hold 20,000 rows each.
 #include "vehicle/vehicle_catalogue.h"
-#include "vehicle/vehicle_window.h"
+#include "windows/vehicle_window.h"
 
 #include "large_catalogue.h"
 #include "picture/profile_tiff.h"
 #include "shell/app_state.h"
 #include "store/catalogue_schema.h"
+#include "support/controls.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "text/scramble.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace quintar;
+using quintar::test::Find;
 
 constexpr int Vehicles = 200'000;
 constexpr int KeyBlanks = 200'000;
@@ -152,11 +154,11 @@ void BM_VehiclePageMove(benchmark::State& state)
     window.Load();
     window.show();
     for (auto _ : state) {
-        if (window.List1->count() < 17)
-            window.Command8_Click();
+        if (Find<QListWidget>(window, "List1")->count() < 17)
+            window.showFirstPage();
         else
-            window.Command12_Click();
-        benchmark::DoNotOptimize(window.List5->count());
+            window.showNextPage();
+        benchmark::DoNotOptimize(Find<QListWidget>(window, "List5")->count());
     }
 }
 BENCHMARK(BM_VehiclePageMove)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -169,8 +171,8 @@ void BM_VehicleRowStep(benchmark::State& state)
     window.Load();
     window.show();
     for (auto _ : state) {
-        window.Command11_Click();
-        benchmark::DoNotOptimize(window.List5->count());
+        window.showNextRow();
+        benchmark::DoNotOptimize(Find<QListWidget>(window, "List5")->count());
     }
 }
 BENCHMARK(BM_VehicleRowStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -198,11 +200,11 @@ void BM_MakeAndTypeSearchInWindow(benchmark::State& state)
     window.Load();
     window.show();
     for (auto _ : state) {
-        window.Command1_Click(); // arm
-        window.Text1->setText("RUNMAKE");
-        window.Text2->setText("RUNTYPE");
-        window.Command1_Click();
-        benchmark::DoNotOptimize(window.List1->count());
+        window.search(); // arm
+        Find<QLineEdit>(window, "Text1")->setText("RUNMAKE");
+        Find<QLineEdit>(window, "Text2")->setText("RUNTYPE");
+        window.search();
+        benchmark::DoNotOptimize(Find<QListWidget>(window, "List1")->count());
     }
 }
 BENCHMARK(BM_MakeAndTypeSearchInWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -10,7 +10,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_window_import D1 PREISE.DBF
 //   build/app/quintar-admin --data D2 import-keyblanks PREISE.DBF
 
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "shell/orderly_shutdown.h"
 #include "shell/quintar_application.h"
 #include "shell/start_window.h"
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         window = made.get();
         // Once shown: the import, then the window closes and the program ends.
         QTimer::singleShot(0, made.get(), [&window] {
-            window->mm_datei_import_Click();
+            window->importCatalogue();
             window->reject();
         });
         return made;

@@ -25,6 +25,18 @@ struct LanguageMenuItem {
 };
 const std::array<LanguageMenuItem, 5>& LanguageMenuItems();
 
+// The MenuTexts slots.
+namespace menuslot {
+inline constexpr int File = 10;
+inline constexpr int Import = 11;
+inline constexpr int Exit = 13;
+inline constexpr int Suppliers = 20;
+inline constexpr int GeneralSearch = 28;
+inline constexpr int SearchNext = 29;
+inline constexpr int Options = 30;
+inline constexpr int Language = 31;
+} // namespace menuslot
+
 // A window's menu texts, filled by its caption routine for the current
 // language: 32 slots (10 File, 11 Import, 13 Exit, 20 suppliers, 28 general
 // search, 29 search next, 30 options, 31 language) and the names of the

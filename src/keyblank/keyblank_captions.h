@@ -11,18 +11,6 @@
 
 namespace quintar {
 
-// MenuTexts slots the key-blank window uses.
-namespace menuslot {
-inline constexpr int File = 10;
-inline constexpr int Import = 11;
-inline constexpr int Exit = 13;
-inline constexpr int Suppliers = 20;
-inline constexpr int GeneralSearch = 28;
-inline constexpr int SearchNext = 29;
-inline constexpr int Options = 30;
-inline constexpr int Language = 31;
-} // namespace menuslot
-
 // Captions of controls that keep theirs when the language is unknown.
 struct KeyBlankCaptions {
     std::string profileHeading; // Label6

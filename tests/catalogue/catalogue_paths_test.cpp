@@ -7,17 +7,18 @@
 
 #include "catalogue/blank_details.h"
 #include "catalogue/catalogue_menus.h"
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "maintenance/dbf_writer.h"
 #include "picture/picture_area.h"
 #include "store/catalogue_schema.h"
+#include "support/controls.h"
 #include "support/catalogue_fixture.h"
 #include "support/dark_desktop.h"
 #include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "support/store_lock.h"
 #include "text/win1252.h"
-#include "vehicle/vehicle_window.h"
+#include "windows/vehicle_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,7 +113,7 @@ public:
     void openKeyBlanks()
     {
         keyBlanks = std::make_unique<KeyBlankWindow>(state());
-        keyBlanks->Form_Load();
+        keyBlanks->Load();
         keyBlanks->show();
         keyBlanks->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(keyBlanks.get()));
@@ -191,8 +192,8 @@ public:
     void searchVehicles(const char* make, const char* type)
     {
         click(vehicles.get(), "Command1");
-        vehicles->Text1->setText(QString::fromUtf8(make));
-        vehicles->Text2->setText(QString::fromUtf8(type));
+        Find<QLineEdit>(*vehicles, "Text1")->setText(QString::fromUtf8(make));
+        Find<QLineEdit>(*vehicles, "Text2")->setText(QString::fromUtf8(type));
         click(vehicles.get(), "Command1");
     }
 
@@ -258,11 +259,11 @@ TEST_F(CataloguePathsTest, VehiclesImportedIntoAnEmptyTableCanBeSearchedPagedAnd
         EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
         EXPECT_EQ(dialogs.beeps, 0);
         if (std::string(what) == "search") {
-            EXPECT_EQ(ListRows(vehicles->List2), (std::vector<std::string>{"Z2"}));
+            EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List2")), (std::vector<std::string>{"Z2"}));
         } else {
-            EXPECT_EQ(ListRows(vehicles->List1), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
+            EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List1")), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
             const bool cea = std::string(what) == "supplier menu";
-            EXPECT_EQ(ListRows(vehicles->List5),
+            EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List5")),
                       (std::vector<std::string>{"", "", cea ? "C07" : "S07", cea ? "C09" : "S09"}));
             EXPECT_EQ(label(vehicles.get(), "Label5"), cea ? "Cea" : "Silca");
         }
@@ -316,10 +317,10 @@ TEST_F(CataloguePathsTest, AfterDeleteAllAndImportBothWindowsBrowseAndSearch)
     deleteAll(vehicles.get());
     importVehicles(Cars());
     ASSERT_NO_THROW(click(vehicles.get(), "Command12"));
-    EXPECT_EQ(ListRows(vehicles->List1), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
-    EXPECT_EQ(ListRows(vehicles->List5), (std::vector<std::string>{"S08", "", "S07", "S09"}));
+    EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List1")), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
+    EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List5")), (std::vector<std::string>{"S08", "", "S07", "S09"}));
     ASSERT_NO_THROW(searchVehicles("BE", ""));
-    EXPECT_EQ(First(vehicles->List1), "BETA");
+    EXPECT_EQ(First(Find<QListWidget>(*vehicles, "List1")), "BETA");
     EXPECT_EQ(dialogs.beeps, 2) << "the two delete-all questions only";
 }
 
@@ -448,7 +449,7 @@ TEST_F(CataloguePathsTest, ADeleteAllWhoseRebuildFailsLeavesAWorkingWindow)
         {
             ScriptedDialogs childDialogs;
             KeyBlankWindow window(child);
-            window.Form_Load();
+            window.Load();
             window.show();
             childDialogs.answerNext(MessageAnswer::Yes);
             window.findChild<QAction*>(QString::fromUtf8("mm_datei_löschen"))->trigger();
@@ -516,7 +517,7 @@ TEST_F(CataloguePathsTest, ADeleteAllThatCannotReopenTheStoreClosesTheWindowAfte
                 ScriptedDialogs script;
                 HookedDialogs childDialogs(script, askRoot);
                 KeyBlankWindow window(child);
-                window.Form_Load();
+                window.Load();
                 window.show();
                 script.answerNext(MessageAnswer::Yes);
                 try {
@@ -558,12 +559,12 @@ TEST_F(CataloguePathsTest, APopupDismissedLeavesTheDetailsWithTheSelectedRow)
     catalogue->addVehicle({"TWO", "90", "99", "T2", {"E02", "", "", "", ""}, "AUTO"});
 
     openVehicles();
-    ASSERT_EQ(vehicles->Text3->toPlainText(), "A");
-    RightClickAndDismiss(vehicles->List5, 1);
-    EXPECT_EQ(vehicles->List1->currentRow(), 1);
-    EXPECT_EQ(vehicles->Text3->toPlainText(), "B");
-    QTest::mouseClick(vehicles->Text3->viewport(), Qt::LeftButton);
-    vehicles->List1->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(Find<QPlainTextEdit>(*vehicles, "Text3")->toPlainText(), "A");
+    RightClickAndDismiss(Find<QListWidget>(*vehicles, "List5"), 1);
+    EXPECT_EQ(Find<QListWidget>(*vehicles, "List1")->currentRow(), 1);
+    EXPECT_EQ(Find<QPlainTextEdit>(*vehicles, "Text3")->toPlainText(), "B");
+    QTest::mouseClick(Find<QPlainTextEdit>(*vehicles, "Text3")->viewport(), Qt::LeftButton);
+    Find<QListWidget>(*vehicles, "List1")->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(catalogue->note(NoteKey("BOE", "B2")), "B");
     EXPECT_EQ(catalogue->note(NoteKey("BOE", "B1")), "A");
     closeWindows();

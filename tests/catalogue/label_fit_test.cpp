@@ -4,17 +4,18 @@
 // Also the start window's colours under a dark desktop theme.
 
 #include "finder/finder_window.h"
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "maintenance/picture_import_window.h"
 #include "shell/app_state.h"
 #include "shell/shell_fixture.h"
 #include "shell/start_window.h"
 #include "store/catalogue_schema.h"
+#include "support/controls.h"
 #include "support/catalogue_fixture.h"
 #include "support/dark_desktop.h"
 #include "support/label_fit.h"
 #include "support/scripted_dialogs.h"
-#include "vehicle/vehicle_window.h"
+#include "windows/vehicle_window.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <set>
 
 namespace quintar {
+using test::Find;
 namespace {
 
 // The cut labels of `window`, as one line each, empty when all fit.
@@ -67,7 +69,7 @@ TEST_F(CatalogueLabelsTest, KeyBlankWindowWithEveryTargetInEachLanguage)
         SCOPED_TRACE("language " + std::to_string(language));
         catalogue.state().Language = static_cast<std::int16_t>(language);
         KeyBlankWindow window(catalogue.state());
-        window.Form_Load();
+        window.Load();
         Show(window);
         // Every maker's name heads the target's column once.
         for (int step = 0; step < SupplierCount; ++step) {
@@ -87,18 +89,18 @@ TEST_F(CatalogueLabelsTest, VehicleWindowWithEveryLockOfEachKindAndEveryTargetIn
         window.Load();
         Show(window);
         EXPECT_EQ(Cut(window), "");
-        for (int row = 0; row < window.List1->count(); ++row) {
-            const QRect rect = window.List1->visualItemRect(window.List1->item(row));
-            QTest::mouseClick(window.List1->viewport(), Qt::LeftButton, {}, rect.center());
+        for (int row = 0; row < Find<QListWidget>(window, "List1")->count(); ++row) {
+            const QRect rect = Find<QListWidget>(window, "List1")->visualItemRect(Find<QListWidget>(window, "List1")->item(row));
+            QTest::mouseClick(Find<QListWidget>(window, "List1")->viewport(), Qt::LeftButton, {}, rect.center());
             for (int lock = 1; lock <= 5; ++lock) {
-                EXPECT_EQ(Cut(window), "") << window.List1->item(row)->text().toStdString() << ", lock "
+                EXPECT_EQ(Cut(window), "") << Find<QListWidget>(window, "List1")->item(row)->text().toStdString() << ", lock "
                                            << catalogue.state().LockPosition;
-                QTest::mouseClick(window.Command3, Qt::LeftButton);
+                QTest::mouseClick(Find<QPushButton>(window, "Command3"), Qt::LeftButton);
             }
         }
         for (int step = 0; step < SupplierCount; ++step) {
             EXPECT_EQ(Cut(window), "") << "target " << catalogue.state().TargetSupplier;
-            QTest::mouseClick(window.Command5, Qt::LeftButton);
+            QTest::mouseClick(Find<QPushButton>(window, "Command5"), Qt::LeftButton);
         }
         window.hide();
     }
@@ -140,7 +142,7 @@ TEST_F(StartWindowLabelsTest, SizesOfRealCataloguesFit)
     StartWindow window(programDirectory());
     ASSERT_TRUE(window.load());
     Show(window);
-    EXPECT_EQ(window.Label8->text().size(), 15) << window.Label8->text().toStdString();
+    EXPECT_EQ(Find<QLabel>(window, "Label8")->text().size(), 15) << Find<QLabel>(window, "Label8")->text().toStdString();
     EXPECT_EQ(Cut(window), "");
     window.close();
 }
@@ -158,7 +160,7 @@ TEST_F(StartWindowLabelsTest, DarkDesktopThemeKeepsTheLightBackgroundAndBlackTex
     const QImage shown = window.grab().toImage();
     EXPECT_GE(shown.pixelColor(2, 2).lightness(), 192) << "background";
     // The title "Quintar II" is drawn in black on it.
-    const QRect title = window.Label2->geometry();
+    const QRect title = Find<QLabel>(window, "Label2")->geometry();
     int black = 0;
     for (int y = title.top(); y <= title.bottom(); ++y)
         for (int x = title.left(); x <= title.right(); ++x)

@@ -12,13 +12,13 @@
 //
 //   note_counter keyblank|vehicle FOLDER/|postgresql://...
 
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "shell/app_state.h"
 #include "store/catalogue_schema.h"
 #include "store/server_address.h"
 #include "store/server_store.h"
 #include "support/scripted_dialogs.h"
-#include "vehicle/vehicle_window.h"
+#include "windows/vehicle_window.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         window = std::move(made);
     } else {
         auto made = std::make_unique<KeyBlankWindow>(state);
-        made->Form_Load();
+        made->Load();
         window = std::move(made);
     }
     window->show();

@@ -8,14 +8,14 @@
 // back the next action stores it.
 
 #include "catalogue/blank_details.h"
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "store/server_push.h"
 #include "store/server_store.h"
 #include "support/catalogue_fixture.h"
 #include "support/postgres_server.h"
 #include "support/scripted_dialogs.h"
 #include "support/store_lock.h"
-#include "vehicle/vehicle_window.h"
+#include "windows/vehicle_window.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -133,7 +133,7 @@ protected:
             window = std::move(made);
         } else {
             auto made = std::make_unique<KeyBlankWindow>(catalogue.state());
-            made->Form_Load();
+            made->Load();
             window = std::move(made);
         }
         window->show();

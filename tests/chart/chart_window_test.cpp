@@ -4,12 +4,12 @@
 #include "chart/chart_options_dialog.h"
 #include "chart/chart_print.h"
 #include "chart/chart_support.h"
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "store/catalogue_schema.h"
 #include "support/catalogue_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "text/win1252.h"
-#include "vehicle/vehicle_window.h"
+#include "windows/vehicle_window.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ protected:
 TEST_F(ChartWindowTest, KeyBlankWindowPrintsItsMasterToTargetChart)
 {
     KeyBlankWindow window(catalogue.state());
-    window.Form_Load();
+    window.Load();
     open(window);
     QAction* item = window.findChild<QAction*>(QStringLiteral("mm_datei_drucken"));
     ASSERT_NE(item, nullptr);
@@ -128,7 +128,7 @@ TEST_F(ChartWindowTest, CtrlPAsksForPaperFontOrderAndTargetsInTheWindowsLanguage
 {
     catalogue.addKeyBlanks({{{"ERR", "E10"}, {"SIL", "S10"}, {"JMA", "J10"}}});
     KeyBlankWindow window(catalogue.state());
-    window.Form_Load();
+    window.Load();
     open(window);
 
     // Cancel in every language: no preview.

@@ -3,7 +3,7 @@
 // saying how many characters would not fit; the box and the stored note stay
 // as they were.
 
-#include "catalogue/catalogue_window.h"
+#include "windows/note_box.h"
 #include "keyblank/keyblank_window_support.h"
 
 #include <QClipboard>

@@ -11,11 +11,14 @@
 #include "store/catalogue_schema.h"
 #include "store/server_push.h"
 #include "store/server_store.h"
+#include "support/controls.h"
 #include "support/list_rows.h"
 #include "support/postgres_server.h"
 #include "text/scramble.h"
-#include "vehicle/vehicle_window.h"
+#include "windows/vehicle_window.h"
 
+#include <QPushButton>
+#include <QListWidget>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -178,7 +181,7 @@ TEST_F(ServerWindowTest, DeleteAllThroughTheWindowEmptiesTheOtherCountersPageAtI
     AppState second;
     OpenOnServer(second, server);
     KeyBlankWindow otherWindow(second);
-    otherWindow.Form_Load();
+    otherWindow.Load();
     otherWindow.show();
     ASSERT_EQ(Entries(otherWindow, "List1").front(), "B01");
 
@@ -517,11 +520,11 @@ TEST_F(VehicleServerTest, AnotherCountersChangesShowAtTheNextAction)
     EXPECT_EQ(rows("List2")[2], "TYPE03"); // nothing shows before the user acts
 
     // The click shows the page anew first, then selects its row on it.
-    clickRow(window->List1, 6);
+    clickRow(Find<QListWidget>(*window, "List1"), 6);
     EXPECT_EQ(rows("List2")[2], "NEUTYP");
     EXPECT_EQ(rows("List5")[4], "NEU5");
-    EXPECT_EQ(window->List1->currentRow(), 6);
-    EXPECT_EQ(window->List5->currentRow(), 6);
+    EXPECT_EQ(Find<QListWidget>(*window, "List1")->currentRow(), 6);
+    EXPECT_EQ(Find<QListWidget>(*window, "List5")->currentRow(), 6);
 
     // The rows under the page vanish, the page start with them: the page
     // starts anew at the first row, and the key acts on that page.
@@ -532,7 +535,7 @@ TEST_F(VehicleServerTest, AnotherCountersChangesShowAtTheNextAction)
         vehicles->Delete();
     }
     AwaitNews(state.VehicleTable(), news);
-    QTest::keyClick(window->List1, Qt::Key_PageDown);
+    QTest::keyClick(Find<QListWidget>(*window, "List1"), Qt::Key_PageDown);
     EXPECT_EQ(rows("List1").front(), "MAKE22");
     EXPECT_EQ(rows("List1").size(), 4u);
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -543,33 +546,33 @@ TEST_F(VehicleServerTest, ALostServerEndsOnlyTheActionWithOneMessageAndTheNoteSt
     PostgresServer server = PostgresServer::Start();
     server.execute("postgres", "CREATE DATABASE gone TEMPLATE template0");
     openOn(store::ServerAddress(server.uri("gone")));
-    clickRow(window->List1, 2);
-    window->Text3->setFocus();
-    QTest::keyClicks(window->Text3, "Schloss klemmt");
+    clickRow(Find<QListWidget>(*window, "List1"), 2);
+    Find<QPlainTextEdit>(*window, "Text3")->setFocus();
+    QTest::keyClicks(Find<QPlainTextEdit>(*window, "Text3"), "Schloss klemmt");
     const std::vector<std::string> page = rows("List1");
 
     server.Stop();
     // The click leaves the note box (its save fails) and asks for the next page.
     const auto start = std::chrono::steady_clock::now();
-    click(window->Command12);
+    click(Find<QPushButton>(*window, "Command12"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_NE(dialogs.boxes[0].text.find("/gone"), std::string::npos) << dialogs.boxes[0].text;
-    EXPECT_EQ(window->Text3->toPlainText(), "Schloss klemmt");
+    EXPECT_EQ(Find<QPlainTextEdit>(*window, "Text3")->toPlainText(), "Schloss klemmt");
     EXPECT_EQ(rows("List1"), page);
 
     // The note is not stored: each further move asks once (Retry, Discard,
     // Stay), and staying keeps the note, the page and the window.
-    for (const auto& act : std::vector<std::function<void()>>{[&] { click(window->Command12); },
-                                                              [&] { clickRow(window->List1, 4); },
-                                                              [&] { click(window->Command8); }}) {
+    for (const auto& act : std::vector<std::function<void()>>{[&] { click(Find<QPushButton>(*window, "Command12")); },
+                                                              [&] { clickRow(Find<QListWidget>(*window, "List1"), 4); },
+                                                              [&] { click(Find<QPushButton>(*window, "Command8")); }}) {
         QCoreApplication::processEvents();
         dialogs.clear();
         const auto began = std::chrono::steady_clock::now();
         act();
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
         EXPECT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(window->Text3->toPlainText(), "Schloss klemmt");
+        EXPECT_EQ(Find<QPlainTextEdit>(*window, "Text3")->toPlainText(), "Schloss klemmt");
     }
     EXPECT_EQ(rows("List1"), page);
     EXPECT_TRUE(window->isVisible());

@@ -13,7 +13,7 @@
 //   signalled_catalogue DATA find TEXT
 
 #include "finder/finder_window.h"
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "platform/qt_dialog_service.h"
 #include "shell/orderly_shutdown.h"
 #include "shell/quintar_application.h"
@@ -147,7 +147,7 @@ int main(int argc, char** argv)
             if (finding)
                 QTimer::singleShot(0, window, [&window, &argv] { Find(*window, QString::fromLocal8Bit(argv[3])); });
             else
-                QTimer::singleShot(0, window, [&window] { window->mm_datei_import_Click(); });
+                QTimer::singleShot(0, window, [&window] { window->importCatalogue(); });
         }
         if (finding)
             return;

@@ -118,7 +118,7 @@ TEST_F(StoreLocksTest, TheImportDialogAndBothImportsLeaveTheStoresFilesAlone)
         SCOPED_TRACE(file);
         dialogs.clear();
         dialogs.chooseFile(file);
-        window->mm_datei_import_Click();
+        window->importCatalogue();
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].text, "Import aus " + std::filesystem::path(file).filename().string() +
                                              " abgebrochen: Die Datei geh\xF6rt zu einer ge\xF6" "ffneten Datenbank "

@@ -4,12 +4,12 @@
 #include "finder/finder_window.h"
 #include "finder/index_upkeep.h"
 #include "finder/number_index.h"
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "support/catalogue_fixture.h"
 #include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "text/win1252.h"
-#include "vehicle/vehicle_window.h"
+#include "windows/vehicle_window.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -65,11 +65,11 @@ protected:
 TEST_F(FinderJumpTest, KeyBlankWindowShowsTheChosenRowAsAGeneralSearchHit)
 {
     KeyBlankWindow window(catalogue.state());
-    window.Form_Load();
+    window.Load();
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.mm_Suche_Click(); // the general search is on when the finder is opened
+    window.toggleGeneralSearch(); // the general search is on when the finder is opened
     ASSERT_TRUE(window.GeneralSearchOn());
 
     // "hu66p": SIL HU-66P twice (exact), then SIL HU-66P1; the second one.
@@ -107,7 +107,7 @@ TEST_F(FinderJumpTest, VehicleWindowClosesAndTheKeyBlankWindowOpensOnTheChoice)
     vehicles.reset();
 
     KeyBlankWindow window(catalogue.state()); // as the start window opens it next
-    window.Form_Load();
+    window.Load();
     EXPECT_FALSE(State().BlankToShow);
     EXPECT_EQ(State().MasterSupplier, 1);
     EXPECT_EQ(ListRows(window.findChild<QListWidget*>("List5")).front(), "E1");
@@ -117,13 +117,13 @@ TEST_F(FinderJumpTest, VehicleWindowClosesAndTheKeyBlankWindowOpensOnTheChoice)
 TEST_F(FinderJumpTest, MenuItemIsCaptionedInTheFiveLanguages)
 {
     KeyBlankWindow window(catalogue.state());
-    window.Form_Load();
+    window.Load();
     auto* item = window.findChild<QAction*>("mm_datei_finden");
     ASSERT_TRUE(item);
     EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     const char* captions[] = {"&Find\x85", "&Finden\x85", "&Rechercher\x85", "&Trova\x85", "&Buscar\x85"};
     for (int language = 1; language <= 5; ++language) {
-        window.LanguageMenu_Click(language);
+        window.chooseLanguage(language);
         EXPECT_EQ(FromQString(item->text()), captions[language - 1]);
     }
 }

@@ -5,7 +5,7 @@
 #include "finder/finder_window.h"
 #include "finder/index_upkeep.h"
 #include "finder/number_index.h"
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "maintenance/dbf_writer.h"
 #include "maintenance/import_engine.h"
 #include "store/catalogue_schema.h"
@@ -124,7 +124,7 @@ protected:
     void openWindow()
     {
         window = std::make_unique<KeyBlankWindow>(catalogue.state());
-        window->Form_Load();
+        window->Load();
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

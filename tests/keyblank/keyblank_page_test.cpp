@@ -174,7 +174,7 @@ TEST_F(KeyBlankWindowTest, TheTargetNeverEqualsTheMaster)
         local.state().MasterSupplier = static_cast<std::int16_t>(c.master);
         local.state().TargetSupplier = static_cast<std::int16_t>(c.target);
         KeyBlankWindow w(local.state());
-        w.Form_Load();
+        w.Load();
         EXPECT_EQ(local.state().TargetSupplier, c.expected);
         EXPECT_EQ(FromQString(w.findChild<QLabel*>("Label9")->text()),
                   local.state().SupplierNames[static_cast<std::size_t>(c.expected)] + " :");

@@ -3,7 +3,7 @@
 // Opens the real KeyBlankWindow offscreen on a CatalogueFixture and drives it
 // as a user would: mouse clicks on list rows, keys to the focused control.
 
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "support/catalogue_fixture.h"
 #include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
@@ -39,7 +39,7 @@ protected:
     void open()
     {
         window = std::make_unique<KeyBlankWindow>(catalogue.state());
-        window->Form_Load();
+        window->Load();
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

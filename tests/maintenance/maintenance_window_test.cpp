@@ -1,18 +1,19 @@
 // The maintenance items driven through the real catalogue windows and the
 // picture window, on real stores, with the scripted dialog service.
 
-#include "keyblank/keyblank_window.h"
+#include "windows/keyblank_window.h"
 #include "maintenance/dbf_writer.h"
 #include "maintenance/picture_import_window.h"
 #include "maintenance/rebuild.h"
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
+#include "support/controls.h"
 #include "support/catalogue_fixture.h"
 #include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
-#include "vehicle/vehicle_window.h"
+#include "windows/vehicle_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <functional>
 
 using namespace quintar;
+using quintar::test::Find;
 using quintar::test::CatalogueFixture;
 using quintar::test::DbfTable;
 using quintar::test::KeyBlankDbf;
@@ -99,7 +101,7 @@ protected:
         catalogue.state().MasterSupplier = ErrebiSupplier;
         catalogue.state().TargetSupplier = 9; // Silca
         keyBlanks = std::make_unique<KeyBlankWindow>(catalogue.state());
-        keyBlanks->Form_Load();
+        keyBlanks->Load();
         keyBlanks->show();
         keyBlanks->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(keyBlanks.get()));
@@ -137,7 +139,7 @@ protected:
     {
         dialogs.chooseFile(path);
         dialogs.answerNext(answer);
-        keyBlanks->mm_datei_import_Click();
+        keyBlanks->importCatalogue();
     }
 
     CatalogueFixture catalogue;
@@ -197,7 +199,7 @@ TEST_F(MaintenanceWindowTest, CancelOrNoChangesNothing)
     ImportWatch watch(*keyBlanks);
 
     dialogs.chooseFile(std::nullopt);
-    keyBlanks->mm_datei_import_Click();
+    keyBlanks->importCatalogue();
     EXPECT_TRUE(dialogs.boxes.empty());
     importAnswering(path, MessageAnswer::No);
     EXPECT_EQ(dialogs.boxes.size(), 1u);
@@ -275,14 +277,14 @@ TEST_F(MaintenanceWindowTest, KeyBlankDeleteAllEmptiesThePageAndTheNextImportFil
     const fs::path storeFile = catalogue.dir().file(schema::KeyBlankStore);
 
     dialogs.answerNext(MessageAnswer::No);
-    keyBlanks->mm_datei_löschen_Click();
+    keyBlanks->deleteAll();
     EXPECT_EQ(dialogs.beeps, 1);
     EXPECT_TRUE(dialogs.pointers.empty());
     EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 40);
 
     dialogs.clear();
     dialogs.answerNext(MessageAnswer::Yes);
-    keyBlanks->mm_datei_löschen_Click();
+    keyBlanks->deleteAll();
 
     EXPECT_EQ(dialogs.beeps, 1);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -311,13 +313,13 @@ TEST_F(MaintenanceWindowTest, AGeneralSearchRunningAcrossDeleteAllReturnsToTheNe
         catalogue.addKeyBlank({{"SIL", "S" + std::to_string(i)}}); // no Errebi number: off the page
     catalogue.addKeyBlank({{"ERR", "E9"}, {"SIL", "S9"}});
     openKeyBlankWindow();
-    keyBlanks->mm_Suche_Click(); // remembers the page start of the old table
+    keyBlanks->toggleGeneralSearch(); // remembers the page start of the old table
     keyBlanks->findChild<QLineEdit*>("Text1")->setText("NOWHERE");
 
     dialogs.answerNext(MessageAnswer::Yes);
-    keyBlanks->mm_datei_löschen_Click();
+    keyBlanks->deleteAll();
     importAnswering(priceList("NEU.DBF", {{"N1", "T1"}}), MessageAnswer::Yes);
-    keyBlanks->mm_Weitersuchen_Click(); // no hit: the search ends
+    keyBlanks->searchNext(); // no hit: the search ends
 
     EXPECT_FALSE(keyBlanks->GeneralSearchOn());
     EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"N1"});
@@ -332,7 +334,7 @@ TEST_F(MaintenanceWindowTest, AFailingDeleteAllIsReportedAndTheWindowGoesOn)
     std::ofstream(temp + "/in the way") << "x";
 
     dialogs.answerNext(MessageAnswer::Yes);
-    keyBlanks->mm_datei_löschen_Click();
+    keyBlanks->deleteAll();
 
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].title, ProgramTitle);
@@ -362,27 +364,27 @@ TEST_F(MaintenanceWindowTest, VehicleImportAndDeleteAllThroughTheVehicleWindow)
 
     dialogs.chooseFile(files.file("AUTOS.DBF"));
     dialogs.answerNext(MessageAnswer::Yes);
-    vehicles->mm_datei_import_Click();
+    vehicles->importCatalogue();
 
     EXPECT_EQ(watch.titles, (std::vector<std::string>{" 1/ 2", " 2/ 2", title}));
     EXPECT_FALSE(watch.usableMeanwhile);
     EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 2);
     click(vehicles.get(), "Command8");
-    EXPECT_EQ(ListRows(vehicles->List1), (std::vector<std::string>{"ALPHA", "ZETA"}));
-    EXPECT_EQ(ListRows(vehicles->List3), (std::vector<std::string>{"01", "98"}));
-    EXPECT_EQ(ListRows(vehicles->List5), (std::vector<std::string>{"S7", "S7"}));
+    EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List1")), (std::vector<std::string>{"ALPHA", "ZETA"}));
+    EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List3")), (std::vector<std::string>{"01", "98"}));
+    EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List5")), (std::vector<std::string>{"S7", "S7"}));
 
     dialogs.clear();
     dialogs.answerNext(MessageAnswer::Yes);
-    vehicles->mm_datei_loeschen_Click();
+    vehicles->deleteAll();
 
     EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 0);
     EXPECT_EQ(catalogue.state().VehicleTable().Index(), "MARKE");
-    EXPECT_TRUE(ListRows(vehicles->List1).empty());
-    EXPECT_TRUE(ListRows(vehicles->List5).empty());
+    EXPECT_TRUE(ListRows(Find<QListWidget>(*vehicles, "List1")).empty());
+    EXPECT_TRUE(ListRows(Find<QListWidget>(*vehicles, "List5")).empty());
     EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
     click(vehicles.get(), "Command8"); // an empty page stays empty
-    EXPECT_TRUE(ListRows(vehicles->List1).empty());
+    EXPECT_TRUE(ListRows(Find<QListWidget>(*vehicles, "List1")).empty());
 }
 
 // Cancel in the import's progress box ends the import after the row in hand:
@@ -465,9 +467,9 @@ TEST_F(MaintenanceWindowTest, AnImportIntoTheDemoAsksOnceAndEmptiesTheDemoFirst)
             dialogs.chooseFile(intoVehicles ? files.file("AUTOS.DBF") : path);
             dialogs.answerNext(answer);
             if (intoVehicles)
-                vehicles->mm_datei_import_Click();
+                vehicles->importCatalogue();
             else
-                keyBlanks->mm_datei_import_Click();
+                keyBlanks->importCatalogue();
         };
         if (intoVehicles) {
             DbfTable file;
@@ -504,7 +506,7 @@ TEST_F(MaintenanceWindowTest, AnImportIntoTheDemoAsksOnceAndEmptiesTheDemoFirst)
         } else {
             EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
             EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 1);
-            EXPECT_EQ(ListRows(vehicles->List1), std::vector<std::string>{"REALCAR"});
+            EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List1")), std::vector<std::string>{"REALCAR"});
         }
     }
 }
@@ -600,7 +602,7 @@ TEST_F(MaintenanceWindowTest, BildImportOpensThePictureWindowModally)
         modal->findChild<QPushButton*>("Command2")->click();
     };
     QTimer::singleShot(0, closeWhenShown);
-    keyBlanks->mm_datei_bildimport_Click();
+    keyBlanks->importPictures();
     EXPECT_EQ(shown, "bildimport");
 }
 

@@ -1,14 +1,16 @@
-#include "vehicle/vehicle_window.h"
+#include "windows/vehicle_window.h"
 
 #include "catalogue/blank_details.h"
 #include "picture/picture_area.h"
 #include "shell/app_state.h"
+#include "support/controls.h"
 #include "support/catalogue_fixture.h"
 #include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
 
+#include <QListWidget>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,7 @@ inline void PrintTo(const QString& text, std::ostream* os)
 QT_END_NAMESPACE
 
 namespace quintar {
+using test::Find;
 namespace {
 
 using test::ListTexts;
@@ -134,10 +137,10 @@ protected:
     void expectSelected(int row)
     {
         VehicleWindow& w = *window;
-        for (QListWidget* list : {w.List1, w.List2, w.List3, w.List4, w.List5, w.List6})
+        for (QListWidget* list : {Find<QListWidget>(w, "List1"), Find<QListWidget>(w, "List2"), Find<QListWidget>(w, "List3"), Find<QListWidget>(w, "List4"), Find<QListWidget>(w, "List5"), Find<QListWidget>(w, "List6")})
             EXPECT_EQ(list->currentRow(), row) << list->objectName().toStdString();
-        ASSERT_EQ(w.List6->count(), 17);
-        const QStringList markers = ListTexts(w.List6);
+        ASSERT_EQ(Find<QListWidget>(w, "List6")->count(), 17);
+        const QStringList markers = ListTexts(Find<QListWidget>(w, "List6"));
         EXPECT_EQ(markers.count("<<"), 1);
         EXPECT_EQ(markers.indexOf("<<"), row);
     }
@@ -149,14 +152,14 @@ protected:
     }
 
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    void key(int k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(window->List1, Qt::Key(k), modifiers); }
+    void key(int k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(Find<QListWidget>(*window, "List1"), Qt::Key(k), modifiers); }
 
     void typeNote(const QString& text)
     {
-        window->Text3->setFocus();
-        window->Text3->selectAll();
-        QTest::keyClicks(window->Text3, text);
-        window->List1->setFocus();
+        Find<QPlainTextEdit>(*window, "Text3")->setFocus();
+        Find<QPlainTextEdit>(*window, "Text3")->selectAll();
+        QTest::keyClicks(Find<QPlainTextEdit>(*window, "Text3"), text);
+        Find<QListWidget>(*window, "List1")->setFocus();
     }
 
     Catalogue catalogue;
@@ -167,30 +170,30 @@ TEST_F(VehicleWindowTest, PagesTwentyRowsKeepingTheSelectedLine)
 {
     open();
     VehicleWindow& w = *window;
-    EXPECT_EQ(ListTexts(w.List1), Makes(1, 17));
-    EXPECT_EQ(w.List5->count(), 17);
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(1, 17));
+    EXPECT_EQ(Find<QListWidget>(w, "List5")->count(), 17);
     expectSelected(0);
 
-    clickRow(w.List3, 2);
+    clickRow(Find<QListWidget>(w, "List3"), 2);
     expectSelected(2);
-    click(w.Command12); // ">>": rows 18-20, line 2 kept
-    EXPECT_EQ(ListTexts(w.List1), Makes(18, 20));
+    click(Find<QPushButton>(w, "Command12")); // ">>": rows 18-20, line 2 kept
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(18, 20));
     expectSelected(2);
-    click(w.Command12); // at the end: the last row alone, line 0
-    EXPECT_EQ(ListTexts(w.List1), Makes(20, 20));
+    click(Find<QPushButton>(w, "Command12")); // at the end: the last row alone, line 0
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(20, 20));
     expectSelected(0);
-    click(w.Command9); // "<<": rows 3-19
-    EXPECT_EQ(ListTexts(w.List1), Makes(3, 19));
+    click(Find<QPushButton>(w, "Command9")); // "<<": rows 3-19
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(3, 19));
 
-    click(w.Command8); // "|<<"
-    EXPECT_EQ(ListTexts(w.List1), Makes(1, 17));
-    clickRow(w.List1, 10);
-    click(w.Command12); // line 10 does not exist on a page of three rows
-    EXPECT_EQ(ListTexts(w.List1), Makes(18, 20));
+    click(Find<QPushButton>(w, "Command8")); // "|<<"
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(1, 17));
+    clickRow(Find<QListWidget>(w, "List1"), 10);
+    click(Find<QPushButton>(w, "Command12")); // line 10 does not exist on a page of three rows
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(18, 20));
     expectSelected(0);
 
-    click(w.Command13); // ">>|"
-    EXPECT_EQ(ListTexts(w.List1), Makes(20, 20));
+    click(Find<QPushButton>(w, "Command13")); // ">>|"
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(20, 20));
     expectSelected(0);
 }
 
@@ -198,61 +201,61 @@ TEST_F(VehicleWindowTest, RowStepsMoveThePageOrAtTheTopTheSelection)
 {
     open();
     VehicleWindow& w = *window;
-    clickRow(w.List6, 5);
+    clickRow(Find<QListWidget>(w, "List6"), 5);
     expectSelected(5);
-    click(w.Command10); // "<" on the first page: line 4, rows stay
-    EXPECT_EQ(ListTexts(w.List1), Makes(1, 17));
+    click(Find<QPushButton>(w, "Command10")); // "<" on the first page: line 4, rows stay
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(1, 17));
     expectSelected(4);
 
-    clickRow(w.List2, 0);
-    click(w.Command10);
-    EXPECT_EQ(ListTexts(w.List1), Makes(1, 17));
+    clickRow(Find<QListWidget>(w, "List2"), 0);
+    click(Find<QPushButton>(w, "Command10"));
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(1, 17));
     expectSelected(0);
 
-    clickRow(w.List4, 10);
+    clickRow(Find<QListWidget>(w, "List4"), 10);
     for (int i = 0; i < 17; ++i)
         key(Qt::Key_Down); // ">" seventeen times: page starts at row 18
-    EXPECT_EQ(ListTexts(w.List1), Makes(18, 20));
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(18, 20));
     expectSelected(0);
 
     key(Qt::Key_Up);
-    EXPECT_EQ(ListTexts(w.List1), Makes(17, 20));
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(17, 20));
     key(Qt::Key_Home);
-    EXPECT_EQ(ListTexts(w.List1), Makes(1, 17));
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(1, 17));
     key(Qt::Key_PageDown);
-    EXPECT_EQ(ListTexts(w.List1), Makes(18, 20));
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(18, 20));
     key(Qt::Key_End);
-    EXPECT_EQ(ListTexts(w.List1), Makes(20, 20));
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(20, 20));
 }
 
 TEST_F(VehicleWindowTest, AClickInAnyListSelectsTheRowEverywhereAndShowsItsDetails)
 {
     open();
     VehicleWindow& w = *window;
-    clickRow(w.List4, 1); // MAKE02: blank E2 has a picture
+    clickRow(Find<QListWidget>(w, "List4"), 1); // MAKE02: blank E2 has a picture
     expectSelected(1);
     EXPECT_EQ(window->ShownPictureName(), ScrambleText("E2"));
-    EXPECT_FALSE(w.Picture2->isVisible());
+    EXPECT_FALSE(Find<QLabel>(w, "Picture2")->isVisible());
 
-    clickRow(w.List6, 16); // MAKE17: E17 is not in the key-blank table, no picture
+    clickRow(Find<QListWidget>(w, "List6"), 16); // MAKE17: E17 is not in the key-blank table, no picture
     expectSelected(16);
-    for (QListWidget* list : {w.List1, w.List2, w.List3, w.List4, w.List5, w.List6})
-        EXPECT_EQ(list->visualItemRect(list->item(16)).top(), w.List1->visualItemRect(w.List1->item(16)).top())
+    for (QListWidget* list : {Find<QListWidget>(w, "List1"), Find<QListWidget>(w, "List2"), Find<QListWidget>(w, "List3"), Find<QListWidget>(w, "List4"), Find<QListWidget>(w, "List5"), Find<QListWidget>(w, "List6")})
+        EXPECT_EQ(list->visualItemRect(list->item(16)).top(), Find<QListWidget>(w, "List1")->visualItemRect(Find<QListWidget>(w, "List1")->item(16)).top())
             << "rows side by side in " << list->objectName().toStdString();
-    EXPECT_LE(w.List6->visualItemRect(w.List6->item(16)).bottom(), w.List6->viewport()->height());
+    EXPECT_LE(Find<QListWidget>(w, "List6")->visualItemRect(Find<QListWidget>(w, "List6")->item(16)).bottom(), Find<QListWidget>(w, "List6")->viewport()->height());
     EXPECT_EQ(window->ShownPictureName(), LogoPictureName);
-    EXPECT_TRUE(w.Picture2->isVisible());
+    EXPECT_TRUE(Find<QLabel>(w, "Picture2")->isVisible());
 
-    clickRow(w.List5, 3, Qt::RightButton); // selects the row and offers the suppliers
+    clickRow(Find<QListWidget>(w, "List5"), 3, Qt::RightButton); // selects the row and offers the suppliers
     expectSelected(3);
-    EXPECT_TRUE(w.mm_anbieter->isVisible());
-    w.mm_anbieter->hide();
+    EXPECT_TRUE(Find<QMenu>(w, "mm_anbieter")->isVisible());
+    Find<QMenu>(w, "mm_anbieter")->hide();
 
     // A click below the last row of a short page changes nothing.
-    click(w.Command13);
-    clickRow(w.List6, 9);
+    click(Find<QPushButton>(w, "Command13"));
+    clickRow(Find<QListWidget>(w, "List6"), 9);
     expectSelected(0);
-    EXPECT_EQ(w.List1->currentRow(), 0);
+    EXPECT_EQ(Find<QListWidget>(w, "List1")->currentRow(), 0);
 }
 
 TEST_F(VehicleWindowTest, VariantsOfABlankShareTheirPictureWithoutRedrawing)
@@ -268,11 +271,11 @@ TEST_F(VehicleWindowTest, VariantsOfABlankShareTheirPictureWithoutRedrawing)
     EXPECT_EQ(window->ShownPictureName(), ScrambleText("E1"));
     const auto drawings = drawn();
     EXPECT_GE(drawings, 1);
-    clickRow(window->List1, 1);
-    EXPECT_EQ(window->List1->currentRow(), 1);
+    clickRow(Find<QListWidget>(*window, "List1"), 1);
+    EXPECT_EQ(Find<QListWidget>(*window, "List1")->currentRow(), 1);
     EXPECT_EQ(drawn(), drawings);
     EXPECT_EQ(window->ShownPictureName(), ScrambleText("E1"));
-    const QImage image = window->Picture1->image();
+    const QImage image = Find<PictureArea>(*window, "Picture1")->image();
     EXPECT_TRUE(std::any_of(image.constBits(), image.constBits() + image.sizeInBytes(),
                             [&](uchar b) { return b != image.constBits()[0]; }))
         << "the profile is drawn";
@@ -283,25 +286,25 @@ TEST_F(VehicleWindowTest, LockLabelNamesTheLockOfTheSelectedVehicleKind)
     catalogue.state.Language = 2;
     open();
     VehicleWindow& w = *window;
-    EXPECT_EQ(w.Label8->text(), QString::fromUtf8("Zündung"));
+    EXPECT_EQ(Find<QLabel>(w, "Label8")->text(), QString::fromUtf8("Zündung"));
 
-    click(w.Command3); // lock position 2: door or steering lock
+    click(Find<QPushButton>(w, "Command3")); // lock position 2: door or steering lock
     EXPECT_EQ(catalogue.state.LockPosition, 2);
-    clickRow(w.List1, 2); // MAKE03, a motorcycle
-    EXPECT_EQ(w.Label8->text(), "Lenkerschloss");
-    EXPECT_EQ(w.List5->item(2)->text(), "") << "door locks D1... are not key blanks";
-    clickRow(w.List1, 1); // MAKE02, a lorry
-    EXPECT_EQ(w.Label8->text(), QString::fromUtf8("Tür"));
-    clickRow(w.List1, 3); // MAKE04, no kind: the label stays
-    EXPECT_EQ(w.Label8->text(), QString::fromUtf8("Tür"));
+    clickRow(Find<QListWidget>(w, "List1"), 2); // MAKE03, a motorcycle
+    EXPECT_EQ(Find<QLabel>(w, "Label8")->text(), "Lenkerschloss");
+    EXPECT_EQ(Find<QListWidget>(w, "List5")->item(2)->text(), "") << "door locks D1... are not key blanks";
+    clickRow(Find<QListWidget>(w, "List1"), 1); // MAKE02, a lorry
+    EXPECT_EQ(Find<QLabel>(w, "Label8")->text(), QString::fromUtf8("Tür"));
+    clickRow(Find<QListWidget>(w, "List1"), 3); // MAKE04, no kind: the label stays
+    EXPECT_EQ(Find<QLabel>(w, "Label8")->text(), QString::fromUtf8("Tür"));
 
     w.findChild<QAction*>(QString::fromUtf8("mm_opt_sprache_französisch"))->trigger();
-    clickRow(w.List1, 2);
-    EXPECT_EQ(w.Label8->text(), "Anti-vol");
+    clickRow(Find<QListWidget>(w, "List1"), 2);
+    EXPECT_EQ(Find<QLabel>(w, "Label8")->text(), "Anti-vol");
     EXPECT_EQ(w.windowTitle(), "Motolog");
-    EXPECT_EQ(w.Label2->text(), "Models :");
-    EXPECT_EQ(w.mm_datei->title(), "&Fichier");
-    EXPECT_EQ(w.languageItems[1]->text(), "Alemand");
+    EXPECT_EQ(Find<QLabel>(w, "Label2")->text(), "Models :");
+    EXPECT_EQ(Find<QMenu>(w, "mm_datei")->title(), "&Fichier");
+    EXPECT_EQ(Find<QAction>(w, "mm_opt_sprache_deutsch")->text(), "Alemand");
 }
 
 TEST_F(VehicleWindowTest, ArrowsWrapLockPositionAndTargetSupplier)
@@ -320,18 +323,18 @@ TEST_F(VehicleWindowTest, ArrowsWrapLockPositionAndTargetSupplier)
     EXPECT_EQ(s.LockPosition, 1);
     key(Qt::Key_Left);
     EXPECT_EQ(s.TargetSupplier, 19);
-    EXPECT_EQ(w.Label9->text(), "Taylor :");
-    EXPECT_EQ(w.Label5->text(), "Taylor");
+    EXPECT_EQ(Find<QLabel>(w, "Label9")->text(), "Taylor :");
+    EXPECT_EQ(Find<QLabel>(w, "Label5")->text(), "Taylor");
     key(Qt::Key_Right);
     EXPECT_EQ(s.TargetSupplier, 1);
 
     // Changing the target keeps the page, the selection, picture and note.
-    clickRow(w.List1, 1);
+    clickRow(Find<QListWidget>(w, "List1"), 1);
     const std::string picture = w.ShownPictureName();
-    click(w.Command5); // Cea
-    EXPECT_EQ(w.Label9->text(), "Cea :");
-    EXPECT_EQ(w.List5->item(1)->text(), "C2");
-    EXPECT_EQ(w.List5->item(2)->text(), "  ") << "E3 has no Cea number";
+    click(Find<QPushButton>(w, "Command5")); // Cea
+    EXPECT_EQ(Find<QLabel>(w, "Label9")->text(), "Cea :");
+    EXPECT_EQ(Find<QListWidget>(w, "List5")->item(1)->text(), "C2");
+    EXPECT_EQ(Find<QListWidget>(w, "List5")->item(2)->text(), "  ") << "E3 has no Cea number";
     expectSelected(1);
     EXPECT_EQ(w.ShownPictureName(), picture);
 }
@@ -340,13 +343,13 @@ TEST_F(VehicleWindowTest, TargetErrebiShowsTheLocksThemselves)
 {
     open();
     VehicleWindow& w = *window;
-    EXPECT_EQ(w.List5->item(15)->text(), "") << "E16 is not in the key-blank table";
-    clickRow(w.List1, 5);
+    EXPECT_EQ(Find<QListWidget>(w, "List5")->item(15)->text(), "") << "E16 is not in the key-blank table";
+    clickRow(Find<QListWidget>(w, "List1"), 5);
     w.findChild<QAction*>("mm_Errebi")->trigger();
-    EXPECT_EQ(w.Label9->text(), "Errebi :");
-    EXPECT_EQ(w.Label5->text(), "Errebi");
-    EXPECT_EQ(w.List5->item(0)->text(), "E1");
-    EXPECT_EQ(w.List5->item(15)->text(), "E16");
+    EXPECT_EQ(Find<QLabel>(w, "Label9")->text(), "Errebi :");
+    EXPECT_EQ(Find<QLabel>(w, "Label5")->text(), "Errebi");
+    EXPECT_EQ(Find<QListWidget>(w, "List5")->item(0)->text(), "E1");
+    EXPECT_EQ(Find<QListWidget>(w, "List5")->item(15)->text(), "E16");
     expectSelected(5);
     EXPECT_EQ(catalogue.state.TargetSupplier, 4);
 }
@@ -357,45 +360,45 @@ TEST_F(VehicleWindowTest, SearchFindsMakeAndTypeAndTypeAloneSwitchesThePagingOrd
     open();
     VehicleWindow& w = *window;
     auto search = [&](const QString& make, const QString& type) {
-        w.Text1->setText(make);
-        w.Text2->setText(type);
-        click(w.Command1);
+        Find<QLineEdit>(w, "Text1")->setText(make);
+        Find<QLineEdit>(w, "Text2")->setText(type);
+        click(Find<QPushButton>(w, "Command1"));
     };
 
-    click(w.Command1); // the first click only arms the search
-    EXPECT_TRUE(w.Text1->isVisible());
-    EXPECT_TRUE(w.Text1->hasFocus());
-    EXPECT_EQ(w.List1->item(0)->text(), "MAKE01");
+    click(Find<QPushButton>(w, "Command1")); // the first click only arms the search
+    EXPECT_TRUE(Find<QLineEdit>(w, "Text1")->isVisible());
+    EXPECT_TRUE(Find<QLineEdit>(w, "Text1")->hasFocus());
+    EXPECT_EQ(Find<QListWidget>(w, "List1")->item(0)->text(), "MAKE01");
 
     search(" make05 ", "typ"); // both: the first MAKE05 whose type begins with TYP
-    EXPECT_EQ(w.Text1->text(), "MAKE05");
-    EXPECT_EQ(w.Text2->text(), "TYP");
-    EXPECT_EQ(w.List2->item(0)->text(), "TYPE16");
+    EXPECT_EQ(Find<QLineEdit>(w, "Text1")->text(), "MAKE05");
+    EXPECT_EQ(Find<QLineEdit>(w, "Text2")->text(), "TYP");
+    EXPECT_EQ(Find<QListWidget>(w, "List2")->item(0)->text(), "TYPE16");
     expectSelected(0);
-    EXPECT_FALSE(w.Text1->isVisible());
+    EXPECT_FALSE(Find<QLineEdit>(w, "Text1")->isVisible());
 
-    click(w.Command1);
+    click(Find<QPushButton>(w, "Command1"));
     search("MAKE1", ""); // make alone: the first row of the make
-    EXPECT_EQ(ListTexts(w.List1), Makes(10, 20));
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(10, 20));
 
-    click(w.Command1);
+    click(Find<QPushButton>(w, "Command1"));
     search("", "TYPE03"); // type alone: the page follows the type index
-    EXPECT_EQ(w.List2->item(0)->text(), "TYPE03");
-    EXPECT_EQ(w.List1->item(0)->text(), "MAKE18");
-    click(w.Command8);
-    EXPECT_EQ(w.List2->item(0)->text(), "AXX");
-    EXPECT_EQ(w.List2->item(1)->text(), "TYPE01");
-    EXPECT_EQ(w.List1->item(1)->text(), "MAKE20");
+    EXPECT_EQ(Find<QListWidget>(w, "List2")->item(0)->text(), "TYPE03");
+    EXPECT_EQ(Find<QListWidget>(w, "List1")->item(0)->text(), "MAKE18");
+    click(Find<QPushButton>(w, "Command8"));
+    EXPECT_EQ(Find<QListWidget>(w, "List2")->item(0)->text(), "AXX");
+    EXPECT_EQ(Find<QListWidget>(w, "List2")->item(1)->text(), "TYPE01");
+    EXPECT_EQ(Find<QListWidget>(w, "List1")->item(1)->text(), "MAKE20");
 
     const int beeps = catalogue.dialogs.beeps;
-    click(w.Command1);
+    click(Find<QPushButton>(w, "Command1"));
     search("", ""); // nothing to search: beep, page stays
     EXPECT_EQ(catalogue.dialogs.beeps, beeps + 1);
-    EXPECT_EQ(w.List2->item(0)->text(), "AXX");
-    click(w.Command1);
+    EXPECT_EQ(Find<QListWidget>(w, "List2")->item(0)->text(), "AXX");
+    click(Find<QPushButton>(w, "Command1"));
     search("MAKE07", "AXX"); // both runs have rows, none in common
     EXPECT_EQ(catalogue.dialogs.beeps, beeps + 2);
-    EXPECT_EQ(w.List2->item(0)->text(), "AXX");
+    EXPECT_EQ(Find<QListWidget>(w, "List2")->item(0)->text(), "AXX");
 }
 
 TEST_F(VehicleWindowTest, EnterMovesFromMakeToTypeAndThenSearchesEscCloses)
@@ -403,14 +406,14 @@ TEST_F(VehicleWindowTest, EnterMovesFromMakeToTypeAndThenSearchesEscCloses)
     open();
     VehicleWindow& w = *window;
     key(Qt::Key_Return);
-    ASSERT_TRUE(w.Text1->hasFocus());
-    QTest::keyClicks(w.Text1, "make12");
-    QTest::keyClick(w.Text1, Qt::Key_Return);
-    ASSERT_TRUE(w.Text2->hasFocus());
-    QTest::keyClick(w.Text2, Qt::Key_Return);
-    EXPECT_EQ(w.List1->item(0)->text(), "MAKE12");
-    EXPECT_FALSE(w.Text2->isVisible());
-    EXPECT_TRUE(w.keyPreview());
+    ASSERT_TRUE(Find<QLineEdit>(w, "Text1")->hasFocus());
+    QTest::keyClicks(Find<QLineEdit>(w, "Text1"), "make12");
+    QTest::keyClick(Find<QLineEdit>(w, "Text1"), Qt::Key_Return);
+    ASSERT_TRUE(Find<QLineEdit>(w, "Text2")->hasFocus());
+    QTest::keyClick(Find<QLineEdit>(w, "Text2"), Qt::Key_Return);
+    EXPECT_EQ(Find<QListWidget>(w, "List1")->item(0)->text(), "MAKE12");
+    EXPECT_FALSE(Find<QLineEdit>(w, "Text2")->isVisible());
+    EXPECT_TRUE(w.KeyPreview());
     key(Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
 }
@@ -420,51 +423,51 @@ TEST_F(VehicleWindowTest, MaintenanceCodeUnlocksOnlyFromTheMakeBox)
     catalogue.state.MaintenanceCode = "12.34";
     open();
     VehicleWindow& w = *window;
-    click(w.Command1);
-    w.Text2->setFocus();
-    QTest::keyClicks(w.Text2, "12.34");
-    w.Text1->setFocus();
-    EXPECT_FALSE(w.mm_datei_import->isVisible());
-    EXPECT_FALSE(w.mm_datei_loeschen->isVisible());
-    EXPECT_EQ(w.Text2->text(), ""); // unlocks nothing, and is not left readable
+    click(Find<QPushButton>(w, "Command1"));
+    Find<QLineEdit>(w, "Text2")->setFocus();
+    QTest::keyClicks(Find<QLineEdit>(w, "Text2"), "12.34");
+    Find<QLineEdit>(w, "Text1")->setFocus();
+    EXPECT_FALSE(Find<QAction>(w, "mm_datei_import")->isVisible());
+    EXPECT_FALSE(Find<QAction>(w, "mm_datei_löschen")->isVisible());
+    EXPECT_EQ(Find<QLineEdit>(w, "Text2")->text(), ""); // unlocks nothing, and is not left readable
 
-    QTest::keyClicks(w.Text1, "  12.34");
-    w.Text2->setFocus();
-    EXPECT_TRUE(w.mm_datei_import->isVisible());
-    EXPECT_TRUE(w.mm_datei_loeschen->isVisible());
-    EXPECT_EQ(w.mm_datei_import->text(), "&Import");
-    EXPECT_EQ(w.Text1->text(), "");
+    QTest::keyClicks(Find<QLineEdit>(w, "Text1"), "  12.34");
+    Find<QLineEdit>(w, "Text2")->setFocus();
+    EXPECT_TRUE(Find<QAction>(w, "mm_datei_import")->isVisible());
+    EXPECT_TRUE(Find<QAction>(w, "mm_datei_löschen")->isVisible());
+    EXPECT_EQ(Find<QAction>(w, "mm_datei_import")->text(), "&Import");
+    EXPECT_EQ(Find<QLineEdit>(w, "Text1")->text(), "");
 
     // Any other text keeps its normalised form.
-    QTest::keyClicks(w.Text2, " 12.35");
-    w.Text1->setFocus();
-    EXPECT_EQ(w.Text2->text(), "12.35");
+    QTest::keyClicks(Find<QLineEdit>(w, "Text2"), " 12.35");
+    Find<QLineEdit>(w, "Text1")->setFocus();
+    EXPECT_EQ(Find<QLineEdit>(w, "Text2")->text(), "12.35");
 }
 
 TEST_F(VehicleWindowTest, EmptyMaintenanceCodeNeverUnlocks)
 {
     open();
-    click(window->Command1);
-    window->Text1->setFocus();
-    window->Text2->setFocus();
-    EXPECT_FALSE(window->mm_datei_import->isVisible());
+    click(Find<QPushButton>(*window, "Command1"));
+    Find<QLineEdit>(*window, "Text1")->setFocus();
+    Find<QLineEdit>(*window, "Text2")->setFocus();
+    EXPECT_FALSE(Find<QAction>(*window, "mm_datei_import")->isVisible());
 }
 
 TEST_F(VehicleWindowTest, NotesAreSharedWithTheKeyBlankWindowByTheBlanksFirstNumber)
 {
     open();
     VehicleWindow& w = *window;
-    clickRow(w.List1, 3); // MAKE04: blank E4, Börkey B4
+    clickRow(Find<QListWidget>(w, "List1"), 3); // MAKE04: blank E4, Börkey B4
     typeNote("fits with shims");
     EXPECT_EQ(catalogue.noteOf("E4"), "fits with shims");
     EXPECT_EQ(window->CurrentNoteKey(), std::string("\x03" "BOEB4"));
 
     // A note the key-blank window stored under the blank's Cea key shows here.
     catalogue.fixture.addNote(NoteKey("CEA", "C6"), "from the other window");
-    clickRow(w.List1, 5);
-    EXPECT_EQ(w.Text3->toPlainText(), "from the other window");
-    clickRow(w.List1, 3);
-    EXPECT_EQ(w.Text3->toPlainText(), "fits with shims");
+    clickRow(Find<QListWidget>(w, "List1"), 5);
+    EXPECT_EQ(Find<QPlainTextEdit>(w, "Text3")->toPlainText(), "from the other window");
+    clickRow(Find<QListWidget>(w, "List1"), 3);
+    EXPECT_EQ(Find<QPlainTextEdit>(w, "Text3")->toPlainText(), "fits with shims");
 
     typeNote("   "); // spaces only delete the note
     EXPECT_EQ(catalogue.noteOf("E4"), std::nullopt);
@@ -475,17 +478,17 @@ TEST_F(VehicleWindowTest, NoteWithoutCrossReferenceIsNotStored)
 {
     open();
     VehicleWindow& w = *window;
-    clickRow(w.List1, 16); // E17: not in the key-blank table
+    clickRow(Find<QListWidget>(w, "List1"), 16); // E17: not in the key-blank table
     typeNote("lost");
     EXPECT_TRUE(catalogue.fixture.notes().empty());
 
-    click(w.Command5); // Cea: E3 has no Cea number
-    clickRow(w.List1, 2);
+    click(Find<QPushButton>(w, "Command5")); // Cea: E3 has no Cea number
+    clickRow(Find<QListWidget>(w, "List1"), 2);
     typeNote("also lost");
     EXPECT_TRUE(catalogue.fixture.notes().empty());
 
     catalogue.fixture.disableNotes(); // notes store unavailable: typed, not stored, no message
-    clickRow(w.List1, 4);
+    clickRow(Find<QListWidget>(w, "List1"), 4);
     typeNote("nowhere");
     EXPECT_TRUE(catalogue.dialogs.boxes.empty());
 }
@@ -493,9 +496,9 @@ TEST_F(VehicleWindowTest, NoteWithoutCrossReferenceIsNotStored)
 TEST_F(VehicleWindowTest, ANoteBeingTypedIsSavedWhenTheWindowCloses)
 {
     open();
-    window->Text3->setFocus();
-    QTest::keyClicks(window->Text3, "closing");
-    QTest::keyClick(window->Text3, Qt::Key_Escape);
+    Find<QPlainTextEdit>(*window, "Text3")->setFocus();
+    QTest::keyClicks(Find<QPlainTextEdit>(*window, "Text3"), "closing");
+    QTest::keyClick(Find<QPlainTextEdit>(*window, "Text3"), Qt::Key_Escape);
     window->close();
     EXPECT_EQ(catalogue.noteOf("E1"), "closing");
 }
@@ -508,17 +511,17 @@ TEST(VehicleWindowEmpty, EmptyVehicleTableOpensAndIgnoresEveryCommand)
     w.show();
     // The captions stand also on an empty table, so that rows imported later come under them.
     EXPECT_EQ(w.windowTitle(), "Motolog");
-    for (QPushButton* button : {w.Command8, w.Command9, w.Command10, w.Command11, w.Command12, w.Command13,
-                                w.Command2, w.Command5})
+    for (QPushButton* button : {Find<QPushButton>(w, "Command8"), Find<QPushButton>(w, "Command9"), Find<QPushButton>(w, "Command10"), Find<QPushButton>(w, "Command11"), Find<QPushButton>(w, "Command12"), Find<QPushButton>(w, "Command13"),
+                                Find<QPushButton>(w, "Command2"), Find<QPushButton>(w, "Command5")})
         button->click();
     w.findChild<QAction*>("mm_silca")->trigger();
-    EXPECT_EQ(w.List1->count(), 0);
-    EXPECT_EQ(w.List5->count(), 0);
-    EXPECT_EQ(w.List6->count(), 17);
-    EXPECT_EQ(w.Label5->text(), "Silca");
+    EXPECT_EQ(Find<QListWidget>(w, "List1")->count(), 0);
+    EXPECT_EQ(Find<QListWidget>(w, "List5")->count(), 0);
+    EXPECT_EQ(Find<QListWidget>(w, "List6")->count(), 17);
+    EXPECT_EQ(Find<QLabel>(w, "Label5")->text(), "Silca");
     EXPECT_EQ(w.windowTitle(), "Motolog");
-    w.Command1->click();
-    w.Command1->click();
+    Find<QPushButton>(w, "Command1")->click();
+    Find<QPushButton>(w, "Command1")->click();
     EXPECT_EQ(empty.dialogs.beeps, 1);
 
     // Vehicles imported while the window is open show from the next move on,
@@ -526,11 +529,11 @@ TEST(VehicleWindowEmpty, EmptyVehicleTableOpensAndIgnoresEveryCommand)
     empty.addVehicle({"ZETA", "Z1", "AUTO", "E2", ""});
     empty.addVehicle({"ALFA", "A1", "AUTO", "E1", ""});
     empty.state.KeyBlankTable().SetIndex("BOE"); // as the key-blank window leaves it
-    w.Command8->click();
-    EXPECT_EQ(ListTexts(w.List1), QStringList({"ALFA", "ZETA"}));
-    w.Command3->click(); // back from lock position 5 to the ignition
+    Find<QPushButton>(w, "Command8")->click();
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), QStringList({"ALFA", "ZETA"}));
+    Find<QPushButton>(w, "Command3")->click(); // back from lock position 5 to the ignition
     w.findChild<QAction*>(QString::fromUtf8("mm_börkey"))->trigger();
-    EXPECT_EQ(ListTexts(w.List5), QStringList({"B1", "B2"}));
+    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List5")), QStringList({"B1", "B2"}));
 }
 
 } // namespace

@@ -13,10 +13,19 @@
 #include <string>
 
 class QPlainTextEdit;
+class QRect;
+class QWidget;
 
 namespace quintar {
 
 struct AppState;
+
+// The note box: multi-line, Tab moves on, at most 32000 characters: typing,
+// a paste or a drop that would go beyond is refused whole, with a message in
+// the window's language saying how many characters would not fit.
+QPlainTextEdit* NoteBox(QWidget* parent, const char* name, const QRect& geometry, const AppState& state);
+// That message, Windows-1252, for `excess` characters too many.
+std::string NoteTooLongText(int language, int excess);
 
 // The process's notes store, none while the notes are unavailable.
 NotesAccess NotesOf(AppState& state);

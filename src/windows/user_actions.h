@@ -17,11 +17,10 @@ namespace quintar {
 
 class UserActions final : public QObject {
 public:
-    // `before` runs before each key, click or wheel turn inside `window`,
-    // with the control it goes to; false drops the input (the person chose
-    // to stay where they were).
-    UserActions(QWidget& window, std::function<bool(QWidget& control, const QEvent& event)> before);
-    ~UserActions() override;
+    // `before` runs before each key, click or wheel turn, with the control
+    // it goes to; false drops the input (the person chose to stay where
+    // they were).
+    explicit UserActions(std::function<bool(QWidget& control, const QEvent& event)> before);
 
     // Runs an action (a handler): a lost server ends it and is reported,
     // once for all the handlers one input runs. Any other error goes on to
@@ -30,11 +29,11 @@ public:
     // The same as a handler to connect to a signal.
     std::function<void()> Guarded(std::function<void()> action);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // An input event on `control`, one of the window's: true when it is
+    // dropped (the rest of a dropped click goes with it).
+    bool Drops(QWidget& control, const QEvent& event);
 
 private:
-    QWidget& window_;
     std::function<bool(QWidget&, const QEvent&)> before_;
     bool lostReported_ = false;
     bool droppingMouse_ = false; // a press was dropped: so are its drag and release

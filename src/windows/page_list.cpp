@@ -1,4 +1,4 @@
-#include "catalogue/page_list.h"
+#include "windows/page_list.h"
 
 #include "look/look.h"
 
@@ -17,7 +17,11 @@ const char* const NoMarker = "  ";
 // Rows of one fixed height: the list's height shared by the page's rows.
 class PageRowDelegate : public QStyledItemDelegate {
 public:
-    explicit PageRowDelegate(PageList* list) : QStyledItemDelegate(list), list_(list) {}
+    explicit PageRowDelegate(PageList* list)
+        : QStyledItemDelegate(list)
+        , list_(list)
+    {
+    }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -45,8 +49,8 @@ public:
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
         painter->save();
-        painter->setPen(item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                 : QPalette::Text));
+        painter->setPen(
+            item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(item.rect, Qt::AlignCenter, text);
         painter->restore();
     }
@@ -54,7 +58,9 @@ public:
 
 } // namespace
 
-PageList::PageList(int pageRows, QWidget* parent) : QListWidget(parent), pageRows_(pageRows)
+PageList::PageList(int pageRows, QWidget* parent)
+    : QListWidget(parent)
+    , pageRows_(pageRows)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

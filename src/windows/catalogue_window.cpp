@@ -1,0 +1,657 @@
+#include "windows/catalogue_window.h"
+
+#include "catalogue/blank_details.h"
+#include "chart/chart_texts.h"
+#include "finder/finder_window.h"
+#include "keyblank/keyblank_captions.h"
+#include "look/look.h"
+#include "maintenance/delete_all.h"
+#include "maintenance/import_runner.h"
+#include "maintenance/picture_import_window.h"
+#include "picture/picture_area.h"
+#include "picture/profile_picture.h"
+#include "platform/dialog_service.h"
+#include "shell/app_state.h"
+#include "text/win1252.h"
+#include "windows/note_box.h"
+#include "windows/page_list.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quintar {
+
+namespace {
+
+// A search box left: its text trimmed and upper-cased, written back. When
+// it is the maintenance code the box is emptied, so the code does not stay
+// readable on the screen. Whether it was the code.
+bool TakeMaintenanceCode(QLineEdit& box, const std::string& maintenanceCode)
+{
+    const std::string text = UpperCase1252(TrimBlanks(FromQString(box.text())));
+    box.setText(ToQString(text));
+    if (maintenanceCode.empty() || text != maintenanceCode)
+        return false;
+    box.clear();
+    return true;
+}
+
+bool IsEnter(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+CatalogueWindow::CatalogueWindow(
+    AppState& state, std::unique_ptr<PageRules> rules, const MenuDesign& menus, QWidget* parent)
+    : QDialog(parent)
+    , state_(state)
+    , rules_(std::move(rules))
+    , page_(*rules_)
+    , actions_([this](QWidget& control, const QEvent& event) { return BeforeAction(control, event); })
+    , shownPictureName_(NoPictureShown)
+{
+    setFont(SansFont(8.25, true));
+    BuildMenus(menus);
+}
+
+CatalogueWindow::~CatalogueWindow()
+{
+    qApp->removeEventFilter(this);
+}
+
+void CatalogueWindow::BuildMenus(const MenuDesign& menus)
+{
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QString::fromUtf8(menus.menuBarName));
+    menuBar_->setNativeMenuBar(false);
+    auto item = [this](QMenu* menu, const char* name, const char* caption, std::function<void()> run) {
+        QAction* action = menu->addAction(ToQString(caption));
+        action->setObjectName(QString::fromUtf8(name));
+        connect(action, &QAction::triggered, this, actions_.Guarded(std::move(run)));
+        return action;
+    };
+
+    fileMenu_ = menuBar_->addMenu(QStringLiteral("&Datei"));
+    fileMenu_->setObjectName(QStringLiteral("mm_datei"));
+    if (menus.pictureImport)
+        pictureImportAction_ = item(fileMenu_, "mm_datei_bildimport", "Bild Import", [this] { importPictures(); });
+    deleteAllAction_ = item(fileMenu_, "mm_datei_löschen", menus.deleteCaption, [this] { deleteAll(); });
+    importAction_ = item(fileMenu_, "mm_datei_import", menus.importCaption, [this] { importCatalogue(); });
+    printAction_ = item(fileMenu_, "mm_datei_drucken", "&Drucken\x85", [this] { PrintChart(); });
+    printAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    findAction_ = item(fileMenu_, "mm_datei_finden", "&Finden\x85", [this] { findBlank(); });
+    findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    exitItem_ = item(fileMenu_, "mm_datei_ende", "&Ende", [this] { close(); });
+    for (QAction* hidden : { pictureImportAction_, deleteAllAction_, importAction_ })
+        if (hidden)
+            hidden->setVisible(false);
+
+    supplierMenu_ = menuBar_->addMenu(QStringLiteral("&Anbieter"));
+    supplierMenu_->setObjectName(QStringLiteral("mm_anbieter"));
+    for (int s = menus.firstSupplier; s < SupplierCount; ++s) {
+        const SupplierMenuItem& supplier = SupplierMenuItems()[static_cast<std::size_t>(s)];
+        QAction* action = supplierMenu_->addAction(ToQString(supplier.caption));
+        action->setObjectName(ToQString(supplier.objectName)); // Windows-1252, like the caption
+        connect(action, &QAction::triggered, this, actions_.Guarded([this, s] { ChooseSupplier(s); }));
+    }
+
+    optionsMenu_ = menuBar_->addMenu(QStringLiteral("&Optionen"));
+    optionsMenu_->setObjectName(QStringLiteral("mm_optionen"));
+    languageMenu_ = optionsMenu_->addMenu(QStringLiteral("&Sprache"));
+    languageMenu_->setObjectName(QStringLiteral("mm_opt_sprache"));
+    for (int language = 1; language <= 5; ++language) {
+        const LanguageMenuItem& entry = LanguageMenuItems()[static_cast<std::size_t>(language - 1)];
+        QAction* action = languageMenu_->addAction(ToQString(entry.caption));
+        action->setObjectName(QString::fromUtf8(entry.objectName));
+        connect(action, &QAction::triggered, this, actions_.Guarded([this, language] { chooseLanguage(language); }));
+        languageItems_[static_cast<std::size_t>(language - 1)] = action;
+    }
+}
+
+QPlainTextEdit* CatalogueWindow::MakeNoteBox(QWidget* parent, const char* name, const QRect& geometry)
+{
+    return NoteBox(parent, name, geometry, state_);
+}
+
+QAction* CatalogueWindow::AddCommand(const char* name, const QList<QKeySequence>& keys, std::function<void()> run)
+{
+    // Not added to a widget: the window's keys reach it through PreviewKey
+    // alone, never while a text box has the focus.
+    auto* command = new QAction(this);
+    command->setObjectName(QString::fromUtf8(name));
+    command->setShortcuts(keys);
+    connect(command, &QAction::triggered, this, actions_.Guarded(std::move(run)));
+    commands_.push_back(command);
+    return command;
+}
+
+void CatalogueWindow::GiveCommand(QPushButton* button, QAction* command)
+{
+    connect(button, &QPushButton::clicked, command, &QAction::trigger);
+}
+
+void CatalogueWindow::Assemble(const Controls& controls)
+{
+    controls_ = controls;
+    searchEdits_.resize(controls.searchBoxes.size());
+    noteKeeper_ = std::make_unique<NoteKeeper>(
+        *controls.noteBox, [this] { return NotesOf(state_); }, [this] { return int { state_.Language }; });
+
+    const std::array<std::pair<const char*, void (CatalogueWindow::*)()>, 6> moves { {
+        { "firstPageAction", &CatalogueWindow::showFirstPage },
+        { "previousPageAction", &CatalogueWindow::showPreviousPage },
+        { "previousRowAction", &CatalogueWindow::showPreviousRow },
+        { "nextRowAction", &CatalogueWindow::showNextRow },
+        { "nextPageAction", &CatalogueWindow::showNextPage },
+        { "lastPageAction", &CatalogueWindow::showLastPage },
+    } };
+    const std::array<Qt::Key, 6> moveKeys { Qt::Key_Home, Qt::Key_PageUp, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageDown,
+        Qt::Key_End };
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        auto handler = moves[i].second;
+        GiveCommand(controls.pageButtons[i],
+            AddCommand(moves[i].first, { moveKeys[i] }, [this, handler] { (this->*handler)(); }));
+    }
+    GiveCommand(
+        controls.searchButton, AddCommand("searchAction", { Qt::Key_Return, Qt::Key_Enter }, [this] { search(); }));
+    GiveCommand(controls.exitButton, AddCommand("exitAction", { Qt::Key_Escape }, [this] { close(); }));
+
+    for (PageList* list : controls.lists) {
+        connect(list, &PageList::mousePressed, this, [this, list](Qt::MouseButton button, QPoint at) {
+            actions_.Run([&] {
+                const int before = page_.Selected();
+                FollowList(list);
+                ListPressed(list, button, at, before);
+            });
+        });
+        // The lists follow the mouse while a button is held.
+        connect(list, &PageList::mouseDragged, this, [this, list] { FollowList(list); });
+        connect(list, &PageList::mouseReleased, this, actions_.Guarded([this] {
+            // The table may have changed under the page since it was shown.
+            if (page_.Ensure() == PageState::Shown)
+                ShowDetails();
+            else
+                ShowPage();
+        }));
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar_);
+    layout->addWidget(controls.client);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    ApplyDesignColours(*this);
+
+    // Application-wide: a click reaches a list's viewport or a button, and a
+    // key the focused control, never the window itself.
+    qApp->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------- input
+
+bool CatalogueWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    auto* control = static_cast<QWidget*>(watched);
+    if (control->window() != this)
+        return false;
+    if (isVisible() && actions_.Drops(*control, *event))
+        return true;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // Open menus and the menu bar keep their own keys.
+        return !qobject_cast<QMenuBar*>(control) && PreviewKey(*control, static_cast<const QKeyEvent&>(*event));
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        FollowFocus(*control, *event);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool CatalogueWindow::PreviewKey(QWidget& control, const QKeyEvent& key)
+{
+    const auto& boxes = controls_.searchBoxes;
+    const auto box = std::find(boxes.begin(), boxes.end(), &control);
+    if (box != boxes.end() && IsEnter(key)) {
+        // Enter moves on to the next search box; in the last it searches.
+        if (box + 1 != boxes.end())
+            (*(box + 1))->setFocus(Qt::TabFocusReason);
+        else
+            actions_.Run([this] { search(); });
+        return true;
+    }
+    if (!KeyPreview())
+        return false;
+    // Alt opens the menus; Tab and Backtab move the focus. Every other key
+    // is the window's: a list never moves its own selection.
+    const int code = key.key();
+    if (code == Qt::Key_Alt || code == Qt::Key_AltGr || code == Qt::Key_Tab || code == Qt::Key_Backtab)
+        return false;
+    if (QAction* command = CommandFor(key); command && command->isEnabled())
+        command->trigger();
+    return true;
+}
+
+QAction* CatalogueWindow::CommandFor(const QKeyEvent& key) const
+{
+    const bool modified = key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    QAction* plain = nullptr;
+    for (QAction* command : commands_) {
+        for (const QKeySequence& keys : command->shortcuts()) {
+            if (keys.isEmpty() || keys[0].key() != key.key())
+                continue;
+            const bool withModifier = keys[0].keyboardModifiers() != Qt::NoModifier;
+            if (withModifier == modified)
+                return command;
+            if (!withModifier)
+                plain = command;
+        }
+    }
+    return plain;
+}
+
+void CatalogueWindow::FollowFocus(QWidget& control, const QEvent& event)
+{
+    const auto& boxes = controls_.searchBoxes;
+    if (const auto box = std::find(boxes.begin(), boxes.end(), &control); box != boxes.end()) {
+        const auto index = static_cast<std::size_t>(box - boxes.begin());
+        if (searchEdits_[index].Entered(event))
+            (*box)->selectAll();
+        else if (searchEdits_[index].Left(event))
+            leaveSearchBox(index);
+    } else if (&control == controls_.noteBox) {
+        // The box is about to take a note: the page and note as they are now.
+        if (event.type() == QEvent::FocusIn && !noteEdit_.Open())
+            actions_.Run([this] { RefreshStalePage(); });
+        if (noteEdit_.Entered(event)) {
+            actions_.Run([this] { enterNoteBox(); });
+        } else if (noteEdit_.Left(event)) {
+            const bool click = static_cast<const QFocusEvent&>(event).reason() == Qt::MouseFocusReason;
+            actions_.Run([this, click] { leaveNoteBox(click); });
+        }
+    }
+}
+
+bool CatalogueWindow::KeyPreview() const
+{
+    return !noteEdit_.Open()
+        && std::none_of(searchEdits_.begin(), searchEdits_.end(), [](const TextBoxEdit& e) { return e.Open(); });
+}
+
+bool CatalogueWindow::BeforeAction(QWidget& control, const QEvent& event)
+{
+    QPlainTextEdit* noteBox = controls_.noteBox;
+    // Typing or clicking in the note box goes on with its note.
+    if (&control == noteBox || noteBox->isAncestorOf(&control))
+        return true;
+    if (!noteEdit_.Open() && !noteKeeper_->Settle(false)) {
+        noteBox->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const bool key = event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride;
+    const auto& boxes = controls_.searchBoxes;
+    const bool typing = key && std::find(boxes.begin(), boxes.end(), &control) != boxes.end();
+    if (noteEdit_.Open() || typing)
+        return true;
+    RefreshStalePage();
+    return true;
+}
+
+void CatalogueWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc and Enter act only through the window's commands, never through
+    // the dialog's own default and cancel handling (a text box passes them on).
+    event->ignore();
+}
+
+// ---------------------------------------------------------------- load, close
+
+void CatalogueWindow::showEvent(QShowEvent* event)
+{
+    Load();
+    QDialog::showEvent(event);
+}
+
+void CatalogueWindow::Load()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    // A Language outside 1-5 (a hand-edited settings file) becomes German,
+    // and is written back so; the menus would otherwise have no captions.
+    if (state_.Language < 1 || state_.Language > 5)
+        state_.Language = 2;
+    KeepSettingsInRange();
+    CentreOnScreen(*this);
+    CentreOver(*controls_.logo, *controls_.picture);
+    controls_.logo->raise();
+    controls_.marker->clear();
+    controls_.marker->AddMarkerRows();
+    // The picture area starts empty, so the first details display must draw
+    // whatever the window shown before left in ShownPictureName.
+    shownPictureName_ = NoPictureShown;
+    page_.Reset();
+    LoadPage();
+}
+
+bool CatalogueWindow::event(QEvent* event)
+{
+    // A catalogue window that becomes active hides the start window behind it.
+    if (event->type() == QEvent::WindowActivate)
+        if (QWidget* start = parentWidget())
+            start->window()->hide();
+    return QDialog::event(event);
+}
+
+void CatalogueWindow::done(int result)
+{
+    // A note being typed, or not yet stored, is saved whichever way the
+    // window closes; the person may stay with one that cannot be.
+    if (noteEdit_.Open() || noteKeeper_->Unstored()) {
+        bool settled = true;
+        actions_.Run([&] { settled = noteKeeper_->Settle(true); });
+        if (!settled) {
+            controls_.noteBox->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        noteEdit_.End();
+    }
+    QDialog::done(result);
+}
+
+// ---------------------------------------------------------------- page
+
+void CatalogueWindow::ShowPage()
+{
+    RenderPage();
+    ShowDetails();
+}
+
+void CatalogueWindow::RenderPage()
+{
+    const auto& columns = controls_.columns;
+    for (PageList* list : columns)
+        list->clear();
+    for (const PageRow& row : page_.Rows())
+        for (std::size_t column = 0; column < columns.size(); ++column)
+            columns[column]->addItem(ToQString(row[column]));
+    FillOtherColumns();
+    const int row = page_.Selected();
+    for (PageList* list : controls_.lists) {
+        if (row >= 0 && row < list->count()) {
+            list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        } else {
+            list->clearSelection();
+            list->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+        }
+    }
+    controls_.marker->MarkRow(row);
+}
+
+void CatalogueWindow::FollowList(PageList* list)
+{
+    int selected = -1;
+    for (int i = 0; i < page_.RowCount() && selected < 0; ++i)
+        if (const auto* item = list->item(i); item && item->isSelected())
+            selected = i;
+    // A click below the last row of a short page: the highlight stays.
+    if (selected < 0)
+        selected = page_.Selected();
+    if (selected < 0)
+        return;
+    page_.Select(selected);
+    for (PageList* other : controls_.lists)
+        if (selected < other->count())
+            other->setCurrentRow(selected, QItemSelectionModel::ClearAndSelect);
+    controls_.marker->MarkRow(selected);
+}
+
+void CatalogueWindow::ListPressed(PageList*, Qt::MouseButton, QPoint, int) { }
+
+void CatalogueWindow::RefreshStalePage()
+{
+    if (!loaded_ || !page_.Stale())
+        return;
+    page_.Refill();
+    ShowPage();
+}
+
+void CatalogueWindow::showFirstPage()
+{
+    page_.First();
+    ShowPage();
+}
+
+void CatalogueWindow::showPreviousPage()
+{
+    page_.PageBack();
+    ShowPage();
+}
+
+void CatalogueWindow::showPreviousRow()
+{
+    page_.RowBack();
+    ShowPage();
+}
+
+void CatalogueWindow::showNextRow()
+{
+    page_.RowForward();
+    ShowPage();
+}
+
+void CatalogueWindow::showNextPage()
+{
+    page_.PageForward();
+    ShowPage();
+}
+
+void CatalogueWindow::showLastPage()
+{
+    page_.Last();
+    ShowPage();
+}
+
+// ---------------------------------------------------------------- details
+
+void CatalogueWindow::ShowProfile(const std::optional<std::string>& picture, const std::string& name)
+{
+    QLabel& logo = *controls_.logo;
+    if (picture) {
+        if (shownPictureName_ != name) {
+            logo.hide();
+            Hourglass hourglass(MousePointer::Default);
+            DrawProfilePicture(*controls_.picture, *picture);
+            shownPictureName_ = name;
+        }
+    } else if (shownPictureName_ != LogoPictureName) {
+        controls_.picture->clear();
+        logo.show();
+        logo.raise();
+        shownPictureName_ = LogoPictureName;
+    }
+}
+
+void CatalogueWindow::ShowStoredProfile(const std::string& name, bool exists)
+{
+    std::optional<std::string> picture;
+    if (exists && state_.Pictures.isOpen())
+        picture = FindStoredPicture(state_.PictureTable(), name);
+    ShowProfile(picture, name);
+}
+
+void CatalogueWindow::ShowNoteText(const std::optional<std::string>& note)
+{
+    const QString text = note ? QString::fromStdString(*note) : QString();
+    if (controls_.noteBox->toPlainText() != text)
+        controls_.noteBox->setPlainText(text);
+}
+
+store::Table* CatalogueWindow::NotesTable() const
+{
+    if (state_.NotesUnavailable || !state_.Notes.isOpen())
+        return nullptr;
+    return state_.Notes.table.get();
+}
+
+bool CatalogueWindow::SettleNote(bool editing)
+{
+    return noteKeeper_->Settle(editing);
+}
+
+void CatalogueWindow::BeginNoteEdit()
+{
+    currentNoteKey_.clear();
+    if (page_.Ensure() != PageState::Empty)
+        currentNoteKey_ = NoteKeyOfSelection();
+    noteKeeper_->Begin(currentNoteKey_);
+}
+
+bool CatalogueWindow::EndNoteEdit()
+{
+    if (!noteEdit_.Open())
+        return true;
+    if (!noteKeeper_->Settle(true))
+        return false;
+    noteEdit_.End();
+    return true;
+}
+
+// ---------------------------------------------------------------- note box
+
+void CatalogueWindow::enterNoteBox()
+{
+    // A note not yet stored keeps its box and its key.
+    if (noteKeeper_->Unstored())
+        return;
+    currentNoteKey_.clear();
+    if (page_.Ensure() != PageState::Empty)
+        currentNoteKey_ = NoteKeyOfSelection();
+    ShowStoredNoteAnew();
+    noteKeeper_->Begin(currentNoteKey_);
+}
+
+void CatalogueWindow::leaveNoteBox(bool clickFollows)
+{
+    noteKeeper_->Leave(clickFollows);
+}
+
+void CatalogueWindow::ShowStoredNoteAnew()
+{
+    // The selected row's note read anew: another program may have changed it.
+    const NotesAccess notes = NotesOf(state_);
+    if (!notes || !page_.HasPage() || page_.Selected() < 0)
+        return;
+    try {
+        notes.database->Refresh();
+        ShowSelectedNote();
+    } catch (const store::StoreError&) {
+        // The box stays as it is; the save tells of a store that cannot be reached.
+    }
+}
+
+// ---------------------------------------------------------------- menus
+
+void CatalogueWindow::ApplyMenuCaptions()
+{
+    const auto& texts = captions_.MenuTexts;
+    fileMenu_->setTitle(ToQString(texts[menuslot::File]));
+    importAction_->setText(ToQString(texts[menuslot::Import]));
+    printAction_->setText(ToQString(chart::ChartTextsFor(state_.Language).printItem));
+    findAction_->setText(ToQString(finder::FinderMenuCaption(state_.Language)));
+    exitItem_->setText(ToQString(texts[menuslot::Exit]));
+    supplierMenu_->setTitle(ToQString(texts[menuslot::Suppliers]));
+    optionsMenu_->setTitle(ToQString(texts[menuslot::Options]));
+    languageMenu_->setTitle(ToQString(texts[menuslot::Language]));
+    for (std::size_t i = 0; i < languageItems_.size(); ++i)
+        languageItems_[i]->setText(ToQString(captions_.LanguageNames[i + 1]));
+}
+
+void CatalogueWindow::chooseLanguage(int language)
+{
+    state_.Language = static_cast<std::int16_t>(language);
+    LanguageChosen();
+}
+
+void CatalogueWindow::leaveSearchBox(std::size_t box)
+{
+    // The code typed into another box unlocks nothing, but is not left readable either.
+    if (TakeMaintenanceCode(*controls_.searchBoxes[box], state_.MaintenanceCode) && box == 0)
+        unlockMaintenance();
+}
+
+void CatalogueWindow::unlockMaintenance()
+{
+    for (QAction* hidden : { pictureImportAction_, deleteAllAction_, importAction_ })
+        if (hidden)
+            hidden->setVisible(true);
+}
+
+void CatalogueWindow::findBlank()
+{
+    finder::FinderWindow finder(state_.TargetSupplier, this);
+    if (finder.exec() == QDialog::Accepted && finder.Chosen())
+        ShowFoundBlank(finder.Chosen()->numbering, finder.Chosen()->row);
+}
+
+void CatalogueWindow::importCatalogue()
+{
+    const maintenance::CatalogueImportRun run
+        = maintenance::RunCatalogueImport(*this, MaintainedCatalogue(), controls_.frames);
+    if (!StoresOpen()) {
+        // Emptying the demo could not even open an old store again; the failure was reported.
+        reject();
+        return;
+    }
+    // Rows may have come into the table: the next move shows them from the
+    // first page. The page itself is not refilled, unless the demo was
+    // emptied under it.
+    page_.Reset();
+    if (run.demoEmptied) {
+        TableRenewed();
+        FillPage();
+    }
+}
+
+void CatalogueWindow::deleteAll()
+{
+    const bool deleted = maintenance::RunDeleteAll(MaintainedCatalogue());
+    if (!StoresOpen()) {
+        // Not even the old store could be opened again; the failure was reported.
+        reject();
+        return;
+    }
+    // After No, or a failure before the store was closed, the cursor is the
+    // one the page stands on; otherwise a new one, on a new table or the
+    // reopened old one, without this window's index. The note box keeps its
+    // text: clearing it would let the next focus change save the note as
+    // empty and delete it.
+    if (const store::Table* table = rules_->Cursor(); !deleted && table && table->Index() == page_.Order())
+        return;
+    TableRenewed();
+    page_.Reset();
+    FillPage();
+}
+
+void CatalogueWindow::importPictures()
+{
+    maintenance::ShowPictureImportWindow(this);
+}
+
+} // namespace quintar

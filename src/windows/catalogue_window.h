@@ -1,0 +1,213 @@
+#pragma once
+
+// CatalogueWindow: what the key-blank and the vehicle window both do. It
+// owns the page model and the commands that move it, the user-action guard,
+// the note box, the File, supplier and options menus, the maintenance items,
+// the finder and the print command, the window's keys and its close. A
+// catalogue window derived from it lays out its controls, draws its page and
+// shows the details of the selected row; the hooks below are where it does.
+
+#include "catalogue/catalogue_menus.h"
+#include "catalogue/page_model.h"
+#include "maintenance/rebuild.h"
+#include "store/store.h"
+#include "windows/text_box_edit.h"
+#include "windows/user_actions.h"
+
+#include <QDialog>
+#include <QKeySequence>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quintar {
+
+class NoteKeeper;
+class PageList;
+class PictureArea;
+struct AppState;
+
+class CatalogueWindow : public QDialog {
+    Q_OBJECT
+public:
+    // The File menu as each window has it; captions are Windows-1252.
+    struct MenuDesign {
+        const char* menuBarName;
+        bool pictureImport; // the key-blank window imports pictures too
+        const char* deleteCaption; // the hidden maintenance items
+        const char* importCaption;
+        int firstSupplier; // the supplier menu's first item
+    };
+    ~CatalogueWindow() override;
+
+    // The window's load: runs once, at the latest when the window is first shown.
+    void Load();
+
+    // The stored name of the picture the window shows ("LOGO" for the logo),
+    // and the key the note box saves under.
+    const std::string& ShownPictureName() const { return shownPictureName_; }
+    const std::string& CurrentNoteKey() const { return currentNoteKey_; }
+    const MenuCaptions& Captions() const { return captions_; }
+    // Key preview: the window's keys act, the focus being in no text box.
+    bool KeyPreview() const;
+
+    // The commands both windows offer, as the user gives them.
+    void showFirstPage();
+    void showPreviousPage();
+    void showPreviousRow();
+    void showNextRow();
+    void showNextPage();
+    void showLastPage();
+    void importCatalogue();
+    void deleteAll();
+    void findBlank();
+    void importPictures();
+    void chooseLanguage(int language);
+    // The search button: opens the search boxes, or searches what they hold.
+    virtual void search() = 0;
+
+protected:
+    // The controls both windows have, made by the window at its places.
+    struct Controls {
+        QWidget* client = nullptr; // all but the menu bar
+        std::vector<QWidget*> frames; // shut while an import runs
+        std::vector<PageList*> columns; // the lists showing the page's columns
+        std::vector<PageList*> lists; // every list of the page, the marker's included
+        PageList* marker = nullptr;
+        std::array<QPushButton*, 6> pageButtons {}; // |<< << < > >> >>|
+        QPushButton* searchButton = nullptr;
+        std::vector<QLineEdit*> searchBoxes; // the first one takes the maintenance code
+        QPlainTextEdit* noteBox = nullptr;
+        QPushButton* exitButton = nullptr;
+        PictureArea* picture = nullptr;
+        QLabel* logo = nullptr;
+    };
+
+    CatalogueWindow(AppState& state, std::unique_ptr<PageRules> rules, const MenuDesign& menus, QWidget* parent);
+
+    // Takes the window's controls over: commands, keys, the note box and the
+    // layout. Called once, at the end of the derived window's construction.
+    void Assemble(const Controls& controls);
+    QPlainTextEdit* MakeNoteBox(QWidget* parent, const char* name, const QRect& geometry);
+    // A command with its keys; a button that gives it triggers it. A key
+    // held with Shift, Ctrl or Alt acts as the key alone unless a command
+    // has that key with a modifier.
+    QAction* AddCommand(const char* name, const QList<QKeySequence>& keys, std::function<void()> run);
+    void GiveCommand(QPushButton* button, QAction* command);
+
+    // The window's own part.
+    // Settings a hand-edited file may hold out of range, set to their defaults.
+    virtual void KeepSettingsInRange() = 0;
+    // Captions and the first page: the end of the load.
+    virtual void LoadPage() = 0;
+    // Reads the page anew from the table and shows it.
+    virtual void FillPage() = 0;
+    // The selected row's profile, note and whatever else goes with it.
+    virtual void ShowDetails() = 0;
+    // The note key of the selected row, empty when nothing is saved for it.
+    virtual std::string NoteKeyOfSelection() = 0;
+    // Shows the selected row's stored note.
+    virtual void ShowSelectedNote() = 0;
+    virtual void ChooseSupplier(int supplier) = 0;
+    virtual void LanguageChosen() = 0;
+    virtual void PrintChart() = 0;
+    // A blank the finder chose.
+    virtual void ShowFoundBlank(int numbering, store::Bookmark row) = 0;
+    virtual maintenance::Catalogue MaintainedCatalogue() const = 0;
+    // The stores the window shows are open.
+    virtual bool StoresOpen() const = 0;
+    // A new table came under the page: bookmarks into the old one mean nothing.
+    virtual void TableRenewed() { }
+    // Columns that are no page column of the model (looked up per row).
+    virtual void FillOtherColumns() { }
+    // A press on one of the page's lists, after it selected its row.
+    virtual void ListPressed(PageList* list, Qt::MouseButton button, QPoint globalPosition, int rowBefore);
+
+    // Shows the model's page: the lists, the highlight, the details.
+    void ShowPage();
+    void RenderPage();
+    // The selection follows the row `list` has selected.
+    void FollowList(PageList* list);
+    void ShowProfile(const std::optional<std::string>& picture, const std::string& name);
+    // The stored picture under `name` shown, or the logo when there is none.
+    void ShowStoredProfile(const std::string& name, bool exists = true);
+    // Shows a stored note (UTF-8; none: empty). A box that already shows it
+    // (the note just typed and saved) is left as it is, caret included.
+    void ShowNoteText(const std::optional<std::string>& note);
+    // The notes table, none while the notes are unavailable.
+    store::Table* NotesTable() const;
+    // Starts a note edit under the selection's key, once the box shows its note.
+    void BeginNoteEdit();
+    bool NoteBeingTyped() const { return noteEdit_.Open(); }
+    // Settles the note before the box shows another: false when the person stays with it.
+    bool SettleNote(bool editing);
+    // The note being typed ends, stored, before the window leaves the box to the search.
+    bool EndNoteEdit();
+    void ApplyMenuCaptions();
+    bool Loaded() const { return loaded_; }
+    QMenu* SupplierMenu() const { return supplierMenu_; }
+
+    AppState& state_;
+    std::unique_ptr<PageRules> rules_;
+    PageModel page_;
+    UserActions actions_;
+    MenuCaptions captions_;
+
+private:
+    void BuildMenus(const MenuDesign& menus);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool PreviewKey(QWidget& control, const QKeyEvent& key);
+    void FollowFocus(QWidget& control, const QEvent& event);
+    QAction* CommandFor(const QKeyEvent& key) const;
+    bool BeforeAction(QWidget& control, const QEvent& event);
+    void RefreshStalePage();
+    void ShowStoredNoteAnew();
+    void enterNoteBox();
+    void leaveNoteBox(bool clickFollows);
+    void leaveSearchBox(std::size_t box);
+    void unlockMaintenance();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+private:
+    QMenuBar* menuBar_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QAction* pictureImportAction_ = nullptr;
+    QAction* deleteAllAction_ = nullptr;
+    QAction* importAction_ = nullptr;
+    QAction* printAction_ = nullptr;
+    QAction* findAction_ = nullptr;
+    QAction* exitItem_ = nullptr;
+    QMenu* supplierMenu_ = nullptr;
+    QMenu* optionsMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    std::array<QAction*, 5> languageItems_ {};
+    std::vector<QAction*> commands_;
+
+    Controls controls_;
+    std::vector<TextBoxEdit> searchEdits_;
+    TextBoxEdit noteEdit_;
+    std::unique_ptr<NoteKeeper> noteKeeper_;
+    std::string shownPictureName_;
+    std::string currentNoteKey_;
+    bool loaded_ = false;
+};
+
+} // namespace quintar

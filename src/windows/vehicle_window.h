@@ -1,0 +1,78 @@
+#pragma once
+
+// VehicleWindow: the vehicle catalogue. A page of vehicles with, for each,
+// the blank of the current lock position in the target supplier's
+// numbering, and the profile and note of the selected vehicle's blank.
+
+#include "windows/catalogue_window.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quintar {
+
+class VehicleWindow : public CatalogueWindow {
+    Q_OBJECT
+public:
+    explicit VehicleWindow(AppState& state, QWidget* parent = nullptr);
+    ~VehicleWindow() override;
+
+    void ApplyVehicleCaptions();
+    void ShowLockLabel();
+    void FillVehiclePage();
+    void FillBlankColumn();
+    void ShowVehicleDetails();
+    void ShowVehicleNote();
+
+    // The kind of the vehicle whose locks are shown.
+    const std::string& VehicleKind() const { return vehicleKind_; }
+
+    void search() override;
+    void showPreviousLock() { StepLockPosition(-1); }
+    void showNextLock() { StepLockPosition(+1); }
+    void showPreviousTarget() { StepTarget(-1); }
+    void showNextTarget() { StepTarget(+1); }
+    void chooseTarget(int supplier);
+
+private:
+    void BuildControls();
+
+    void KeepSettingsInRange() override;
+    void LoadPage() override;
+    void FillPage() override { FillVehiclePage(); }
+    void ShowDetails() override { ShowVehicleDetails(); }
+    std::string NoteKeyOfSelection() override;
+    void ShowSelectedNote() override;
+    void ChooseSupplier(int supplier) override { chooseTarget(supplier); }
+    void LanguageChosen() override;
+    void PrintChart() override;
+    void ShowFoundBlank(int numbering, store::Bookmark row) override;
+    maintenance::Catalogue MaintainedCatalogue() const override { return maintenance::Catalogue::Vehicles; }
+    bool StoresOpen() const override;
+    void FillOtherColumns() override { FillBlankColumn(); }
+    void ListPressed(PageList* list, Qt::MouseButton button, QPoint globalPosition, int rowBefore) override;
+
+    void StepLockPosition(int step);
+    void StepTarget(int step);
+    void ShowTargetHeadings();
+    void SetSearchOpen(bool open);
+    // The lock of the current position in the vehicle the cursor stands on.
+    std::string LockOf(const store::Table& vehicles) const;
+
+    std::array<QLabel*, 5> vehicleHeadings_ {}; // make, type, year, from, to
+    QLabel* targetHeading_ = nullptr;
+    QLabel* profileHeading_ = nullptr;
+    QLabel* lockLabel_ = nullptr;
+    QLabel* targetLabel_ = nullptr;
+    PageList* blankList_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
+    QLineEdit* makeBox_ = nullptr;
+    QLineEdit* typeBox_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
+
+    std::string vehicleKind_;
+    bool searchOpen_ = false;
+};
+
+} // namespace quintar
