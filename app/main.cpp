@@ -127,8 +127,17 @@ int main(int argc, char** argv)
     startWindow.setKeyBlankWindowFactory([](quintar::AppState& state, QWidget* parent) {
         return std::make_unique<quintar::KeyBlankWindow>(state, parent);
     });
-    startWindow.setVehicleWindowFactory([](quintar::AppState& state, QWidget* parent) {
-        return std::make_unique<quintar::VehicleWindow>(state, parent);
+    startWindow.setVehicleWindowFactory([&startWindow](quintar::AppState& state, QWidget* parent) {
+        auto window = std::make_unique<quintar::VehicleWindow>(state, parent);
+        // A blank chosen in its finder: the key-blank window opens next on it.
+        QObject::connect(window.get(), &quintar::VehicleWindow::blankChosen, &startWindow,
+                         [&startWindow](int numbering, quintar::store::Bookmark row) {
+                             startWindow.showKeyBlankWindowNext([numbering, row](QDialog& next) {
+                                 if (auto* keyBlanks = qobject_cast<quintar::KeyBlankWindow*>(&next))
+                                     keyBlanks->ShowChosenBlank(numbering, row);
+                             });
+                         });
+        return window;
     });
     QObject::connect(&startWindow, &quintar::StartWindow::unloaded, &app, [] { QCoreApplication::exit(0); });
     // Signals and fatal errors end the program like "&Ende", from the

@@ -3,6 +3,7 @@
 // vehicle, profile drawing included) and the make-and-type search whose two
 // runs hold 20,000 rows each.
 #include "vehicle/vehicle_catalogue.h"
+#include "windows/page_item_model.h"
 #include "windows/vehicle_window.h"
 
 #include "large_catalogue.h"
@@ -16,7 +17,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -153,12 +154,13 @@ void BM_VehiclePageMove(benchmark::State& state)
     VehicleWindow window(State());
     window.Load();
     window.show();
+    const auto& page = *static_cast<const PageItemModel*>(Find<QListView>(window, "List1")->model());
     for (auto _ : state) {
-        if (Find<QListWidget>(window, "List1")->count() < 17)
+        if (page.PageRows() < PageSize)
             window.showFirstPage();
         else
             window.showNextPage();
-        benchmark::DoNotOptimize(Find<QListWidget>(window, "List5")->count());
+        benchmark::DoNotOptimize(page.PageRows());
     }
 }
 BENCHMARK(BM_VehiclePageMove)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -170,9 +172,10 @@ void BM_VehicleRowStep(benchmark::State& state)
     VehicleWindow window(State());
     window.Load();
     window.show();
+    const auto& page = *static_cast<const PageItemModel*>(Find<QListView>(window, "List1")->model());
     for (auto _ : state) {
         window.showNextRow();
-        benchmark::DoNotOptimize(Find<QListWidget>(window, "List5")->count());
+        benchmark::DoNotOptimize(page.PageRows());
     }
 }
 BENCHMARK(BM_VehicleRowStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -199,12 +202,15 @@ void BM_MakeAndTypeSearchInWindow(benchmark::State& state)
     VehicleWindow window(State());
     window.Load();
     window.show();
+    auto* makeBox = Find<QLineEdit>(window, "Text1");
+    auto* typeBox = Find<QLineEdit>(window, "Text2");
+    const auto& page = *static_cast<const PageItemModel*>(Find<QListView>(window, "List1")->model());
     for (auto _ : state) {
         window.search(); // arm
-        Find<QLineEdit>(window, "Text1")->setText("RUNMAKE");
-        Find<QLineEdit>(window, "Text2")->setText("RUNTYPE");
+        makeBox->setText("RUNMAKE");
+        typeBox->setText("RUNTYPE");
         window.search();
-        benchmark::DoNotOptimize(Find<QListWidget>(window, "List1")->count());
+        benchmark::DoNotOptimize(page.PageRows());
     }
 }
 BENCHMARK(BM_MakeAndTypeSearchInWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -61,14 +61,6 @@ struct AppState {
     // [DATENBANK] SERVER= of MOBILARO.INI: the PostgreSQL server's URI, or
     // empty for the SQLite files in DataDirectory.
     std::string Server;
-
-    // A blank chosen in the vehicle window's finder: that window closes, and
-    // the key-blank window the start window opens next shows the blank.
-    struct ChosenBlank {
-        int numbering = 0;
-        store::Bookmark row = 0;
-    };
-    std::optional<ChosenBlank> BlankToShow;
 };
 
 // The state of the running program. Only valid while one is installed.

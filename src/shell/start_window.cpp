@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quintar {
 
@@ -170,7 +171,8 @@ void StartWindow::Command3_Click()
     close();
 }
 
-void StartWindow::showCatalogueWindow(const WindowFactory& factory, const char* standInTitle)
+void StartWindow::showCatalogueWindow(const WindowFactory& factory, const char* standInTitle,
+                                      const std::function<void(QDialog&)>& prepare)
 {
     // The hourglass lasts while the window is made and loads (on its first
     // show); it ends when the window's own loop takes its first event.
@@ -178,15 +180,15 @@ void StartWindow::showCatalogueWindow(const WindowFactory& factory, const char* 
     std::unique_ptr<QDialog> window = factory && state_ ? factory(*state_, this) : nullptr;
     if (!window)
         window = std::make_unique<StandInWindow>(this, standInTitle);
+    else if (prepare)
+        prepare(*window);
     QTimer::singleShot(0, window.get(), [opening] { opening->reset(); });
     window->exec();
     opening->reset(); // also when the window ended before its loop ran
     window.reset();
-    // The vehicle window closed for the finder's choice: the key-blank window shows it.
-    if (state_ && state_->BlankToShow && &factory == &vehicleWindowFactory_) {
-        showCatalogueWindow(keyBlankWindowFactory_, "Quintar");
-        if (state_)
-            state_->BlankToShow.reset(); // shown, or no key-blank window to show it
+    // The window handed over to the key-blank window.
+    if (auto next = std::exchange(keyBlankWindowNext_, {}); next && state_) {
+        showCatalogueWindow(keyBlankWindowFactory_, "Quintar", next);
         return;
     }
     if (isLoaded()) {

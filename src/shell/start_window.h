@@ -34,6 +34,13 @@ public:
 
     void setKeyBlankWindowFactory(WindowFactory factory) { keyBlankWindowFactory_ = std::move(factory); }
     void setVehicleWindowFactory(WindowFactory factory) { vehicleWindowFactory_ = std::move(factory); }
+    // The catalogue window shown now hands over to the key-blank window (the
+    // vehicle window's finder chose a blank): once it has closed, the
+    // key-blank window opens, `prepare` given it before it loads.
+    void showKeyBlankWindowNext(std::function<void(QDialog& keyBlankWindow)> prepare)
+    {
+        keyBlankWindowNext_ = std::move(prepare);
+    }
 
     // The start-up. False when it failed: the error was reported, whatever
     // had been opened is closed again, and the program must end.
@@ -81,7 +88,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void showCatalogueWindow(const WindowFactory& factory, const char* standInTitle);
+    void showCatalogueWindow(const WindowFactory& factory, const char* standInTitle,
+                             const std::function<void(QDialog&)>& prepare = {});
     void showCell(int cell);
 
     DataFolder dataFolder_;
@@ -90,6 +98,7 @@ private:
     LogoAnimation animation_;
     WindowFactory keyBlankWindowFactory_;
     WindowFactory vehicleWindowFactory_;
+    std::function<void(QDialog&)> keyBlankWindowNext_;
 };
 
 } // namespace quintar

@@ -14,10 +14,12 @@
 #include "shell/app_state.h"
 #include "text/win1252.h"
 #include "windows/note_box.h"
+#include "windows/page_item_model.h"
 #include "windows/page_list.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,16 +170,24 @@ void CatalogueWindow::Assemble(const Controls& controls)
         controls.searchButton, AddCommand("searchAction", { Qt::Key_Return, Qt::Key_Enter }, [this] { search(); }));
     GiveCommand(controls.exitButton, AddCommand("exitAction", { Qt::Key_Escape }, [this] { close(); }));
 
-    for (PageList* list : controls.lists) {
+    // The lists are views of one model, sharing one selection.
+    items_ = new PageItemModel(PageSize, static_cast<int>(controls.lists.size()), this);
+    selection_ = new QItemSelectionModel(items_, this);
+    std::vector<PageList*> lists = controls.lists;
+    for (std::size_t column = 0; column < lists.size(); ++column)
+        lists[column]->ShowColumn(*items_, static_cast<int>(column), *selection_);
+    controls.marker->ShowColumn(*items_, items_->MarkerColumn(), *selection_);
+    lists.push_back(controls.marker);
+    for (PageList* list : lists) {
         connect(list, &PageList::mousePressed, this, [this, list](Qt::MouseButton button, QPoint at) {
             actions_.Run([&] {
                 const int before = page_.Selected();
-                FollowList(list);
+                FollowSelection();
                 ListPressed(list, button, at, before);
             });
         });
-        // The lists follow the mouse while a button is held.
-        connect(list, &PageList::mouseDragged, this, [this, list] { FollowList(list); });
+        // The page follows the mouse while a button is held.
+        connect(list, &PageList::mouseDragged, this, [this] { FollowSelection(); });
         connect(list, &PageList::mouseReleased, this, actions_.Guarded([this] {
             // The table may have changed under the page since it was shown.
             if (page_.Ensure() == PageState::Shown)
@@ -341,8 +351,6 @@ void CatalogueWindow::Load()
     CentreOnScreen(*this);
     CentreOver(*controls_.logo, *controls_.picture);
     controls_.logo->raise();
-    controls_.marker->clear();
-    controls_.marker->AddMarkerRows();
     // The picture area starts empty, so the first details display must draw
     // whatever the window shown before left in ShownPictureName.
     shownPictureName_ = NoPictureShown;
@@ -385,41 +393,37 @@ void CatalogueWindow::ShowPage()
 
 void CatalogueWindow::RenderPage()
 {
-    const auto& columns = controls_.columns;
-    for (PageList* list : columns)
-        list->clear();
-    for (const PageRow& row : page_.Rows())
-        for (std::size_t column = 0; column < columns.size(); ++column)
-            columns[column]->addItem(ToQString(row[column]));
+    items_->SetRows(page_.Rows());
     FillOtherColumns();
-    const int row = page_.Selected();
-    for (PageList* list : controls_.lists) {
-        if (row >= 0 && row < list->count()) {
-            list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-        } else {
-            list->clearSelection();
-            list->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
-        }
-    }
-    controls_.marker->MarkRow(row);
+    SelectRow(page_.Selected());
 }
 
-void CatalogueWindow::FollowList(PageList* list)
+void CatalogueWindow::SetColumn(int column, const std::vector<std::string>& texts)
 {
-    int selected = -1;
-    for (int i = 0; i < page_.RowCount() && selected < 0; ++i)
-        if (const auto* item = list->item(i); item && item->isSelected())
-            selected = i;
+    items_->SetColumn(column, texts);
+}
+
+void CatalogueWindow::SelectRow(int row)
+{
+    if (row >= 0 && row < items_->PageRows())
+        selection_->setCurrentIndex(
+            items_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        selection_->clear();
+    items_->MarkRow(row);
+}
+
+void CatalogueWindow::FollowSelection()
+{
+    const QModelIndex current = selection_->currentIndex();
+    int selected = page_.Selected();
+    if (current.isValid() && selection_->isRowSelected(current.row()) && current.row() < page_.RowCount())
+        selected = current.row();
     // A click below the last row of a short page: the highlight stays.
-    if (selected < 0)
-        selected = page_.Selected();
     if (selected < 0)
         return;
     page_.Select(selected);
-    for (PageList* other : controls_.lists)
-        if (selected < other->count())
-            other->setCurrentRow(selected, QItemSelectionModel::ClearAndSelect);
-    controls_.marker->MarkRow(selected);
+    SelectRow(selected);
 }
 
 void CatalogueWindow::ListPressed(PageList*, Qt::MouseButton, QPoint, int) { }

@@ -25,6 +25,7 @@
 #include <vector>
 
 class QAction;
+class QItemSelectionModel;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,7 @@ class QPushButton;
 namespace quintar {
 
 class NoteKeeper;
+class PageItemModel;
 class PageList;
 class PictureArea;
 struct AppState;
@@ -84,9 +86,10 @@ protected:
     struct Controls {
         QWidget* client = nullptr; // all but the menu bar
         std::vector<QWidget*> frames; // shut while an import runs
-        std::vector<PageList*> columns; // the lists showing the page's columns
-        std::vector<PageList*> lists; // every list of the page, the marker's included
-        PageList* marker = nullptr;
+        // The page's lists, one per column of the page model: the page's own
+        // columns first, then those the window fills (FillOtherColumns).
+        std::vector<PageList*> lists;
+        PageList* marker = nullptr; // the marker column
         std::array<QPushButton*, 6> pageButtons {}; // |<< << < > >> >>|
         QPushButton* searchButton = nullptr;
         std::vector<QLineEdit*> searchBoxes; // the first one takes the maintenance code
@@ -139,8 +142,12 @@ protected:
     // Shows the model's page: the lists, the highlight, the details.
     void ShowPage();
     void RenderPage();
-    // The selection follows the row `list` has selected.
-    void FollowList(PageList* list);
+    // The page follows the row the lists have selected.
+    void FollowSelection();
+    // Selects `row` in the lists and marks it; -1 selects nothing.
+    void SelectRow(int row);
+    // The page model's column `column` anew, for the page's rows.
+    void SetColumn(int column, const std::vector<std::string>& texts);
     void ShowProfile(const std::optional<std::string>& picture, const std::string& name);
     // The stored picture under `name` shown, or the logo when there is none.
     void ShowStoredProfile(const std::string& name, bool exists = true);
@@ -202,6 +209,8 @@ private:
     std::vector<QAction*> commands_;
 
     Controls controls_;
+    PageItemModel* items_ = nullptr;
+    QItemSelectionModel* selection_ = nullptr;
     std::vector<TextBoxEdit> searchEdits_;
     TextBoxEdit noteEdit_;
     std::unique_ptr<NoteKeeper> noteKeeper_;

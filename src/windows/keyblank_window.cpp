@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <utility>
+
 namespace quintar {
 
 namespace {
@@ -29,7 +31,7 @@ constexpr int SearchButtonOpen = 375; // twips: box open, the search box below t
 
 PageList* PageColumn(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* list = new PageList(PageSize, parent);
+    auto* list = new PageList(parent);
     list->setObjectName(QString::fromUtf8(name));
     list->setGeometry(geometry);
     // A right press offers the suppliers and leaves the highlight where it is.
@@ -80,7 +82,6 @@ void KeyBlankWindow::BuildControls()
     targetHeading_ = Heading(targetFrame, "Label9", TwipRect(120, 120, 2295, 495), "Rohling :");
     PageList* targetList = PageColumn(targetFrame, "List5", TwipRect(120, 720, 2055, 3345));
     PageList* marker = PageColumn(targetFrame, "List6", TwipRect(2160, 720, 255, 3345));
-    marker->MakeMarkerColumn();
     // Of the three lists only the master's holds the keyboard focus.
     targetList->setKeepsFocus(false);
     marker->setKeepsFocus(false);
@@ -94,8 +95,7 @@ void KeyBlankWindow::BuildControls()
     exitButton_ = Button(targetFrame, "Command7", TwipRect(2520, 4680, 2175, 855), "&Ende");
 
     controls.frames = { masterFrame, targetFrame };
-    controls.columns = { masterList_, targetList };
-    controls.lists = { masterList_, targetList, marker };
+    controls.lists = { masterList_, targetList };
     controls.marker = marker;
     controls.searchButton = searchButton_;
     controls.searchBoxes = { searchBox_ };
@@ -139,11 +139,8 @@ void KeyBlankWindow::LoadPage()
     FillKeyBlankPage();
     ApplyCaptions();
     masterList_->setFocus();
-    if (state_.BlankToShow) {
-        const AppState::ChosenBlank chosen = *state_.BlankToShow;
-        state_.BlankToShow.reset();
-        ShowChosenBlank(chosen.numbering, chosen.row);
-    }
+    if (const auto chosen = std::exchange(chosenBeforeLoad_, std::nullopt))
+        ShowChosenBlank(chosen->first, chosen->second);
 }
 
 bool KeyBlankWindow::StoresOpen() const
@@ -419,6 +416,10 @@ void KeyBlankWindow::EndGeneralSearch()
 
 void KeyBlankWindow::ShowChosenBlank(int numbering, store::Bookmark row)
 {
+    if (!Loaded()) {
+        chosenBeforeLoad_ = { numbering, row };
+        return;
+    }
     if (GeneralSearchOn())
         toggleGeneralSearch(); // off, as F2 switches it off
     // Gone since the finder showed it (another program): nothing changes.

@@ -8,6 +8,7 @@
 #include "windows/catalogue_window.h"
 
 #include <optional>
+#include <utility>
 
 class QFrame;
 class QLabel;
@@ -32,7 +33,8 @@ public:
     bool ShowBlank(store::Bookmark row, int masterSupplier);
     // Shows a blank the finder chose as a general search hit shows one: the
     // general search ends, `numbering` becomes the master, and the page starts
-    // at `row` with row 0 highlighted.
+    // at `row` with row 0 highlighted. Before the window's load, its load
+    // ends so.
     void ShowChosenBlank(int numbering, store::Bookmark row);
 
     bool SearchBoxOpen() const { return searchOpen_; }
@@ -88,6 +90,7 @@ private:
     int searchSavedSupplier_ = 0;
     std::optional<store::Bookmark> searchSavedPosition_;
     bool searchFromStart_ = false;
+    std::optional<std::pair<int, store::Bookmark>> chosenBeforeLoad_;
 };
 
 } // namespace quintar

@@ -1,6 +1,7 @@
 #include "windows/page_list.h"
 
 #include "look/look.h"
+#include "windows/page_item_model.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -11,27 +12,26 @@ namespace quintar {
 
 namespace {
 
-const char* const Marker = "<<";
-const char* const NoMarker = "  ";
-
 // Rows of one fixed height: the list's height shared by the page's rows.
 class PageRowDelegate : public QStyledItemDelegate {
 public:
-    explicit PageRowDelegate(PageList* list)
+    PageRowDelegate(QListView* list, int pageSize)
         : QStyledItemDelegate(list)
         , list_(list)
+        , pageSize_(pageSize)
     {
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(list_->viewport()->height() / list_->pageRows());
+        size.setHeight(list_->viewport()->height() / pageSize_);
         return size;
     }
 
 private:
-    const PageList* list_;
+    const QListView* list_;
+    int pageSize_;
 };
 
 // Draws the row as the style does, but the text centred on the whole row.
@@ -58,11 +58,11 @@ public:
 
 } // namespace
 
-PageList::PageList(int pageRows, QWidget* parent)
-    : QListWidget(parent)
-    , pageRows_(pageRows)
+PageList::PageList(QWidget* parent)
+    : QListView(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -70,13 +70,38 @@ PageList::PageList(int pageRows, QWidget* parent)
     setUniformItemSizes(true);
     setFont(SansFont(8.25, false));
     SetBackground(this, Grey);
-    setItemDelegate(new PageRowDelegate(this));
+}
+
+void PageList::ShowColumn(PageItemModel& model, int column, QItemSelectionModel& selection)
+{
+    pageSize_ = model.rowCount();
+    QAbstractItemDelegate* before = itemDelegate();
+    if (column == model.MarkerColumn())
+        setItemDelegate(new MarkerRowDelegate(this, pageSize_));
+    else
+        setItemDelegate(new PageRowDelegate(this, pageSize_));
+    delete before;
+    setModel(&model);
+    setModelColumn(column);
+    QItemSelectionModel* own = selectionModel();
+    setSelectionModel(&selection);
+    delete own;
+    if (column != model.MarkerColumn()) {
+        ShowPageRows(model.PageRows());
+        connect(&model, &PageItemModel::pageRowsChanged, this, &PageList::ShowPageRows);
+    }
+}
+
+void PageList::ShowPageRows(int rows)
+{
+    for (int row = 0; row < pageSize_; ++row)
+        setRowHidden(row, row >= rows);
 }
 
 void PageList::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() & selectingButtons_)
-        QListWidget::mousePressEvent(event);
+        QListView::mousePressEvent(event);
     else
         event->accept();
     emit mousePressed(event->button(), event->globalPosition().toPoint());
@@ -85,7 +110,7 @@ void PageList::mousePressEvent(QMouseEvent* event)
 void PageList::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() & selectingButtons_)
-        QListWidget::mouseMoveEvent(event);
+        QListView::mouseMoveEvent(event);
     if (event->buttons() != Qt::NoButton)
         emit mouseDragged();
 }
@@ -93,7 +118,7 @@ void PageList::mouseMoveEvent(QMouseEvent* event)
 void PageList::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() & selectingButtons_)
-        QListWidget::mouseReleaseEvent(event);
+        QListView::mouseReleaseEvent(event);
     else
         event->accept();
     emit mouseReleased();
@@ -107,28 +132,9 @@ void PageList::mouseDoubleClickEvent(QMouseEvent* event)
 
 void PageList::focusInEvent(QFocusEvent* event)
 {
-    QListWidget::focusInEvent(event);
+    QListView::focusInEvent(event);
     if (!keepsFocus_ && hasFocus())
         focusNextChild();
-}
-
-void PageList::MakeMarkerColumn()
-{
-    QAbstractItemDelegate* rows = itemDelegate();
-    setItemDelegate(new MarkerRowDelegate(this));
-    delete rows;
-}
-
-void PageList::AddMarkerRows()
-{
-    for (int i = 0; i < pageRows(); ++i)
-        addItem(QString::fromLatin1(NoMarker));
-}
-
-void PageList::MarkRow(int row)
-{
-    for (int i = 0; i < count(); ++i)
-        item(i)->setText(QString::fromLatin1(i == row ? Marker : NoMarker));
 }
 
 } // namespace quintar

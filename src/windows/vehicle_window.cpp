@@ -25,7 +25,7 @@ namespace {
 
 PageList* PageColumn(QWidget* parent, const char* name, const QRect& rect, bool keepsFocus)
 {
-    auto* list = new PageList(vehicle::PageSize, parent);
+    auto* list = new PageList(parent);
     list->setObjectName(name);
     list->setGeometry(rect);
     list->setFrameShape(QFrame::Box);
@@ -103,7 +103,6 @@ void VehicleWindow::BuildControls()
     targetHeading_ = Heading(blankFrame, "Label9", TwipRect(120, 120, 1815, 495), "Rohling :");
     blankList_ = PageColumn(blankFrame, "List5", TwipRect(120, 720, 1455, 3345), false);
     PageList* marker = PageColumn(blankFrame, "List6", TwipRect(1560, 720, 255, 3345), false);
-    marker->MakeMarkerColumn();
     profileHeading_ = Heading(blankFrame, "Label6", TwipRect(1920, 120, 2175, 495), "Profil :");
     controls.picture = MakeControl<PictureArea>(blankFrame, "Picture1", TwipRect(1920, 720, 2175, 4095));
     controls.logo = LogoPicture(blankFrame, "Picture2");
@@ -132,8 +131,7 @@ void VehicleWindow::BuildControls()
         setTabOrder(order[i - 1], order[i]);
 
     controls.frames = { vehicleFrame, blankFrame };
-    controls.columns = { makeList, typeList, fromList, toList };
-    controls.lists = { makeList, typeList, fromList, toList, blankList_, marker };
+    controls.lists = { makeList, typeList, fromList, toList, blankList_ };
     controls.marker = marker;
     controls.searchButton = searchButton_;
     controls.searchBoxes = { makeBox_, typeBox_ };
@@ -176,8 +174,8 @@ void VehicleWindow::PrintChart()
 void VehicleWindow::ShowFoundBlank(int numbering, store::Bookmark row)
 {
     // The two catalogue windows never run at once: this one closes, and the
-    // start window opens the key-blank window on the chosen blank.
-    state_.BlankToShow = AppState::ChosenBlank { numbering, row };
+    // key-blank window opens on the chosen blank.
+    emit blankChosen(numbering, row);
     reject();
 }
 
@@ -253,19 +251,18 @@ std::string VehicleWindow::LockOf(const store::Table& vehicles) const
 
 void VehicleWindow::FillBlankColumn()
 {
-    blankList_->clear();
-    const int rows = page_.RowCount();
-    if (rows == 0)
-        return;
-    page_.ForEachRow([&](store::Table& vehicles, int) {
-        blankList_->addItem(
-            ToQString(vehicle::CrossReferenceEntry(state_.KeyBlankTable(), LockOf(vehicles), state_.TargetSupplier)));
-    });
-    // Rows the table no longer has still get an entry, so the columns stay in step.
-    while (blankList_->count() < rows)
-        blankList_->addItem(QString());
-    if (page_.Selected() >= 0)
-        blankList_->setCurrentRow(page_.Selected());
+    const auto rows = static_cast<std::size_t>(page_.RowCount());
+    blankColumn_.clear();
+    if (rows > 0) {
+        blankColumn_.reserve(rows);
+        page_.ForEachRow([&](store::Table& vehicles, int) {
+            blankColumn_.push_back(
+                vehicle::CrossReferenceEntry(state_.KeyBlankTable(), LockOf(vehicles), state_.TargetSupplier));
+        });
+        // Rows the table no longer has still get an entry, so the columns stay in step.
+        blankColumn_.resize(rows);
+    }
+    SetColumn(BlankColumn, blankColumn_);
 }
 
 void VehicleWindow::ShowVehicleDetails()
@@ -301,7 +298,8 @@ void VehicleWindow::ShowVehicleNote()
 std::string VehicleWindow::NoteKeyOfSelection()
 {
     const int row = page_.Selected();
-    if (row < 0 || row >= blankList_->count() || TrimBlanks(FromQString(blankList_->item(row)->text())).empty())
+    if (row < 0 || row >= static_cast<int>(blankColumn_.size())
+        || TrimBlanks(blankColumn_[static_cast<std::size_t>(row)]).empty())
         return {}; // no cross-reference in the target's numbering: nothing is saved
     std::string key;
     page_.AtSelectedRow([&](store::Table& vehicles) {

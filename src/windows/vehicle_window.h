@@ -35,6 +35,11 @@ public:
     void showNextTarget() { StepTarget(+1); }
     void chooseTarget(int supplier);
 
+signals:
+    // The finder chose a blank: the window closes for the key-blank window
+    // to show it.
+    void blankChosen(int numbering, store::Bookmark row);
+
 private:
     void BuildControls();
 
@@ -71,6 +76,9 @@ private:
     QLineEdit* typeBox_ = nullptr;
     QPushButton* exitButton_ = nullptr;
 
+    // The page model's column of the blanks, as the blank list shows it.
+    static constexpr int BlankColumn = 4;
+    std::vector<std::string> blankColumn_;
     std::string vehicleKind_;
     bool searchOpen_ = false;
 };

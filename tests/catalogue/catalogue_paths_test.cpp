@@ -24,7 +24,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -51,9 +51,9 @@ namespace {
 namespace fs = std::filesystem;
 using Cells = std::vector<std::pair<std::string, std::string>>;
 
-std::string First(const QListWidget* list)
+std::string First(const QListView* list)
 {
-    return list->count() > 0 ? FromQString(list->item(0)->text()) : std::string("(empty)");
+    return ListTexts(list).size() > 0 ? FromQString(ListTexts(list)[0]) : std::string("(empty)");
 }
 
 // Another program: runs `program` with `arguments` to its end; its exit code.
@@ -70,9 +70,9 @@ int RunProgram(const char* program, const QStringList& arguments)
 
 // A right-click on a list row as the user makes it: the press opens the
 // pop-up, which then receives the release; Esc dismisses it.
-void RightClickAndDismiss(QListWidget* list, int row)
+void RightClickAndDismiss(QListView* list, int row)
 {
-    const QPoint at = list->visualItemRect(list->item(row)).center();
+    const QPoint at = RowRect(list, row).center();
     QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
     QTest::qWait(20);
     // The pop-up holds the mouse from the moment it opens.
@@ -144,7 +144,7 @@ public:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    static QListWidget* list(QWidget* window, const char* name) { return in<QListWidget>(window, name); }
+    static QListView* list(QWidget* window, const char* name) { return in<QListView>(window, name); }
     static std::string label(QWidget* window, const char* name) { return FromQString(in<QLabel>(window, name)->text()); }
     static void click(QWidget* window, const char* button) { QTest::mouseClick(in<QPushButton>(window, button), Qt::LeftButton); }
     static QAction* supplierItem(QWidget* window, int supplier)
@@ -259,11 +259,11 @@ TEST_F(CataloguePathsTest, VehiclesImportedIntoAnEmptyTableCanBeSearchedPagedAnd
         EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
         EXPECT_EQ(dialogs.beeps, 0);
         if (std::string(what) == "search") {
-            EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List2")), (std::vector<std::string>{"Z2"}));
+            EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List2")), (std::vector<std::string>{"Z2"}));
         } else {
-            EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List1")), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
+            EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List1")), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
             const bool cea = std::string(what) == "supplier menu";
-            EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List5")),
+            EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List5")),
                       (std::vector<std::string>{"", "", cea ? "C07" : "S07", cea ? "C09" : "S09"}));
             EXPECT_EQ(label(vehicles.get(), "Label5"), cea ? "Cea" : "Silca");
         }
@@ -293,7 +293,7 @@ TEST_F(CataloguePathsTest, KeyBlanksImportedIntoAnEmptyTablePageFromTheFirstNumb
         importKeyBlanks(PriceList());
         ASSERT_NO_THROW(c.move(*this));
         EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), c.page);
-        EXPECT_EQ(list(keyBlanks.get(), "List1")->currentRow(), 0);
+        EXPECT_EQ(CurrentRow(list(keyBlanks.get(), "List1")), 0);
         EXPECT_TRUE(dialogs.boxes.size() == 1) << "only the import's question";
     }
 }
@@ -317,10 +317,10 @@ TEST_F(CataloguePathsTest, AfterDeleteAllAndImportBothWindowsBrowseAndSearch)
     deleteAll(vehicles.get());
     importVehicles(Cars());
     ASSERT_NO_THROW(click(vehicles.get(), "Command12"));
-    EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List1")), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
-    EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List5")), (std::vector<std::string>{"S08", "", "S07", "S09"}));
+    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List1")), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
+    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List5")), (std::vector<std::string>{"S08", "", "S07", "S09"}));
     ASSERT_NO_THROW(searchVehicles("BE", ""));
-    EXPECT_EQ(First(Find<QListWidget>(*vehicles, "List1")), "BETA");
+    EXPECT_EQ(First(Find<QListView>(*vehicles, "List1")), "BETA");
     EXPECT_EQ(dialogs.beeps, 2) << "the two delete-all questions only";
 }
 
@@ -466,7 +466,7 @@ TEST_F(CataloguePathsTest, ADeleteAllWhoseRebuildFailsLeavesAWorkingWindow)
             } catch (const std::exception& e) {
                 found += std::string("paging failed: ") + e.what() + "\n";
             }
-            const auto page = ListRows(window.findChild<QListWidget*>("List1"));
+            const auto page = ListRows(window.findChild<QListView*>("List1"));
             if (page != std::vector<std::string>{"E02"})
                 found += "page after |<< and >: " + std::to_string(page.size()) + " rows, first "
                          + (page.empty() ? "-" : page[0]) + "\n";
@@ -560,11 +560,11 @@ TEST_F(CataloguePathsTest, APopupDismissedLeavesTheDetailsWithTheSelectedRow)
 
     openVehicles();
     ASSERT_EQ(Find<QPlainTextEdit>(*vehicles, "Text3")->toPlainText(), "A");
-    RightClickAndDismiss(Find<QListWidget>(*vehicles, "List5"), 1);
-    EXPECT_EQ(Find<QListWidget>(*vehicles, "List1")->currentRow(), 1);
+    RightClickAndDismiss(Find<QListView>(*vehicles, "List5"), 1);
+    EXPECT_EQ(CurrentRow(Find<QListView>(*vehicles, "List1")), 1);
     EXPECT_EQ(Find<QPlainTextEdit>(*vehicles, "Text3")->toPlainText(), "B");
     QTest::mouseClick(Find<QPlainTextEdit>(*vehicles, "Text3")->viewport(), Qt::LeftButton);
-    Find<QListWidget>(*vehicles, "List1")->setFocus(Qt::MouseFocusReason);
+    Find<QListView>(*vehicles, "List1")->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(catalogue->note(NoteKey("BOE", "B2")), "B");
     EXPECT_EQ(catalogue->note(NoteKey("BOE", "B1")), "A");
     closeWindows();
@@ -572,12 +572,12 @@ TEST_F(CataloguePathsTest, APopupDismissedLeavesTheDetailsWithTheSelectedRow)
     openKeyBlanks();
     for (const char* name : {"List1", "List5", "List6"}) {
         SCOPED_TRACE(name);
-        QListWidget* l = list(keyBlanks.get(), name);
-        const int shown = list(keyBlanks.get(), "List1")->currentRow();
+        QListView* l = list(keyBlanks.get(), name);
+        const int shown = CurrentRow(list(keyBlanks.get(), "List1"));
         const int other = 1 - shown;
         RightClickAndDismiss(l, other);
-        const int row = list(keyBlanks.get(), "List1")->currentRow();
-        EXPECT_EQ(list(keyBlanks.get(), "List5")->currentRow(), row);
+        const int row = CurrentRow(list(keyBlanks.get(), "List1"));
+        EXPECT_EQ(CurrentRow(list(keyBlanks.get(), "List5")), row);
         const char* note = row == 0 ? "A" : "B";
         EXPECT_EQ(in<QPlainTextEdit>(keyBlanks.get(), "Text2")->toPlainText(), note);
         QTest::mouseClick(in<QPlainTextEdit>(keyBlanks.get(), "Text2")->viewport(), Qt::LeftButton);
@@ -769,7 +769,7 @@ TEST_F(CataloguePathsTest, GeneralSearchOffReturnsToTheMastersPageWhenOriginalHa
     generalSearch->trigger();
     EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"E01", "E02"}));
     EXPECT_EQ(label(keyBlanks.get(), "Label1"), "Errebi :");
-    EXPECT_EQ(list(keyBlanks.get(), "List1")->currentRow(), 0);
+    EXPECT_EQ(CurrentRow(list(keyBlanks.get(), "List1")), 0);
 }
 
 // (h) A Language outside 1-5 in the settings file.
@@ -852,8 +852,8 @@ TEST_F(CataloguePathsTest, RowsDeletedOrReplacedByAnotherProgramLeaveAValidPage)
          [](CataloguePathsTest& t) { click(t.keyBlanks.get(), "Command11"); }, "E09"},
         {"key blanks: page rows deleted, then a row click", false, "DELETE FROM QUINTAR WHERE rowid <= 5",
          [](CataloguePathsTest& t) {
-             QListWidget* l = list(t.keyBlanks.get(), "List1");
-             QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(2)).center());
+             QListView* l = list(t.keyBlanks.get(), "List1");
+             QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, RowRect(l, 2).center());
          },
          "E09"},
         {"key blanks: every row deleted, then >>", false, "DELETE FROM QUINTAR",

@@ -14,12 +14,13 @@
 #include "support/catalogue_fixture.h"
 #include "support/dark_desktop.h"
 #include "support/label_fit.h"
+#include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "windows/vehicle_window.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -31,6 +32,8 @@
 
 namespace quintar {
 using test::Find;
+using test::ListTexts;
+using test::RowRect;
 namespace {
 
 // The cut labels of `window`, as one line each, empty when all fit.
@@ -89,12 +92,12 @@ TEST_F(CatalogueLabelsTest, VehicleWindowWithEveryLockOfEachKindAndEveryTargetIn
         window.Load();
         Show(window);
         EXPECT_EQ(Cut(window), "");
-        for (int row = 0; row < Find<QListWidget>(window, "List1")->count(); ++row) {
-            const QRect rect = Find<QListWidget>(window, "List1")->visualItemRect(Find<QListWidget>(window, "List1")->item(row));
-            QTest::mouseClick(Find<QListWidget>(window, "List1")->viewport(), Qt::LeftButton, {}, rect.center());
+        QListView* makes = Find<QListView>(window, "List1");
+        const QStringList rows = ListTexts(makes);
+        for (int row = 0; row < rows.size(); ++row) {
+            QTest::mouseClick(makes->viewport(), Qt::LeftButton, {}, RowRect(makes, row).center());
             for (int lock = 1; lock <= 5; ++lock) {
-                EXPECT_EQ(Cut(window), "") << Find<QListWidget>(window, "List1")->item(row)->text().toStdString() << ", lock "
-                                           << catalogue.state().LockPosition;
+                EXPECT_EQ(Cut(window), "") << rows[row].toStdString() << ", lock " << catalogue.state().LockPosition;
                 QTest::mouseClick(Find<QPushButton>(window, "Command3"), Qt::LeftButton);
             }
         }

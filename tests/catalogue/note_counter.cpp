@@ -21,7 +21,7 @@
 #include "windows/vehicle_window.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window.get()))
         return 3;
-    auto* page = window->findChild<QListWidget*>("List1");
+    auto* page = window->findChild<QListView*>("List1");
     auto* note = window->findChild<QPlainTextEdit*>(vehicles ? "Text3" : "Text2");
 
     std::string line;
@@ -99,8 +99,8 @@ int main(int argc, char** argv)
         const std::string command = line.substr(0, line.find(' '));
         const std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : std::string();
         if (command == "row") {
-            QListWidgetItem* item = page->item(std::stoi(rest));
-            QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, page->visualItemRect(item).center());
+            const QModelIndex row = page->model()->index(std::stoi(rest), page->modelColumn());
+            QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, page->visualRect(row).center());
         } else if (command == "focus") {
             QTest::mouseClick(note->viewport(), Qt::LeftButton);
         } else if (command == "type") {

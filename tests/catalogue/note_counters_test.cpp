@@ -12,13 +12,14 @@
 #include "store/server_push.h"
 #include "store/server_store.h"
 #include "support/catalogue_fixture.h"
+#include "support/list_rows.h"
 #include "support/postgres_server.h"
 #include "support/scripted_dialogs.h"
 #include "support/store_lock.h"
 #include "windows/vehicle_window.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
@@ -148,12 +149,12 @@ protected:
         return window->findChild<QPlainTextEdit*>(GetParam().vehicles ? "Text3" : "Text2");
     }
     std::string note() const { return noteBox()->toPlainText().toStdString(); }
-    QListWidget* page() const { return window->findChild<QListWidget*>("List1"); }
+    QListView* page() const { return window->findChild<QListView*>("List1"); }
     void clickRow(int row)
     {
-        QTest::mouseClick(page()->viewport(), Qt::LeftButton, {}, page()->visualItemRect(page()->item(row)).center());
+        QTest::mouseClick(page()->viewport(), Qt::LeftButton, {}, RowRect(page(), row).center());
     }
-    int selectedRow() const { return page()->currentRow(); }
+    int selectedRow() const { return CurrentRow(page()); }
     void focusNote()
     {
         QTest::mouseClick(noteBox()->viewport(), Qt::LeftButton);

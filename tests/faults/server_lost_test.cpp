@@ -18,7 +18,7 @@
 #include "windows/vehicle_window.h"
 
 #include <QPushButton>
-#include <QListWidget>
+#include <QListView>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -486,9 +486,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     std::vector<std::string> rows(const char* list) { return Entries(*window, list); }
-    void clickRow(QListWidget* list, int row)
+    void clickRow(QListView* list, int row)
     {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowRect(list, row).center());
     }
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
@@ -520,11 +520,11 @@ TEST_F(VehicleServerTest, AnotherCountersChangesShowAtTheNextAction)
     EXPECT_EQ(rows("List2")[2], "TYPE03"); // nothing shows before the user acts
 
     // The click shows the page anew first, then selects its row on it.
-    clickRow(Find<QListWidget>(*window, "List1"), 6);
+    clickRow(Find<QListView>(*window, "List1"), 6);
     EXPECT_EQ(rows("List2")[2], "NEUTYP");
     EXPECT_EQ(rows("List5")[4], "NEU5");
-    EXPECT_EQ(Find<QListWidget>(*window, "List1")->currentRow(), 6);
-    EXPECT_EQ(Find<QListWidget>(*window, "List5")->currentRow(), 6);
+    EXPECT_EQ(CurrentRow(Find<QListView>(*window, "List1")), 6);
+    EXPECT_EQ(CurrentRow(Find<QListView>(*window, "List5")), 6);
 
     // The rows under the page vanish, the page start with them: the page
     // starts anew at the first row, and the key acts on that page.
@@ -535,7 +535,7 @@ TEST_F(VehicleServerTest, AnotherCountersChangesShowAtTheNextAction)
         vehicles->Delete();
     }
     AwaitNews(state.VehicleTable(), news);
-    QTest::keyClick(Find<QListWidget>(*window, "List1"), Qt::Key_PageDown);
+    QTest::keyClick(Find<QListView>(*window, "List1"), Qt::Key_PageDown);
     EXPECT_EQ(rows("List1").front(), "MAKE22");
     EXPECT_EQ(rows("List1").size(), 4u);
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -546,7 +546,7 @@ TEST_F(VehicleServerTest, ALostServerEndsOnlyTheActionWithOneMessageAndTheNoteSt
     PostgresServer server = PostgresServer::Start();
     server.execute("postgres", "CREATE DATABASE gone TEMPLATE template0");
     openOn(store::ServerAddress(server.uri("gone")));
-    clickRow(Find<QListWidget>(*window, "List1"), 2);
+    clickRow(Find<QListView>(*window, "List1"), 2);
     Find<QPlainTextEdit>(*window, "Text3")->setFocus();
     QTest::keyClicks(Find<QPlainTextEdit>(*window, "Text3"), "Schloss klemmt");
     const std::vector<std::string> page = rows("List1");
@@ -564,7 +564,7 @@ TEST_F(VehicleServerTest, ALostServerEndsOnlyTheActionWithOneMessageAndTheNoteSt
     // The note is not stored: each further move asks once (Retry, Discard,
     // Stay), and staying keeps the note, the page and the window.
     for (const auto& act : std::vector<std::function<void()>>{[&] { click(Find<QPushButton>(*window, "Command12")); },
-                                                              [&] { clickRow(Find<QListWidget>(*window, "List1"), 4); },
+                                                              [&] { clickRow(Find<QListView>(*window, "List1"), 4); },
                                                               [&] { click(Find<QPushButton>(*window, "Command8")); }}) {
         QCoreApplication::processEvents();
         dialogs.clear();

@@ -104,7 +104,7 @@ TEST_F(StoreLocksTest, TheImportDialogAndBothImportsLeaveTheStoresFilesAlone)
         maintenance::PictureImportWindow pictures(window.get());
         ASSERT_TRUE(pictures.setFolder(catalogue.dir().dir()));
         pictures.Command1_Click();
-        auto* files = pictures.findChild<QListWidget*>("File1");
+        auto* files = pictures.findChild<QListView*>("File1");
         ASSERT_NE(files, nullptr);
         EXPECT_EQ(ListRows(files), std::vector<std::string>{}) << "listed for import";
         EXPECT_EQ(catalogue.state().PictureTable().RecordCount(), 0);

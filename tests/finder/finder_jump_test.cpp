@@ -14,11 +14,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
 
 namespace quintar::test {
 namespace {
@@ -77,12 +80,12 @@ TEST_F(FinderJumpTest, KeyBlankWindowShowsTheChosenRowAsAGeneralSearchHit)
     EXPECT_FALSE(window.GeneralSearchOn());
     EXPECT_EQ(State().MasterSupplier, 9);
     EXPECT_EQ(FromQString(window.findChild<QLabel*>("Label1")->text()), "Silca :");
-    const auto* list1 = window.findChild<QListWidget*>("List1");
-    const auto* list5 = window.findChild<QListWidget*>("List5");
+    const auto* list1 = window.findChild<QListView*>("List1");
+    const auto* list5 = window.findChild<QListView*>("List5");
     // The page starts at that very blank (E3), not at the first with its number.
     EXPECT_EQ(ListRows(list1), (std::vector<std::string>{"HU-66P", "HU-66P1"}));
     EXPECT_EQ(ListRows(list5), (std::vector<std::string>{"E3", "E4"}));
-    EXPECT_EQ(list1->currentRow(), 0);
+    EXPECT_EQ(CurrentRow(list1), 0);
 
     // Esc changes nothing.
     window.activateWindow();
@@ -101,16 +104,20 @@ TEST_F(FinderJumpTest, VehicleWindowClosesAndTheKeyBlankWindowOpensOnTheChoice)
     vehicles->show();
     vehicles->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(vehicles.get()));
+    std::optional<std::pair<int, store::Bookmark>> chosen;
+    QObject::connect(vehicles.get(), &VehicleWindow::blankChosen,
+                     [&chosen](int numbering, store::Bookmark row) { chosen = {numbering, row}; });
     ASSERT_TRUE(find(*vehicles, "hu 66", 0, Qt::Key_Return)); // BOE HU66, exact
     EXPECT_FALSE(vehicles->isVisible());
     EXPECT_EQ(vehicles->result(), QDialog::Rejected);
     vehicles.reset();
+    ASSERT_TRUE(chosen);
 
     KeyBlankWindow window(catalogue.state()); // as the start window opens it next
+    window.ShowChosenBlank(chosen->first, chosen->second);
     window.Load();
-    EXPECT_FALSE(State().BlankToShow);
     EXPECT_EQ(State().MasterSupplier, 1);
-    EXPECT_EQ(ListRows(window.findChild<QListWidget*>("List5")).front(), "E1");
+    EXPECT_EQ(ListRows(window.findChild<QListView*>("List5")).front(), "E1");
     EXPECT_EQ(FromQString(window.findChild<QLabel*>("Label1")->text()), "B\xF6rkey :");
 }
 

@@ -3,6 +3,7 @@
 
 #include "keyblank_window_support.h"
 #include "store/catalogue_schema.h"
+#include "windows/page_item_model.h"
 
 #include <cstdio>
 
@@ -178,7 +179,7 @@ TEST_F(KeyBlankWindowTest, TheTargetNeverEqualsTheMaster)
         EXPECT_EQ(local.state().TargetSupplier, c.expected);
         EXPECT_EQ(FromQString(w.findChild<QLabel*>("Label9")->text()),
                   local.state().SupplierNames[static_cast<std::size_t>(c.expected)] + " :");
-        EXPECT_EQ(FromQString(w.findChild<QListWidget*>("List5")->item(0)->text()), "T1");
+        EXPECT_EQ(FromQString(ListTexts(w.findChild<QListView*>("List5"))[0]), "T1");
     }
 }
 
@@ -233,17 +234,17 @@ TEST_F(KeyBlankWindowTest, TheMarkerIsDrawnInItsNarrowColumnAndEveryRowFits)
     clickRow("List6", 5);
     ASSERT_EQ(highlight(), 5);
 
-    QListWidget* markers = list("List6");
-    const QRect row = markers->visualItemRect(markers->item(5));
+    QListView* markers = list("List6");
+    const QRect row = RowRect(markers, 5);
     const QImage marked = markers->viewport()->grab(row).toImage();
-    markers->item(5)->setText(QStringLiteral("  "));
+    static_cast<PageItemModel*>(markers->model())->MarkRow(-1);
     const QImage unmarked = markers->viewport()->grab(row).toImage();
     EXPECT_NE(marked, unmarked) << "the marker leaves no trace on the row";
 
-    const int lastTop = list("List1")->visualItemRect(list("List1")->item(16)).top();
+    const int lastTop = RowRect(list("List1"), 16).top();
     for (const char* name : {"List1", "List5", "List6"}) {
-        QListWidget* l = list(name);
-        const QRect last = l->visualItemRect(l->item(16));
+        QListView* l = list(name);
+        const QRect last = RowRect(l, 16);
         EXPECT_LT(last.bottom(), l->viewport()->height()) << name;
         EXPECT_EQ(last.top(), lastTop) << name;
     }
@@ -268,14 +269,14 @@ TEST_F(KeyBlankWindowTest, ClicksOnAnyListSelectTheRowInAllThree)
     menu->hide();
 
     // Dragging through List1 carries the highlight along.
-    QListWidget* l1 = list("List1");
-    QTest::mousePress(l1->viewport(), Qt::LeftButton, {}, l1->visualItemRect(l1->item(1)).center());
-    QMouseEvent move(QEvent::MouseMove, QPointF(l1->visualItemRect(l1->item(6)).center()),
-                     l1->viewport()->mapToGlobal(QPointF(l1->visualItemRect(l1->item(6)).center())),
+    QListView* l1 = list("List1");
+    QTest::mousePress(l1->viewport(), Qt::LeftButton, {}, RowRect(l1, 1).center());
+    QMouseEvent move(QEvent::MouseMove, QPointF(RowRect(l1, 6).center()),
+                     l1->viewport()->mapToGlobal(QPointF(RowRect(l1, 6).center())),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(l1->viewport(), &move);
     EXPECT_EQ(highlight(), 6);
-    QTest::mouseRelease(l1->viewport(), Qt::LeftButton, {}, l1->visualItemRect(l1->item(6)).center());
+    QTest::mouseRelease(l1->viewport(), Qt::LeftButton, {}, RowRect(l1, 6).center());
     EXPECT_EQ(highlight(), 6);
 }
 

@@ -9,11 +9,12 @@
 #include "support/scripted_dialogs.h"
 #include "text/win1252.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,6 +32,7 @@ class KeyBlankWindowTest : public ::testing::Test {
 protected:
     ~KeyBlankWindowTest() override
     {
+        modelTester.reset();
         if (window)
             window->hide();
         window.reset();
@@ -40,6 +42,8 @@ protected:
     {
         window = std::make_unique<KeyBlankWindow>(catalogue.state());
         window->Load();
+        modelTester = std::make_unique<QAbstractItemModelTester>(
+            list("List1")->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -52,20 +56,13 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    QListWidget* list(const char* name) const { return control<QListWidget>(name); }
+    QListView* list(const char* name) const { return control<QListView>(name); }
     QAction* item(const char* name) const { return control<QAction>(name); }
 
     // The entries of a list, as Windows-1252 texts.
     std::vector<std::string> rows(const char* name) const { return ListRows(list(name)); }
     // The selected row of a list, -1 when none.
-    int selected(const char* name) const
-    {
-        QListWidget* l = list(name);
-        for (int i = 0; i < l->count(); ++i)
-            if (l->item(i)->isSelected())
-                return i;
-        return -1;
-    }
+    int selected(const char* name) const { return SelectedRow(list(name)); }
     // The row marked "<<" in List6, -1 when none; fails on two marks.
     int marked() const
     {
@@ -101,8 +98,8 @@ protected:
     void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
     void clickRow(const char* name, int row, Qt::MouseButton button = Qt::LeftButton)
     {
-        QListWidget* l = list(name);
-        QTest::mouseClick(l->viewport(), button, {}, l->visualItemRect(l->item(row)).center());
+        QListView* l = list(name);
+        QTest::mouseClick(l->viewport(), button, {}, RowRect(l, row).center());
     }
     // A key to whatever control has the focus.
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -131,6 +128,7 @@ protected:
     ScriptedDialogs dialogs;
     CatalogueFixture catalogue;
     std::unique_ptr<KeyBlankWindow> window;
+    std::unique_ptr<QAbstractItemModelTester> modelTester;
 };
 
 } // namespace quintar::test

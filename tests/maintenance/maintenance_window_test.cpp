@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -116,9 +117,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(vehicles.get()));
     }
 
-    QListWidget* list(QWidget* window, const char* name)
+    QListView* list(QWidget* window, const char* name)
     {
-        return window->findChild<QListWidget*>(QString::fromLatin1(name));
+        return window->findChild<QListView*>(QString::fromLatin1(name));
     }
     void click(QWidget* window, const char* name)
     {
@@ -370,9 +371,9 @@ TEST_F(MaintenanceWindowTest, VehicleImportAndDeleteAllThroughTheVehicleWindow)
     EXPECT_FALSE(watch.usableMeanwhile);
     EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 2);
     click(vehicles.get(), "Command8");
-    EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List1")), (std::vector<std::string>{"ALPHA", "ZETA"}));
-    EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List3")), (std::vector<std::string>{"01", "98"}));
-    EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List5")), (std::vector<std::string>{"S7", "S7"}));
+    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List1")), (std::vector<std::string>{"ALPHA", "ZETA"}));
+    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List3")), (std::vector<std::string>{"01", "98"}));
+    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List5")), (std::vector<std::string>{"S7", "S7"}));
 
     dialogs.clear();
     dialogs.answerNext(MessageAnswer::Yes);
@@ -380,11 +381,11 @@ TEST_F(MaintenanceWindowTest, VehicleImportAndDeleteAllThroughTheVehicleWindow)
 
     EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 0);
     EXPECT_EQ(catalogue.state().VehicleTable().Index(), "MARKE");
-    EXPECT_TRUE(ListRows(Find<QListWidget>(*vehicles, "List1")).empty());
-    EXPECT_TRUE(ListRows(Find<QListWidget>(*vehicles, "List5")).empty());
+    EXPECT_TRUE(ListRows(Find<QListView>(*vehicles, "List1")).empty());
+    EXPECT_TRUE(ListRows(Find<QListView>(*vehicles, "List5")).empty());
     EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
     click(vehicles.get(), "Command8"); // an empty page stays empty
-    EXPECT_TRUE(ListRows(Find<QListWidget>(*vehicles, "List1")).empty());
+    EXPECT_TRUE(ListRows(Find<QListView>(*vehicles, "List1")).empty());
 }
 
 // Cancel in the import's progress box ends the import after the row in hand:
@@ -506,7 +507,7 @@ TEST_F(MaintenanceWindowTest, AnImportIntoTheDemoAsksOnceAndEmptiesTheDemoFirst)
         } else {
             EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
             EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 1);
-            EXPECT_EQ(ListRows(Find<QListWidget>(*vehicles, "List1")), std::vector<std::string>{"REALCAR"});
+            EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List1")), std::vector<std::string>{"REALCAR"});
         }
     }
 }

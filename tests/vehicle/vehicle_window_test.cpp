@@ -10,7 +10,8 @@
 #include "text/scramble.h"
 #include "text/win1252.h"
 
-#include <QListWidget>
+#include <QListView>
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +35,9 @@ namespace quintar {
 using test::Find;
 namespace {
 
+using test::CurrentRow;
 using test::ListTexts;
+using test::RowRect;
 
 struct Vehicle {
     const char* make;
@@ -128,6 +131,8 @@ protected:
     {
         window = std::make_unique<VehicleWindow>(catalogue.state);
         window->Load();
+        modelTester = std::make_unique<QAbstractItemModelTester>(
+            list("List1")->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -137,63 +142,66 @@ protected:
     void expectSelected(int row)
     {
         VehicleWindow& w = *window;
-        for (QListWidget* list : {Find<QListWidget>(w, "List1"), Find<QListWidget>(w, "List2"), Find<QListWidget>(w, "List3"), Find<QListWidget>(w, "List4"), Find<QListWidget>(w, "List5"), Find<QListWidget>(w, "List6")})
-            EXPECT_EQ(list->currentRow(), row) << list->objectName().toStdString();
-        ASSERT_EQ(Find<QListWidget>(w, "List6")->count(), 17);
-        const QStringList markers = ListTexts(Find<QListWidget>(w, "List6"));
+        for (const char* name : {"List1", "List2", "List3", "List4", "List5", "List6"})
+            EXPECT_EQ(CurrentRow(list(name)), row) << name;
+        ASSERT_EQ(ListTexts(list("List6")).size(), 17);
+        const QStringList markers = ListTexts(list("List6"));
         EXPECT_EQ(markers.count("<<"), 1);
         EXPECT_EQ(markers.indexOf("<<"), row);
     }
 
-    void clickRow(QListWidget* list, int row, Qt::MouseButton button = Qt::LeftButton)
+    QListView* list(const char* name) const { return Find<QListView>(*window, name); }
+
+    void clickRow(QListView* list, int row, Qt::MouseButton button = Qt::LeftButton)
     {
-        const QRect rect = list->visualItemRect(list->item(row));
+        const QRect rect = RowRect(list, row);
         QTest::mouseClick(list->viewport(), button, {}, rect.center());
     }
 
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    void key(int k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(Find<QListWidget>(*window, "List1"), Qt::Key(k), modifiers); }
+    void key(int k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(list("List1"), Qt::Key(k), modifiers); }
 
     void typeNote(const QString& text)
     {
         Find<QPlainTextEdit>(*window, "Text3")->setFocus();
         Find<QPlainTextEdit>(*window, "Text3")->selectAll();
         QTest::keyClicks(Find<QPlainTextEdit>(*window, "Text3"), text);
-        Find<QListWidget>(*window, "List1")->setFocus();
+        list("List1")->setFocus();
     }
 
     Catalogue catalogue;
     std::unique_ptr<VehicleWindow> window;
+    std::unique_ptr<QAbstractItemModelTester> modelTester;
 };
 
 TEST_F(VehicleWindowTest, PagesTwentyRowsKeepingTheSelectedLine)
 {
     open();
     VehicleWindow& w = *window;
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(1, 17));
-    EXPECT_EQ(Find<QListWidget>(w, "List5")->count(), 17);
+    EXPECT_EQ(ListTexts(list("List1")), Makes(1, 17));
+    EXPECT_EQ(ListTexts(list("List5")).size(), 17);
     expectSelected(0);
 
-    clickRow(Find<QListWidget>(w, "List3"), 2);
+    clickRow(list("List3"), 2);
     expectSelected(2);
     click(Find<QPushButton>(w, "Command12")); // ">>": rows 18-20, line 2 kept
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(18, 20));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(18, 20));
     expectSelected(2);
     click(Find<QPushButton>(w, "Command12")); // at the end: the last row alone, line 0
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(20, 20));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(20, 20));
     expectSelected(0);
     click(Find<QPushButton>(w, "Command9")); // "<<": rows 3-19
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(3, 19));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(3, 19));
 
     click(Find<QPushButton>(w, "Command8")); // "|<<"
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(1, 17));
-    clickRow(Find<QListWidget>(w, "List1"), 10);
+    EXPECT_EQ(ListTexts(list("List1")), Makes(1, 17));
+    clickRow(list("List1"), 10);
     click(Find<QPushButton>(w, "Command12")); // line 10 does not exist on a page of three rows
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(18, 20));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(18, 20));
     expectSelected(0);
 
     click(Find<QPushButton>(w, "Command13")); // ">>|"
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(20, 20));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(20, 20));
     expectSelected(0);
 }
 
@@ -201,61 +209,60 @@ TEST_F(VehicleWindowTest, RowStepsMoveThePageOrAtTheTopTheSelection)
 {
     open();
     VehicleWindow& w = *window;
-    clickRow(Find<QListWidget>(w, "List6"), 5);
+    clickRow(list("List6"), 5);
     expectSelected(5);
     click(Find<QPushButton>(w, "Command10")); // "<" on the first page: line 4, rows stay
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(1, 17));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(1, 17));
     expectSelected(4);
 
-    clickRow(Find<QListWidget>(w, "List2"), 0);
+    clickRow(list("List2"), 0);
     click(Find<QPushButton>(w, "Command10"));
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(1, 17));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(1, 17));
     expectSelected(0);
 
-    clickRow(Find<QListWidget>(w, "List4"), 10);
+    clickRow(list("List4"), 10);
     for (int i = 0; i < 17; ++i)
         key(Qt::Key_Down); // ">" seventeen times: page starts at row 18
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(18, 20));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(18, 20));
     expectSelected(0);
 
     key(Qt::Key_Up);
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(17, 20));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(17, 20));
     key(Qt::Key_Home);
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(1, 17));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(1, 17));
     key(Qt::Key_PageDown);
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(18, 20));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(18, 20));
     key(Qt::Key_End);
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(20, 20));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(20, 20));
 }
 
 TEST_F(VehicleWindowTest, AClickInAnyListSelectsTheRowEverywhereAndShowsItsDetails)
 {
     open();
     VehicleWindow& w = *window;
-    clickRow(Find<QListWidget>(w, "List4"), 1); // MAKE02: blank E2 has a picture
+    clickRow(list("List4"), 1); // MAKE02: blank E2 has a picture
     expectSelected(1);
     EXPECT_EQ(window->ShownPictureName(), ScrambleText("E2"));
     EXPECT_FALSE(Find<QLabel>(w, "Picture2")->isVisible());
 
-    clickRow(Find<QListWidget>(w, "List6"), 16); // MAKE17: E17 is not in the key-blank table, no picture
+    clickRow(list("List6"), 16); // MAKE17: E17 is not in the key-blank table, no picture
     expectSelected(16);
-    for (QListWidget* list : {Find<QListWidget>(w, "List1"), Find<QListWidget>(w, "List2"), Find<QListWidget>(w, "List3"), Find<QListWidget>(w, "List4"), Find<QListWidget>(w, "List5"), Find<QListWidget>(w, "List6")})
-        EXPECT_EQ(list->visualItemRect(list->item(16)).top(), Find<QListWidget>(w, "List1")->visualItemRect(Find<QListWidget>(w, "List1")->item(16)).top())
-            << "rows side by side in " << list->objectName().toStdString();
-    EXPECT_LE(Find<QListWidget>(w, "List6")->visualItemRect(Find<QListWidget>(w, "List6")->item(16)).bottom(), Find<QListWidget>(w, "List6")->viewport()->height());
+    for (const char* name : {"List1", "List2", "List3", "List4", "List5", "List6"})
+        EXPECT_EQ(RowRect(list(name), 16).top(), RowRect(list("List1"), 16).top()) << "rows side by side in " << name;
+    EXPECT_LE(RowRect(list("List6"), 16).bottom(), list("List6")->viewport()->height());
     EXPECT_EQ(window->ShownPictureName(), LogoPictureName);
     EXPECT_TRUE(Find<QLabel>(w, "Picture2")->isVisible());
 
-    clickRow(Find<QListWidget>(w, "List5"), 3, Qt::RightButton); // selects the row and offers the suppliers
+    clickRow(list("List5"), 3, Qt::RightButton); // selects the row and offers the suppliers
     expectSelected(3);
     EXPECT_TRUE(Find<QMenu>(w, "mm_anbieter")->isVisible());
     Find<QMenu>(w, "mm_anbieter")->hide();
 
     // A click below the last row of a short page changes nothing.
     click(Find<QPushButton>(w, "Command13"));
-    clickRow(Find<QListWidget>(w, "List6"), 9);
+    clickRow(list("List6"), 9);
     expectSelected(0);
-    EXPECT_EQ(Find<QListWidget>(w, "List1")->currentRow(), 0);
+    EXPECT_EQ(CurrentRow(list("List1")), 0);
 }
 
 TEST_F(VehicleWindowTest, VariantsOfABlankShareTheirPictureWithoutRedrawing)
@@ -271,8 +278,8 @@ TEST_F(VehicleWindowTest, VariantsOfABlankShareTheirPictureWithoutRedrawing)
     EXPECT_EQ(window->ShownPictureName(), ScrambleText("E1"));
     const auto drawings = drawn();
     EXPECT_GE(drawings, 1);
-    clickRow(Find<QListWidget>(*window, "List1"), 1);
-    EXPECT_EQ(Find<QListWidget>(*window, "List1")->currentRow(), 1);
+    clickRow(list("List1"), 1);
+    EXPECT_EQ(CurrentRow(list("List1")), 1);
     EXPECT_EQ(drawn(), drawings);
     EXPECT_EQ(window->ShownPictureName(), ScrambleText("E1"));
     const QImage image = Find<PictureArea>(*window, "Picture1")->image();
@@ -290,16 +297,16 @@ TEST_F(VehicleWindowTest, LockLabelNamesTheLockOfTheSelectedVehicleKind)
 
     click(Find<QPushButton>(w, "Command3")); // lock position 2: door or steering lock
     EXPECT_EQ(catalogue.state.LockPosition, 2);
-    clickRow(Find<QListWidget>(w, "List1"), 2); // MAKE03, a motorcycle
+    clickRow(list("List1"), 2); // MAKE03, a motorcycle
     EXPECT_EQ(Find<QLabel>(w, "Label8")->text(), "Lenkerschloss");
-    EXPECT_EQ(Find<QListWidget>(w, "List5")->item(2)->text(), "") << "door locks D1... are not key blanks";
-    clickRow(Find<QListWidget>(w, "List1"), 1); // MAKE02, a lorry
+    EXPECT_EQ(ListTexts(list("List5"))[2], "") << "door locks D1... are not key blanks";
+    clickRow(list("List1"), 1); // MAKE02, a lorry
     EXPECT_EQ(Find<QLabel>(w, "Label8")->text(), QString::fromUtf8("Tür"));
-    clickRow(Find<QListWidget>(w, "List1"), 3); // MAKE04, no kind: the label stays
+    clickRow(list("List1"), 3); // MAKE04, no kind: the label stays
     EXPECT_EQ(Find<QLabel>(w, "Label8")->text(), QString::fromUtf8("Tür"));
 
     w.findChild<QAction*>(QString::fromUtf8("mm_opt_sprache_französisch"))->trigger();
-    clickRow(Find<QListWidget>(w, "List1"), 2);
+    clickRow(list("List1"), 2);
     EXPECT_EQ(Find<QLabel>(w, "Label8")->text(), "Anti-vol");
     EXPECT_EQ(w.windowTitle(), "Motolog");
     EXPECT_EQ(Find<QLabel>(w, "Label2")->text(), "Models :");
@@ -329,12 +336,12 @@ TEST_F(VehicleWindowTest, ArrowsWrapLockPositionAndTargetSupplier)
     EXPECT_EQ(s.TargetSupplier, 1);
 
     // Changing the target keeps the page, the selection, picture and note.
-    clickRow(Find<QListWidget>(w, "List1"), 1);
+    clickRow(list("List1"), 1);
     const std::string picture = w.ShownPictureName();
     click(Find<QPushButton>(w, "Command5")); // Cea
     EXPECT_EQ(Find<QLabel>(w, "Label9")->text(), "Cea :");
-    EXPECT_EQ(Find<QListWidget>(w, "List5")->item(1)->text(), "C2");
-    EXPECT_EQ(Find<QListWidget>(w, "List5")->item(2)->text(), "  ") << "E3 has no Cea number";
+    EXPECT_EQ(ListTexts(list("List5"))[1], "C2");
+    EXPECT_EQ(ListTexts(list("List5"))[2], "  ") << "E3 has no Cea number";
     expectSelected(1);
     EXPECT_EQ(w.ShownPictureName(), picture);
 }
@@ -343,13 +350,13 @@ TEST_F(VehicleWindowTest, TargetErrebiShowsTheLocksThemselves)
 {
     open();
     VehicleWindow& w = *window;
-    EXPECT_EQ(Find<QListWidget>(w, "List5")->item(15)->text(), "") << "E16 is not in the key-blank table";
-    clickRow(Find<QListWidget>(w, "List1"), 5);
+    EXPECT_EQ(ListTexts(list("List5"))[15], "") << "E16 is not in the key-blank table";
+    clickRow(list("List1"), 5);
     w.findChild<QAction*>("mm_Errebi")->trigger();
     EXPECT_EQ(Find<QLabel>(w, "Label9")->text(), "Errebi :");
     EXPECT_EQ(Find<QLabel>(w, "Label5")->text(), "Errebi");
-    EXPECT_EQ(Find<QListWidget>(w, "List5")->item(0)->text(), "E1");
-    EXPECT_EQ(Find<QListWidget>(w, "List5")->item(15)->text(), "E16");
+    EXPECT_EQ(ListTexts(list("List5"))[0], "E1");
+    EXPECT_EQ(ListTexts(list("List5"))[15], "E16");
     expectSelected(5);
     EXPECT_EQ(catalogue.state.TargetSupplier, 4);
 }
@@ -368,37 +375,37 @@ TEST_F(VehicleWindowTest, SearchFindsMakeAndTypeAndTypeAloneSwitchesThePagingOrd
     click(Find<QPushButton>(w, "Command1")); // the first click only arms the search
     EXPECT_TRUE(Find<QLineEdit>(w, "Text1")->isVisible());
     EXPECT_TRUE(Find<QLineEdit>(w, "Text1")->hasFocus());
-    EXPECT_EQ(Find<QListWidget>(w, "List1")->item(0)->text(), "MAKE01");
+    EXPECT_EQ(ListTexts(list("List1"))[0], "MAKE01");
 
     search(" make05 ", "typ"); // both: the first MAKE05 whose type begins with TYP
     EXPECT_EQ(Find<QLineEdit>(w, "Text1")->text(), "MAKE05");
     EXPECT_EQ(Find<QLineEdit>(w, "Text2")->text(), "TYP");
-    EXPECT_EQ(Find<QListWidget>(w, "List2")->item(0)->text(), "TYPE16");
+    EXPECT_EQ(ListTexts(list("List2"))[0], "TYPE16");
     expectSelected(0);
     EXPECT_FALSE(Find<QLineEdit>(w, "Text1")->isVisible());
 
     click(Find<QPushButton>(w, "Command1"));
     search("MAKE1", ""); // make alone: the first row of the make
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), Makes(10, 20));
+    EXPECT_EQ(ListTexts(list("List1")), Makes(10, 20));
 
     click(Find<QPushButton>(w, "Command1"));
     search("", "TYPE03"); // type alone: the page follows the type index
-    EXPECT_EQ(Find<QListWidget>(w, "List2")->item(0)->text(), "TYPE03");
-    EXPECT_EQ(Find<QListWidget>(w, "List1")->item(0)->text(), "MAKE18");
+    EXPECT_EQ(ListTexts(list("List2"))[0], "TYPE03");
+    EXPECT_EQ(ListTexts(list("List1"))[0], "MAKE18");
     click(Find<QPushButton>(w, "Command8"));
-    EXPECT_EQ(Find<QListWidget>(w, "List2")->item(0)->text(), "AXX");
-    EXPECT_EQ(Find<QListWidget>(w, "List2")->item(1)->text(), "TYPE01");
-    EXPECT_EQ(Find<QListWidget>(w, "List1")->item(1)->text(), "MAKE20");
+    EXPECT_EQ(ListTexts(list("List2"))[0], "AXX");
+    EXPECT_EQ(ListTexts(list("List2"))[1], "TYPE01");
+    EXPECT_EQ(ListTexts(list("List1"))[1], "MAKE20");
 
     const int beeps = catalogue.dialogs.beeps;
     click(Find<QPushButton>(w, "Command1"));
     search("", ""); // nothing to search: beep, page stays
     EXPECT_EQ(catalogue.dialogs.beeps, beeps + 1);
-    EXPECT_EQ(Find<QListWidget>(w, "List2")->item(0)->text(), "AXX");
+    EXPECT_EQ(ListTexts(list("List2"))[0], "AXX");
     click(Find<QPushButton>(w, "Command1"));
     search("MAKE07", "AXX"); // both runs have rows, none in common
     EXPECT_EQ(catalogue.dialogs.beeps, beeps + 2);
-    EXPECT_EQ(Find<QListWidget>(w, "List2")->item(0)->text(), "AXX");
+    EXPECT_EQ(ListTexts(list("List2"))[0], "AXX");
 }
 
 TEST_F(VehicleWindowTest, EnterMovesFromMakeToTypeAndThenSearchesEscCloses)
@@ -411,7 +418,7 @@ TEST_F(VehicleWindowTest, EnterMovesFromMakeToTypeAndThenSearchesEscCloses)
     QTest::keyClick(Find<QLineEdit>(w, "Text1"), Qt::Key_Return);
     ASSERT_TRUE(Find<QLineEdit>(w, "Text2")->hasFocus());
     QTest::keyClick(Find<QLineEdit>(w, "Text2"), Qt::Key_Return);
-    EXPECT_EQ(Find<QListWidget>(w, "List1")->item(0)->text(), "MAKE12");
+    EXPECT_EQ(ListTexts(list("List1"))[0], "MAKE12");
     EXPECT_FALSE(Find<QLineEdit>(w, "Text2")->isVisible());
     EXPECT_TRUE(w.KeyPreview());
     key(Qt::Key_Escape);
@@ -457,16 +464,16 @@ TEST_F(VehicleWindowTest, NotesAreSharedWithTheKeyBlankWindowByTheBlanksFirstNum
 {
     open();
     VehicleWindow& w = *window;
-    clickRow(Find<QListWidget>(w, "List1"), 3); // MAKE04: blank E4, Börkey B4
+    clickRow(list("List1"), 3); // MAKE04: blank E4, Börkey B4
     typeNote("fits with shims");
     EXPECT_EQ(catalogue.noteOf("E4"), "fits with shims");
     EXPECT_EQ(window->CurrentNoteKey(), std::string("\x03" "BOEB4"));
 
     // A note the key-blank window stored under the blank's Cea key shows here.
     catalogue.fixture.addNote(NoteKey("CEA", "C6"), "from the other window");
-    clickRow(Find<QListWidget>(w, "List1"), 5);
+    clickRow(list("List1"), 5);
     EXPECT_EQ(Find<QPlainTextEdit>(w, "Text3")->toPlainText(), "from the other window");
-    clickRow(Find<QListWidget>(w, "List1"), 3);
+    clickRow(list("List1"), 3);
     EXPECT_EQ(Find<QPlainTextEdit>(w, "Text3")->toPlainText(), "fits with shims");
 
     typeNote("   "); // spaces only delete the note
@@ -478,17 +485,17 @@ TEST_F(VehicleWindowTest, NoteWithoutCrossReferenceIsNotStored)
 {
     open();
     VehicleWindow& w = *window;
-    clickRow(Find<QListWidget>(w, "List1"), 16); // E17: not in the key-blank table
+    clickRow(list("List1"), 16); // E17: not in the key-blank table
     typeNote("lost");
     EXPECT_TRUE(catalogue.fixture.notes().empty());
 
     click(Find<QPushButton>(w, "Command5")); // Cea: E3 has no Cea number
-    clickRow(Find<QListWidget>(w, "List1"), 2);
+    clickRow(list("List1"), 2);
     typeNote("also lost");
     EXPECT_TRUE(catalogue.fixture.notes().empty());
 
     catalogue.fixture.disableNotes(); // notes store unavailable: typed, not stored, no message
-    clickRow(Find<QListWidget>(w, "List1"), 4);
+    clickRow(list("List1"), 4);
     typeNote("nowhere");
     EXPECT_TRUE(catalogue.dialogs.boxes.empty());
 }
@@ -515,9 +522,9 @@ TEST(VehicleWindowEmpty, EmptyVehicleTableOpensAndIgnoresEveryCommand)
                                 Find<QPushButton>(w, "Command2"), Find<QPushButton>(w, "Command5")})
         button->click();
     w.findChild<QAction*>("mm_silca")->trigger();
-    EXPECT_EQ(Find<QListWidget>(w, "List1")->count(), 0);
-    EXPECT_EQ(Find<QListWidget>(w, "List5")->count(), 0);
-    EXPECT_EQ(Find<QListWidget>(w, "List6")->count(), 17);
+    EXPECT_EQ(ListTexts(Find<QListView>(w, "List1")).size(), 0);
+    EXPECT_EQ(ListTexts(Find<QListView>(w, "List5")).size(), 0);
+    EXPECT_EQ(ListTexts(Find<QListView>(w, "List6")).size(), 17);
     EXPECT_EQ(Find<QLabel>(w, "Label5")->text(), "Silca");
     EXPECT_EQ(w.windowTitle(), "Motolog");
     Find<QPushButton>(w, "Command1")->click();
@@ -530,10 +537,10 @@ TEST(VehicleWindowEmpty, EmptyVehicleTableOpensAndIgnoresEveryCommand)
     empty.addVehicle({"ALFA", "A1", "AUTO", "E1", ""});
     empty.state.KeyBlankTable().SetIndex("BOE"); // as the key-blank window leaves it
     Find<QPushButton>(w, "Command8")->click();
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List1")), QStringList({"ALFA", "ZETA"}));
+    EXPECT_EQ(ListTexts(Find<QListView>(w, "List1")), QStringList({"ALFA", "ZETA"}));
     Find<QPushButton>(w, "Command3")->click(); // back from lock position 5 to the ignition
     w.findChild<QAction*>(QString::fromUtf8("mm_börkey"))->trigger();
-    EXPECT_EQ(ListTexts(Find<QListWidget>(w, "List5")), QStringList({"B1", "B2"}));
+    EXPECT_EQ(ListTexts(Find<QListView>(w, "List5")), QStringList({"B1", "B2"}));
 }
 
 } // namespace
