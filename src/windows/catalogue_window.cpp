@@ -48,6 +48,8 @@ bool TakeMaintenanceCode(QLineEdit& box, const std::string& maintenanceCode)
     return true;
 }
 
+constexpr int OnePixel = 15; // twips
+
 bool IsEnter(const QKeyEvent& key)
 {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
@@ -56,16 +58,17 @@ bool IsEnter(const QKeyEvent& key)
 } // namespace
 
 CatalogueWindow::CatalogueWindow(
-    AppState& state, std::unique_ptr<PageRules> rules, const MenuDesign& menus, QWidget* parent)
+    AppState& state, std::unique_ptr<PageRules> rules, const Design& design, QWidget* parent)
     : QDialog(parent)
     , state_(state)
     , rules_(std::move(rules))
     , page_(*rules_)
     , actions_([this](QWidget& control, const QEvent& event) { return BeforeAction(control, event); })
+    , design_(design)
     , shownPictureName_(NoPictureShown)
 {
     setFont(SansFont(8.25, true));
-    BuildMenus(menus);
+    BuildMenus();
 }
 
 CatalogueWindow::~CatalogueWindow()
@@ -73,10 +76,10 @@ CatalogueWindow::~CatalogueWindow()
     qApp->removeEventFilter(this);
 }
 
-void CatalogueWindow::BuildMenus(const MenuDesign& menus)
+void CatalogueWindow::BuildMenus()
 {
     menuBar_ = new QMenuBar(this);
-    menuBar_->setObjectName(QString::fromUtf8(menus.menuBarName));
+    menuBar_->setObjectName(QString::fromUtf8(design_.menuBarName));
     menuBar_->setNativeMenuBar(false);
     auto item = [this](QMenu* menu, const char* name, const char* caption, std::function<void()> run) {
         QAction* action = menu->addAction(ToQString(caption));
@@ -87,11 +90,11 @@ void CatalogueWindow::BuildMenus(const MenuDesign& menus)
 
     fileMenu_ = menuBar_->addMenu(QStringLiteral("&Datei"));
     fileMenu_->setObjectName(QStringLiteral("mm_datei"));
-    if (menus.pictureImport)
+    if (design_.pictureImport)
         pictureImportAction_ = item(fileMenu_, "mm_datei_bildimport", "Bild Import", [this] { importPictures(); });
-    deleteAllAction_ = item(fileMenu_, "mm_datei_löschen", menus.deleteCaption, [this] { deleteAll(); });
-    importAction_ = item(fileMenu_, "mm_datei_import", menus.importCaption, [this] { importCatalogue(); });
-    printAction_ = item(fileMenu_, "mm_datei_drucken", "&Drucken\x85", [this] { PrintChart(); });
+    deleteAllAction_ = item(fileMenu_, "mm_datei_löschen", design_.deleteCaption, [this] { deleteAll(); });
+    importAction_ = item(fileMenu_, "mm_datei_import", design_.importCaption, [this] { importCatalogue(); });
+    printAction_ = item(fileMenu_, "mm_datei_drucken", "&Drucken\x85", [this] { design_.printChart(this, state_); });
     printAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     findAction_ = item(fileMenu_, "mm_datei_finden", "&Finden\x85", [this] { findBlank(); });
     findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -102,7 +105,7 @@ void CatalogueWindow::BuildMenus(const MenuDesign& menus)
 
     supplierMenu_ = menuBar_->addMenu(QStringLiteral("&Anbieter"));
     supplierMenu_->setObjectName(QStringLiteral("mm_anbieter"));
-    for (int s = menus.firstSupplier; s < SupplierCount; ++s) {
+    for (int s = design_.firstSupplier; s < SupplierCount; ++s) {
         const SupplierMenuItem& supplier = SupplierMenuItems()[static_cast<std::size_t>(s)];
         QAction* action = supplierMenu_->addAction(ToQString(supplier.caption));
         action->setObjectName(ToQString(supplier.objectName)); // Windows-1252, like the caption
@@ -125,6 +128,20 @@ void CatalogueWindow::BuildMenus(const MenuDesign& menus)
 QPlainTextEdit* CatalogueWindow::MakeNoteBox(QWidget* parent, const char* name, const QRect& geometry)
 {
     return NoteBox(parent, name, geometry, state_);
+}
+
+std::array<QPushButton*, 6> CatalogueWindow::MakePageButtons(QWidget* parent, int left, int top, int width, int gap)
+{
+    const std::array<std::pair<const char*, const char*>, 6> buttons { { { "Command8", "|<<" }, { "Command9", "<<" },
+        { "Command10", "<" }, { "Command11", ">" }, { "Command12", ">>" }, { "Command13", ">>|" } } };
+    const int step = width - OnePixel;
+    std::array<QPushButton*, 6> made {};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const int x = left + step * static_cast<int>(i) + (i >= 3 ? gap : 0);
+        made[i] = Button(parent, buttons[i].first, TwipRect(x, top, width, 375), buttons[i].second);
+    }
+    Shape(parent, "Shape1", TwipRect(left + 3 * step, top, gap + OnePixel, 375));
+    return made;
 }
 
 QAction* CatalogueWindow::AddCommand(const char* name, const QList<QKeySequence>& keys, std::function<void()> run)
@@ -347,14 +364,12 @@ void CatalogueWindow::Load()
     // and is written back so; the menus would otherwise have no captions.
     if (state_.Language < 1 || state_.Language > 5)
         state_.Language = 2;
-    KeepSettingsInRange();
     CentreOnScreen(*this);
     CentreOver(*controls_.logo, *controls_.picture);
     controls_.logo->raise();
     // The picture area starts empty, so the first details display must draw
     // whatever the window shown before left in ShownPictureName.
     shownPictureName_ = NoPictureShown;
-    page_.Reset();
     LoadPage();
 }
 
@@ -384,6 +399,12 @@ void CatalogueWindow::done(int result)
 }
 
 // ---------------------------------------------------------------- page
+
+void CatalogueWindow::FillPage()
+{
+    page_.Refill();
+    ShowPage();
+}
 
 void CatalogueWindow::ShowPage()
 {
@@ -432,8 +453,7 @@ void CatalogueWindow::RefreshStalePage()
 {
     if (!loaded_ || !page_.Stale())
         return;
-    page_.Refill();
-    ShowPage();
+    FillPage();
 }
 
 void CatalogueWindow::showFirstPage()
@@ -614,10 +634,17 @@ void CatalogueWindow::findBlank()
         ShowFoundBlank(finder.Chosen()->numbering, finder.Chosen()->row);
 }
 
+bool CatalogueWindow::StoresOpen() const
+{
+    // The page's table, and the key blanks every window looks its blanks up in.
+    const OpenStore& page = design_.catalogue == maintenance::Catalogue::Vehicles ? state_.Vehicles : state_.KeyBlanks;
+    return page.isOpen() && state_.KeyBlanks.isOpen();
+}
+
 void CatalogueWindow::importCatalogue()
 {
     const maintenance::CatalogueImportRun run
-        = maintenance::RunCatalogueImport(*this, MaintainedCatalogue(), controls_.frames);
+        = maintenance::RunCatalogueImport(*this, design_.catalogue, controls_.frames);
     if (!StoresOpen()) {
         // Emptying the demo could not even open an old store again; the failure was reported.
         reject();
@@ -635,7 +662,7 @@ void CatalogueWindow::importCatalogue()
 
 void CatalogueWindow::deleteAll()
 {
-    const bool deleted = maintenance::RunDeleteAll(MaintainedCatalogue());
+    const bool deleted = maintenance::RunDeleteAll(design_.catalogue);
     if (!StoresOpen()) {
         // Not even the old store could be opened again; the failure was reported.
         reject();

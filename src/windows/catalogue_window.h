@@ -45,13 +45,15 @@ struct AppState;
 class CatalogueWindow : public QDialog {
     Q_OBJECT
 public:
-    // The File menu as each window has it; captions are Windows-1252.
-    struct MenuDesign {
+    // What sets the windows apart besides their hooks; captions are Windows-1252.
+    struct Design {
         const char* menuBarName;
         bool pictureImport; // the key-blank window imports pictures too
         const char* deleteCaption; // the hidden maintenance items
         const char* importCaption;
         int firstSupplier; // the supplier menu's first item
+        maintenance::Catalogue catalogue; // what the maintenance items import and delete
+        void (*printChart)(QWidget* window, AppState& state);
     };
     ~CatalogueWindow() override;
 
@@ -99,12 +101,16 @@ protected:
         QLabel* logo = nullptr;
     };
 
-    CatalogueWindow(AppState& state, std::unique_ptr<PageRules> rules, const MenuDesign& menus, QWidget* parent);
+    CatalogueWindow(AppState& state, std::unique_ptr<PageRules> rules, const Design& design, QWidget* parent);
 
     // Takes the window's controls over: commands, keys, the note box and the
     // layout. Called once, at the end of the derived window's construction.
     void Assemble(const Controls& controls);
     QPlainTextEdit* MakeNoteBox(QWidget* parent, const char* name, const QRect& geometry);
+    // The page buttons |<< << < > >> >>| in a row at (`left`, `top`), each
+    // `width` twips wide and overlapping the next by a pixel; Shape1 fills
+    // the `gap` between the third and the fourth.
+    static std::array<QPushButton*, 6> MakePageButtons(QWidget* parent, int left, int top, int width, int gap);
     // A command with its keys; a button that gives it triggers it. A key
     // held with Shift, Ctrl or Alt acts as the key alone unless a command
     // has that key with a modifier.
@@ -112,12 +118,10 @@ protected:
     void GiveCommand(QPushButton* button, QAction* command);
 
     // The window's own part.
-    // Settings a hand-edited file may hold out of range, set to their defaults.
-    virtual void KeepSettingsInRange() = 0;
-    // Captions and the first page: the end of the load.
+    // The end of the load: the window's settings in range (a hand-edited
+    // file may hold any value), its captions and its first page, from the
+    // start of the table.
     virtual void LoadPage() = 0;
-    // Reads the page anew from the table and shows it.
-    virtual void FillPage() = 0;
     // The selected row's profile, note and whatever else goes with it.
     virtual void ShowDetails() = 0;
     // The note key of the selected row, empty when nothing is saved for it.
@@ -126,12 +130,8 @@ protected:
     virtual void ShowSelectedNote() = 0;
     virtual void ChooseSupplier(int supplier) = 0;
     virtual void LanguageChosen() = 0;
-    virtual void PrintChart() = 0;
     // A blank the finder chose.
     virtual void ShowFoundBlank(int numbering, store::Bookmark row) = 0;
-    virtual maintenance::Catalogue MaintainedCatalogue() const = 0;
-    // The stores the window shows are open.
-    virtual bool StoresOpen() const = 0;
     // A new table came under the page: bookmarks into the old one mean nothing.
     virtual void TableRenewed() { }
     // Columns that are no page column of the model (looked up per row).
@@ -139,6 +139,8 @@ protected:
     // A press on one of the page's lists, after it selected its row.
     virtual void ListPressed(PageList* list, Qt::MouseButton button, QPoint globalPosition, int rowBefore);
 
+    // Reads the page anew from the table and shows it.
+    void FillPage();
     // Shows the model's page: the lists, the highlight, the details.
     void ShowPage();
     void RenderPage();
@@ -174,7 +176,9 @@ protected:
     MenuCaptions captions_;
 
 private:
-    void BuildMenus(const MenuDesign& menus);
+    void BuildMenus();
+    // The stores the window shows are open.
+    bool StoresOpen() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool PreviewKey(QWidget& control, const QKeyEvent& key);
     void FollowFocus(QWidget& control, const QEvent& event);
@@ -208,6 +212,7 @@ private:
     std::array<QAction*, 5> languageItems_ {};
     std::vector<QAction*> commands_;
 
+    Design design_;
     Controls controls_;
     PageItemModel* items_ = nullptr;
     QItemSelectionModel* selection_ = nullptr;

@@ -39,12 +39,13 @@ PageList* PageColumn(QWidget* parent, const char* name, const QRect& geometry)
     return list;
 }
 
-const CatalogueWindow::MenuDesign KeyBlankMenus { "MenuBar", true, "Daten L\xF6schen", "Daten Import", 0 };
+const CatalogueWindow::Design KeyBlankDesign { "MenuBar", true, "Daten L\xF6schen", "Daten Import", 0,
+    maintenance::Catalogue::KeyBlanks, chart::PrintKeyBlankChart };
 
 } // namespace
 
 KeyBlankWindow::KeyBlankWindow(AppState& state, QWidget* parent)
-    : CatalogueWindow(state, std::make_unique<KeyBlankPageRules>(state), KeyBlankMenus, parent)
+    : CatalogueWindow(state, std::make_unique<KeyBlankPageRules>(state), KeyBlankDesign, parent)
 {
     setObjectName(QStringLiteral("KeyBlankWindow"));
     setWindowTitle(QStringLiteral("Quintar"));
@@ -67,13 +68,7 @@ void KeyBlankWindow::BuildControls()
     QFrame* masterFrame = GroupFrame(masterPanel, "Frame1", TwipRect(120, 120, 2535, 5655));
     masterHeading_ = Heading(masterFrame, "Label1", TwipRect(120, 120, 2295, 495), "Marke :");
     masterList_ = PageColumn(masterFrame, "List1", TwipRect(120, 720, 2295, 3345));
-    const std::array<std::pair<const char*, const char*>, 6> moves { { { "Command8", "|<<" }, { "Command9", "<<" },
-        { "Command10", "<" }, { "Command11", ">" }, { "Command12", ">>" }, { "Command13", ">>|" } } };
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        const int left = 120 + 360 * static_cast<int>(i) + (i >= 3 ? 120 : 0);
-        controls.pageButtons[i] = Button(masterFrame, moves[i].first, TwipRect(left, 4200, 375, 375), moves[i].second);
-    }
-    Shape(masterFrame, "Shape1", TwipRect(1200, 4200, 135, 375));
+    controls.pageButtons = MakePageButtons(masterFrame, 120, 4200, 375, 120);
     searchButton_ = Button(masterFrame, "Command1", TwipRect(120, 4680, 2295, SearchButtonClosed), "&Suchen");
     searchBox_ = SearchBox(masterFrame, "Text1", TwipRect(120, 5160, 2295, 360));
 
@@ -126,16 +121,13 @@ void KeyBlankWindow::BuildSearchItems()
     connect(searchNextItem_, &QAction::triggered, this, actions_.Guarded([this] { searchNext(); }));
 }
 
-void KeyBlankWindow::KeepSettingsInRange()
+void KeyBlankWindow::LoadPage()
 {
     if (state_.MasterSupplier < 0 || state_.MasterSupplier >= SupplierCount)
         state_.MasterSupplier = 1;
     if (state_.TargetSupplier < 0 || state_.TargetSupplier >= SupplierCount)
         state_.TargetSupplier = 4;
-}
-
-void KeyBlankWindow::LoadPage()
-{
+    page_.Reset(); // on the master's index
     FillKeyBlankPage();
     ApplyCaptions();
     masterList_->setFocus();
@@ -143,19 +135,9 @@ void KeyBlankWindow::LoadPage()
         ShowChosenBlank(chosen->first, chosen->second);
 }
 
-bool KeyBlankWindow::StoresOpen() const
-{
-    return state_.KeyBlanks.isOpen();
-}
-
 bool KeyBlankWindow::HasBlanks() const
 {
     return state_.KeyBlanks.isOpen() && state_.KeyBlankTable().RecordCount() > 0;
-}
-
-void KeyBlankWindow::PrintChart()
-{
-    chart::PrintKeyBlankChart(this, state_);
 }
 
 // ---------------------------------------------------------------- captions

@@ -53,18 +53,13 @@ private:
     void BuildControls();
     void BuildSearchItems();
 
-    void KeepSettingsInRange() override;
     void LoadPage() override;
-    void FillPage() override { FillKeyBlankPage(); }
     void ShowDetails() override { ShowKeyBlankDetails(); }
     std::string NoteKeyOfSelection() override;
     void ShowSelectedNote() override;
     void ChooseSupplier(int supplier) override { chooseMaster(supplier); }
     void LanguageChosen() override;
-    void PrintChart() override;
     void ShowFoundBlank(int numbering, store::Bookmark row) override { ShowChosenBlank(numbering, row); }
-    maintenance::Catalogue MaintainedCatalogue() const override { return maintenance::Catalogue::KeyBlanks; }
-    bool StoresOpen() const override;
     void TableRenewed() override { searchSavedPosition_.reset(); }
     void ListPressed(PageList* list, Qt::MouseButton button, QPoint globalPosition, int rowBefore) override;
 

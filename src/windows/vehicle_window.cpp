@@ -43,12 +43,13 @@ const std::string& SupplierName(const AppState& state, int supplier)
     return state.SupplierNames[static_cast<std::size_t>(supplier)];
 }
 
-const CatalogueWindow::MenuDesign VehicleMenus { "menuBar", false, "&L\xF6schen", "&Import", 1 };
+const CatalogueWindow::Design VehicleDesign { "menuBar", false, "&L\xF6schen", "&Import", 1,
+    maintenance::Catalogue::Vehicles, chart::PrintVehicleChart };
 
 } // namespace
 
 VehicleWindow::VehicleWindow(AppState& state, QWidget* parent)
-    : CatalogueWindow(state, std::make_unique<vehicle::VehiclePageRules>(state), VehicleMenus, parent)
+    : CatalogueWindow(state, std::make_unique<vehicle::VehiclePageRules>(state), VehicleDesign, parent)
 {
     setObjectName("VehicleWindow");
     setWindowTitle("Mobilaro");
@@ -85,13 +86,7 @@ void VehicleWindow::BuildControls()
     PageList* fromList = PageColumn(vehicleFrame, "List3", TwipRect(3600, 720, 375, 3345), false);
     PageList* toList = PageColumn(vehicleFrame, "List4", TwipRect(3960, 720, 375, 3345), false);
 
-    const std::array<std::pair<const char*, const char*>, 6> moves { { { "Command8", "|<<" }, { "Command9", "<<" },
-        { "Command10", "<" }, { "Command11", ">" }, { "Command12", ">>" }, { "Command13", ">>|" } } };
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        const int left = 120 + 480 * static_cast<int>(i) + (i >= 3 ? 1320 : 0);
-        controls.pageButtons[i] = Button(vehicleFrame, moves[i].first, TwipRect(left, 4200, 495, 375), moves[i].second);
-    }
-    Shape(vehicleFrame, "Shape1", TwipRect(1560, 4200, 1335, 375));
+    controls.pageButtons = MakePageButtons(vehicleFrame, 120, 4200, 495, 1320);
 
     searchButton_ = Button(vehicleFrame, "Command1", TwipRect(120, 4680, 4215, 1095), "&Suchen");
     makeBox_ = SearchBox(vehicleFrame, "Text1", TwipRect(120, 5400, 1575, 375));
@@ -146,29 +141,16 @@ void VehicleWindow::BuildControls()
     GiveCommand(nextTarget, AddCommand("nextTargetAction", { Qt::Key_Right }, [this] { showNextTarget(); }));
 }
 
-void VehicleWindow::KeepSettingsInRange()
+void VehicleWindow::LoadPage()
 {
     state_.LockPosition = 1;
     // Supplier 0 is never a target here.
     if (state_.TargetSupplier < 1 || state_.TargetSupplier >= SupplierCount)
         state_.TargetSupplier = 1;
-}
-
-void VehicleWindow::LoadPage()
-{
     // The captions stand also on an empty table: rows may come by an import.
     ApplyVehicleCaptions();
+    page_.Reset();
     FillVehiclePage();
-}
-
-bool VehicleWindow::StoresOpen() const
-{
-    return state_.Vehicles.isOpen() && state_.KeyBlanks.isOpen();
-}
-
-void VehicleWindow::PrintChart()
-{
-    chart::PrintVehicleChart(this, state_);
 }
 
 void VehicleWindow::ShowFoundBlank(int numbering, store::Bookmark row)
@@ -240,8 +222,7 @@ void VehicleWindow::chooseTarget(int supplier)
 
 void VehicleWindow::FillVehiclePage()
 {
-    page_.Refill();
-    ShowPage();
+    FillPage();
 }
 
 std::string VehicleWindow::LockOf(const store::Table& vehicles) const

@@ -43,20 +43,15 @@ signals:
 private:
     void BuildControls();
 
-    void KeepSettingsInRange() override;
     void LoadPage() override;
-    void FillPage() override { FillVehiclePage(); }
+    void FillOtherColumns() override { FillBlankColumn(); }
     void ShowDetails() override { ShowVehicleDetails(); }
     std::string NoteKeyOfSelection() override;
     void ShowSelectedNote() override;
+    void ListPressed(PageList* list, Qt::MouseButton button, QPoint globalPosition, int rowBefore) override;
     void ChooseSupplier(int supplier) override { chooseTarget(supplier); }
     void LanguageChosen() override;
-    void PrintChart() override;
     void ShowFoundBlank(int numbering, store::Bookmark row) override;
-    maintenance::Catalogue MaintainedCatalogue() const override { return maintenance::Catalogue::Vehicles; }
-    bool StoresOpen() const override;
-    void FillOtherColumns() override { FillBlankColumn(); }
-    void ListPressed(PageList* list, Qt::MouseButton button, QPoint globalPosition, int rowBefore) override;
 
     void StepLockPosition(int step);
     void StepTarget(int step);
