@@ -16,6 +16,7 @@
 #include "shell/start_window.h"
 #include "support/importing_dialogs.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <iostream>
