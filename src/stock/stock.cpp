@@ -197,25 +197,15 @@ void Stock::AddMovement(const StockEntry& entry, const std::string& key, MoveKin
 
 MoveResult Stock::Take(int supplier, const std::string& number1252, int quantity)
 {
-    CheckSupplier(supplier);
-    CheckNumber(number1252);
-    CheckQuantity(quantity);
-    const std::string key = EntryKey(supplier, number1252);
-    Change change(db_);
-    std::optional<StockEntry> entry = SeekKey(key);
-    if (!entry)
-        return { MoveOutcome::NotHeld, {} };
-    if (entry->count < quantity)
-        return { MoveOutcome::TooFew, *entry };
-    entry->count -= quantity;
-    entry->changed = StockTime();
-    WriteEntry(*entry, key, false);
-    AddMovement(*entry, key, MoveKind::Take, -quantity);
-    change.Commit();
-    return { MoveOutcome::Done, *entry };
+    return Move(MoveKind::Take, supplier, number1252, quantity);
 }
 
 MoveResult Stock::Receive(int supplier, const std::string& number1252, int quantity)
+{
+    return Move(MoveKind::Receive, supplier, number1252, quantity);
+}
+
+MoveResult Stock::Move(MoveKind kind, int supplier, const std::string& number1252, int quantity)
 {
     CheckSupplier(supplier);
     CheckNumber(number1252);
@@ -224,14 +214,19 @@ MoveResult Stock::Receive(int supplier, const std::string& number1252, int quant
     Change change(db_);
     std::optional<StockEntry> entry = SeekKey(key);
     const bool isNew = !entry;
+    if (isNew && kind == MoveKind::Take)
+        return { MoveOutcome::NotHeld, {} };
     if (isNew)
         entry = StockEntry { supplier, number1252, 0, "", 0, "" };
-    if (entry->count > MaxCount - quantity)
+    if (kind == MoveKind::Take && entry->count < quantity)
+        return { MoveOutcome::TooFew, *entry };
+    if (kind == MoveKind::Receive && entry->count > MaxCount - quantity)
         return { MoveOutcome::TooMany, *entry };
-    entry->count += quantity;
+    const int delta = kind == MoveKind::Take ? -quantity : quantity;
+    entry->count += delta;
     entry->changed = StockTime();
     WriteEntry(*entry, key, isNew);
-    AddMovement(*entry, key, MoveKind::Receive, quantity);
+    AddMovement(*entry, key, kind, delta);
     change.Commit();
     return { MoveOutcome::Done, *entry };
 }

@@ -106,6 +106,8 @@ public:
 
 private:
     class Change;
+    // A take or a receive, checked and written under the stock's lock.
+    MoveResult Move(MoveKind kind, int supplier, const std::string& number1252, int quantity);
     std::optional<StockEntry> SeekKey(const std::string& key);
     StockEntry SetInTransaction(const SetLine& line, const std::string& now);
     void WriteEntry(const StockEntry& entry, const std::string& key, bool isNew);
