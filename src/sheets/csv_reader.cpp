@@ -86,7 +86,9 @@ void CsvReader::checkText()
             if (IsJunkByte(static_cast<unsigned char>(c)))
                 fail("keine Textdatei (Bin\xE4rdaten)");
         check.feed(piece);
+        size_ += std::int64_t(piece.size());
     }
+    size_ += std::int64_t(start_);
     if (file_.bad())
         fail("Datei kann nicht gelesen werden");
     utf8_ = check.complete();
@@ -125,6 +127,7 @@ void CsvReader::sniffDelimiter()
 
 void CsvReader::fill()
 {
+    done_ += std::int64_t(end_);
     position_ = 0;
     end_ = 0;
     if (!file_)

@@ -6,6 +6,8 @@
 // UTF-8 (with or without a byte-order mark) when it is well-formed UTF-8
 // throughout, else Windows-1252. Cells come out as UTF-8 either way.
 
+#include "sheets/sheet_reader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -14,7 +16,7 @@
 
 namespace quintar::sheets {
 
-class CsvReader {
+class CsvReader : public SheetReader {
 public:
     // Longer cells, or more cells in a record, refuse the file: nothing a
     // price list holds comes near, and memory stays bounded.
@@ -32,9 +34,11 @@ public:
     // The next record into `cells` (UTF-8); false at the end. Lines that are
     // wholly empty are passed over. Throws SheetError for an unclosed quote
     // or a cell or record over the limits.
-    bool next(std::vector<std::string>& cells);
+    bool next(std::vector<std::string>& cells) override;
     // Line of the file (from 1) on which the record last read starts.
-    std::int64_t line() const { return line_; }
+    std::int64_t line() const override { return line_; }
+    std::int64_t bytesRead() const override { return std::int64_t(start_) + done_ + std::int64_t(position_); }
+    std::int64_t bytesTotal() const override { return size_; }
 
 private:
     int get();
@@ -52,6 +56,8 @@ private:
     std::size_t position_ = 0;
     std::size_t end_ = 0;
     std::streamoff start_ = 0; // after a byte-order mark
+    std::int64_t done_ = 0; // bytes of the buffers before this one
+    std::int64_t size_ = 0;
     char delimiter_ = ',';
     bool utf8_ = true;
     std::int64_t line_ = 0;
