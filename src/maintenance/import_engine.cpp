@@ -1,6 +1,8 @@
 #include "maintenance/import_engine.h"
 
 #include "maintenance/dbase_reader.h"
+#include "maintenance/import_batch.h"
+#include "maintenance/import_columns.h"
 #include "maintenance/file_names.h"
 #include "platform/dialog_service.h"
 #include "platform/stop_request.h"
@@ -17,39 +19,11 @@ namespace quintar::maintenance {
 
 namespace {
 
-// Stands for a Null cell; blanks are left as they are by ScrambleText.
-const std::string NoValue = "  ";
-
-struct ColumnRule {
-    std::string name;  // source column and target field
-    size_t characters; // taken from the cell
-    bool isYear = false;
+struct BoundColumn {
+    ColumnRule rule;
+    int source = -1;
+    int target = -1;
 };
-
-std::vector<ColumnRule> KeyBlankColumns()
-{
-    std::vector<ColumnRule> columns;
-    for (const Supplier& supplier : Suppliers())
-        columns.push_back({supplier.fieldCode, 20});
-    return columns;
-}
-
-std::vector<ColumnRule> VehicleColumns()
-{
-    return {{"MARKE", 30},     {"BJ_VON", 4, true},  {"BJ_BIS", 4, true}, {"TYP", 30},  {"ZUENDUNG", 20},
-            {"TUER_LENK", 20}, {"KOFFER_SIT", 20},   {"TANK", 20},        {"HAND_HELM", 20}, {"FZ_TYP", 10}};
-}
-
-// The table holds two-character years: 1998 becomes 98, and so does a
-// mistyped 998; one or two characters stay as they are.
-void MakeTwoCharacterYear(std::string& year)
-{
-    if (year.size() <= 2)
-        return;
-    year = TrimBlanks(year);
-    if (year.size() > 2)
-        year.erase(0, year.size() - 2);
-}
 
 // The stored form of `text`, made in place; a fault is shown once per text.
 void ScrambleInPlaceForStore(std::string& text)
@@ -59,73 +33,6 @@ void ScrambleInPlaceForStore(std::string& text)
     if (codeBelowOne)
         Dialogs().message("Fehler beim Verschl\xFC" "sseln!");
 }
-
-// Leaves no half-made row behind a failure; the failure itself is reported.
-void CancelRow(store::Table& target) noexcept
-{
-    try {
-        target.CancelUpdate();
-    } catch (...) {
-    }
-}
-
-struct BoundColumn {
-    ColumnRule rule;
-    int source = -1;
-    int target = -1;
-};
-
-// The open batch of a batched import; without batches every row commits itself.
-class Batch {
-public:
-    explicit Batch(const BatchCommits* commits) : commits_(commits) {}
-
-    void beforeRow()
-    {
-        if (commits_ && !open_) {
-            // On a server the batch's rows go in together, counted once.
-            open_.emplace(commits_->database, store::Transaction::Inserts::Batched);
-            rows_ = 0;
-            started_ = std::chrono::steady_clock::now();
-        }
-    }
-    void afterRow()
-    {
-        if (open_ && (++rows_ >= commits_->rows || std::chrono::steady_clock::now() - started_ >= commits_->interval))
-            commit();
-    }
-    // Throws when the commit fails; the batch is rolled back then.
-    void commit()
-    {
-        if (!open_)
-            return;
-        try {
-            open_->Commit();
-        } catch (...) {
-            open_.reset();
-            throw;
-        }
-        open_.reset();
-        committed_ += rows_;
-    }
-    // Rows of the import committed so far, of `stored` rows stored.
-    std::int64_t committed(std::int64_t stored) const { return commits_ ? committed_ : stored; }
-    // After a failure: keeps the good rows of the batch when it can.
-    void commitWhatIsGood() noexcept
-    {
-        try {
-            commit();
-        } catch (...) {
-        }
-    }
-
-private:
-    const BatchCommits* commits_;
-    std::optional<store::Transaction> open_;
-    std::int64_t rows_ = 0;      // stored in the open batch
-    std::int64_t committed_ = 0; // in batches committed
-    std::chrono::steady_clock::time_point started_;
-};
 
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const std::vector<ColumnRule>& rules,
@@ -201,6 +108,80 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
 }
 
 } // namespace
+
+std::vector<ColumnRule> KeyBlankColumns()
+{
+    std::vector<ColumnRule> columns;
+    for (const Supplier& supplier : Suppliers())
+        columns.push_back({supplier.fieldCode, 20});
+    return columns;
+}
+
+std::vector<ColumnRule> VehicleColumns()
+{
+    return {{"MARKE", 30},     {"BJ_VON", 4, true},  {"BJ_BIS", 4, true}, {"TYP", 30},  {"ZUENDUNG", 20},
+            {"TUER_LENK", 20}, {"KOFFER_SIT", 20},   {"TANK", 20},        {"HAND_HELM", 20}, {"FZ_TYP", 10}};
+}
+
+std::vector<ColumnRule> ColumnsOf(ListKind kind)
+{
+    return kind == ListKind::KeyBlanks ? KeyBlankColumns() : VehicleColumns();
+}
+
+void MakeTwoCharacterYear(std::string& year)
+{
+    if (year.size() <= 2)
+        return;
+    year = TrimBlanks(year);
+    if (year.size() > 2)
+        year.erase(0, year.size() - 2);
+}
+
+void CancelRow(store::Table& target) noexcept
+{
+    try {
+        target.CancelUpdate();
+    } catch (...) {
+    }
+}
+
+void Batch::beforeRow()
+{
+    if (commits_ && !open_) {
+        // On a server the batch's rows go in together, counted once.
+        open_.emplace(commits_->database, store::Transaction::Inserts::Batched);
+        rows_ = 0;
+        started_ = std::chrono::steady_clock::now();
+    }
+}
+
+void Batch::afterRow()
+{
+    if (open_ && (++rows_ >= commits_->rows || std::chrono::steady_clock::now() - started_ >= commits_->interval))
+        commit();
+}
+
+void Batch::commit()
+{
+    if (!open_)
+        return;
+    try {
+        open_->Commit();
+    } catch (...) {
+        open_.reset();
+        throw;
+    }
+    open_.reset();
+    committed_ += rows_;
+}
+
+void Batch::commitWhatIsGood() noexcept
+{
+    try {
+        commit();
+    } catch (...) {
+    }
+}
 
 ImportError::ImportError(const std::string& fileTitle, std::int64_t row, const std::string& reason)
     : std::runtime_error("Import aus " + fileTitle + (row > 0 ? ", Zeile " + std::to_string(row) : std::string()) +
