@@ -23,10 +23,22 @@ const std::vector<AdminCommand>& AdminCommands()
 {
     static const std::vector<AdminCommand> commands{
         {"create", "", "creates the catalogue stores that are missing, with empty tables", CreateStores},
-        {"import-keyblanks", "FILE.DBF [--commit-per-row]", "appends the key blanks of a dBASE price list, committed in batches", ImportKeyBlanksCommand},
-        {"import-vehicles", "FILE.DBF [--commit-per-row]", "appends the vehicles of a dBASE file, committed in batches", ImportVehiclesCommand},
+        {"import-keyblanks",
+         "FILE [--sheet NAME] [--column HEADING=CODE]... [--dry-run] [--update [--key CODE] [--overwrite]] "
+         "[--commit-per-row]",
+         "imports the key blanks of a dBASE, CSV, XLSX or ODS price list (told by content), committed in batches; "
+         "CSV, XLSX and ODS columns are mapped by their headings, --dry-run prints the mapping and counts and writes "
+         "nothing, --update merges rows into those with the same number in CODE's numbering",
+         ImportKeyBlanksCommand},
+        {"import-vehicles",
+         "FILE [--sheet NAME] [--column HEADING=CODE]... [--dry-run] [--update [--overwrite]] [--commit-per-row]",
+         "imports the vehicles of a dBASE, CSV, XLSX or ODS file, as import-keyblanks; --update matches make, type "
+         "and years",
+         ImportVehiclesCommand},
         {"import-pictures", "FOLDER", "appends every file of the folder as a profile picture; refuses a folder with a file it cannot take", ImportPicturesCommand},
-        {"export", "keyblanks|vehicles", "writes the table as CSV (UTF-8) to stdout", ExportCommand, true, true},
+        {"export", "keyblanks|vehicles [--format csv|xlsx [OUT]]",
+         "writes the table as CSV (UTF-8) to stdout, or as CSV or XLSX to OUT; both read back with the imports",
+         ExportCommand, true, true},
         {"lookup", "NUMBER [--supplier CODE]", "prints the key blanks with that number as CSV", LookupCommand, true,
          true},
         {"find", "TEXT [--limit N]",

@@ -1,14 +1,21 @@
 #include "admin/admin_maintenance.h"
+#include "admin/admin_sheet_import.h"
 #include "admin/admin_support.h"
 
 #include "maintenance/import_engine.h"
 #include "maintenance/picture_store.h"
+#include "maintenance/sheet_import.h"
+#include "sheets/sheet_error.h"
+#include "sheets/sheet_reader.h"
 #include "platform/stop_request.h"
 #include "store/server_store.h"
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
+#include "text/win1252.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <functional>
 #include <iostream>
 
@@ -40,6 +47,16 @@ void StopOnTerminationSignals()
         ::sigaction(signal, &action, nullptr);
 }
 
+// Refuses an import into the demo catalogue: its invented numbers must never
+// stand beside a real list. Returns the exit status, or 0 to go on.
+int RefuseDemo(store::Database& database, const char* storeFile)
+{
+    if (!HasDemoMarker(database))
+        return 0;
+    return Fail(std::string(storeFile) + " holds the demo catalogue; empty it first with quintar-admin " +
+                (storeFile == std::string(schema::KeyBlankStore) ? "delete-keyblanks" : "delete-vehicles") + " --yes");
+}
+
 int RunImport(const AdminContext& context, std::vector<std::string> arguments, const char* command,
               const char* storeFile, const char* tableName, const Importer& importer)
 {
@@ -52,11 +69,8 @@ int RunImport(const AdminContext& context, std::vector<std::string> arguments, c
         return Fail(std::string(command) + " takes one argument");
     try {
         OpenCatalogue target = OpenCatalogueTable(context, storeFile, tableName);
-        // The demo's invented numbers must never stand beside a real list.
-        if (HasDemoMarker(*target.database))
-            return Fail(std::string(storeFile) + " holds the demo catalogue; empty it first with quintar-admin " +
-                        (storeFile == std::string(schema::KeyBlankStore) ? "delete-keyblanks" : "delete-vehicles") +
-                        " --yes");
+        if (const int refused = RefuseDemo(*target.database, storeFile))
+            return refused;
         StopOnTerminationSignals();
         const store::ServerImportLock importing(*target.database);
         ProgressBar bar;
@@ -83,6 +97,78 @@ int RunImport(const AdminContext& context, std::vector<std::string> arguments, c
     }
 }
 
+// A price list as CSV, XLSX or ODS: the mapping and counts on stdout, then
+// (unless a dry run) what was stored.
+int RunSheetImport(const AdminContext& context, const ImportArguments& import, const char* storeFile,
+                   const char* tableName)
+{
+    try {
+        OpenCatalogue target = OpenCatalogueTable(context, storeFile, tableName);
+        if (!import.options.dryRun)
+            if (const int refused = RefuseDemo(*target.database, storeFile))
+                return refused;
+        StopOnTerminationSignals();
+        std::optional<store::ServerImportLock> importing;
+        if (!import.options.dryRun)
+            importing.emplace(*target.database);
+        ProgressBar bar;
+        const maintenance::BatchCommits batches{*target.database};
+        try {
+            const maintenance::SheetImportReport report = maintenance::ImportSheet(
+                import.file, *target.database, *target.table, import.options,
+                [&](std::int64_t done, std::int64_t total) { bar(done, total); },
+                import.commitPerRow ? nullptr : &batches);
+            bar.finish();
+            PrintSheetReport(report, import.options, std::cout);
+            if (!import.options.dryRun)
+                std::cout << Stored(report.rowsCommitted, storeFile);
+            if (report.stopped) {
+                std::cerr << report.rowsCommitted << " Zeilen gespeichert, Import nach Zeile " << report.rowsRead
+                          << " beendet" << std::endl;
+                return 1;
+            }
+            return 0;
+        } catch (const maintenance::ImportError& e) {
+            bar.finish();
+            if (!import.options.dryRun)
+                std::cout << Stored(e.rowsCommitted(), storeFile);
+            return Fail(Utf8(e.what()));
+        }
+    } catch (const store::StoreError& e) {
+        return Fail(Utf8(e.what()));
+    }
+}
+
+// dBASE files go to the dBASE import as before; anything else is a list
+// read with its headings.
+bool IsDbaseFile(const std::string& path)
+{
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (extension.size() == 4 && UpperCase1252(extension) == ".DBF")
+        return true;
+    try {
+        return sheets::DetectSheetFormat(path) == sheets::SheetFormat::Dbase;
+    } catch (const sheets::SheetError&) {
+        return false;
+    }
+}
+
+int RunListImport(const AdminContext& context, const std::vector<std::string>& arguments, const char* command,
+                  const char* storeFile, const char* tableName, maintenance::ListKind kind, const Importer& importer)
+{
+    ImportArguments import;
+    if (const std::optional<std::string> wrong = ParseImportArguments(arguments, import))
+        return Fail(std::string(command) + ": " + *wrong);
+    if (!IsDbaseFile(import.file)) {
+        import.options.kind = kind;
+        return RunSheetImport(context, import, storeFile, tableName);
+    }
+    if (import.sheetOptions)
+        return Fail(std::string(command) +
+                    ": --sheet, --column, --dry-run and --update are for CSV, XLSX and ODS lists, not for dBASE files");
+    return RunImport(context, arguments, command, storeFile, tableName, importer);
+}
+
 template <auto Import>
 maintenance::ImportResult Batched(const std::string& path, store::Table& target,
                                   const maintenance::ProgressCallback& progress, store::Database* database)
@@ -97,14 +183,14 @@ maintenance::ImportResult Batched(const std::string& path, store::Table& target,
 
 int ImportKeyBlanksCommand(const AdminContext& context, const std::vector<std::string>& arguments)
 {
-    return RunImport(context, arguments, "import-keyblanks", schema::KeyBlankStore, schema::KeyBlankTableName,
-                     Batched<maintenance::ImportKeyBlanks>);
+    return RunListImport(context, arguments, "import-keyblanks", schema::KeyBlankStore, schema::KeyBlankTableName,
+                         maintenance::ListKind::KeyBlanks, Batched<maintenance::ImportKeyBlanks>);
 }
 
 int ImportVehiclesCommand(const AdminContext& context, const std::vector<std::string>& arguments)
 {
-    return RunImport(context, arguments, "import-vehicles", schema::VehicleStore, schema::VehicleTableName,
-                     Batched<maintenance::ImportVehicles>);
+    return RunListImport(context, arguments, "import-vehicles", schema::VehicleStore, schema::VehicleTableName,
+                         maintenance::ListKind::Vehicles, Batched<maintenance::ImportVehicles>);
 }
 
 int ImportPicturesCommand(const AdminContext& context, const std::vector<std::string>& arguments)
