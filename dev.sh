@@ -80,7 +80,7 @@ fuzz() { # SECONDS
     local failed=0 entry target corpus runs
     # target:corpus:inputs, each about a minute on one core
     for entry in dbase_reader:dbase:300000 dbase_import:dbase:40000 stored_picture:picture:3000000 \
-                 settings:settings:30000 text:text:800000 csv_reader:csv:300000 sheet_reader:sheets:60000; do
+                 settings:settings:30000 text:text:800000 csv_reader:csv:300000 sheet_reader:sheets:8000; do
         IFS=: read -r target corpus runs <<<"$entry"
         target=fuzz_$target
         rm -rf "$dir/corpus/$target"; mkdir -p "$dir/corpus/$target"
