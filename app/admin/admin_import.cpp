@@ -97,6 +97,32 @@ int RunImport(const AdminContext& context, std::vector<std::string> arguments, c
     }
 }
 
+// The notes store while an update may replace numbers (with --overwrite),
+// when there is one: the notes follow their blanks.
+struct NotesOfImport {
+    std::unique_ptr<store::Database> database;
+    std::unique_ptr<store::Table> table;
+
+    NotesOfImport(const AdminContext& context, const maintenance::SheetImportOptions& options)
+    {
+        if (!options.overwrite || options.dryRun || options.kind != maintenance::ListKind::KeyBlanks)
+            return;
+        if (context.server.empty() && !std::filesystem::exists(context.dataDirectory + schema::NotesStore))
+            return;
+        database = OpenCatalogueStore(context, schema::NotesStore);
+        table = database->OpenTable(schema::NotesTableName);
+    }
+    ~NotesOfImport()
+    {
+        if (table)
+            table->Close();
+        if (database)
+            database->Close();
+    }
+    NotesOfImport(const NotesOfImport&) = delete;
+    NotesOfImport& operator=(const NotesOfImport&) = delete;
+};
+
 // A price list as CSV, XLSX or ODS: the mapping and counts on stdout, then
 // (unless a dry run) what was stored.
 int RunSheetImport(const AdminContext& context, const ImportArguments& import, const char* storeFile,
@@ -111,11 +137,15 @@ int RunSheetImport(const AdminContext& context, const ImportArguments& import, c
         std::optional<store::ServerImportLock> importing;
         if (!import.options.dryRun)
             importing.emplace(*target.database);
+        // Notes follow numbers that --overwrite replaces.
+        NotesOfImport notes(context, import.options);
+        maintenance::SheetImportOptions options = import.options;
+        options.notes = notes.table.get();
         ProgressBar bar;
         const maintenance::BatchCommits batches{*target.database};
         try {
             const maintenance::SheetImportReport report = maintenance::ImportSheet(
-                import.file, *target.database, *target.table, import.options,
+                import.file, *target.database, *target.table, options,
                 [&](std::int64_t done, std::int64_t total) { bar(done, total); },
                 import.commitPerRow ? nullptr : &batches);
             bar.finish();

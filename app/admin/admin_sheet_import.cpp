@@ -168,6 +168,8 @@ void PrintSheetReport(
     if (conflicts.rows > 0)
         out << "conflicts: " << conflicts.rows << " rows with numbers that differ from the stored ones, "
             << (options.overwrite ? (dry ? "to be replaced" : "replaced") : "kept") << Lines(conflicts) << "\n";
+    if (report.notesMoved > 0)
+        out << "notes moved with their blank's new number: " << report.notesMoved << "\n";
     PrintNotes(report.notes, out);
 }
 

@@ -1,5 +1,6 @@
 #include "maintenance/sheet_import.h"
 
+#include "catalogue/blank_details.h"
 #include "maintenance/file_names.h"
 #include "maintenance/import_batch.h"
 #include "platform/stop_request.h"
@@ -22,6 +23,9 @@ namespace {
 // Rows above the heading row a list may have (a title, a date).
 constexpr int HeadingSearchRows = 10;
 constexpr std::size_t FirstLinesKept = 5;
+
+// The notes table's key field and index.
+constexpr const char* NoteKeyField = "BEZEICHNUNG";
 
 // Positions in VehicleColumns() of the fields a vehicle is matched by.
 constexpr std::array<int, 4> VehicleKey = { 0, 3, 1, 2 }; // MARKE, TYP, BJ_VON, BJ_BIS
@@ -57,6 +61,7 @@ private:
     std::vector<store::Bookmark> matches();
     std::string listKey() const;
     void mergeRow(store::Bookmark row);
+    void moveNote(std::size_t rule, const std::string& before, const std::string& after);
     void tally(RowIssue issue);
     void skip(RowIssue issue);
     void prepare();
@@ -262,12 +267,42 @@ void SheetImporter::mergeRow(store::Bookmark row)
     ++report_.updated;
     if (options_.dryRun)
         return;
+    std::vector<std::string> before;
+    before.reserve(changed.size());
+    for (const std::size_t r : changed)
+        before.push_back(lookup_->Text(fieldPositions_[r]));
     batch_.beforeRow();
     lookup_->Edit();
     for (const std::size_t r : changed)
         lookup_->SetValue(fieldPositions_[r], *values_[r]);
     lookup_->Update();
     batch_.afterRow();
+    for (std::size_t i = 0; i < changed.size(); ++i)
+        if (!IsBlank(before[i]))
+            moveNote(changed[i], before[i], *values_[changed[i]]);
+}
+
+// Rekeys the note on a replaced number to the new one, unless the new number
+// has a note of its own. The first numbering (ORG) keys no notes.
+void SheetImporter::moveNote(std::size_t rule, const std::string& before, const std::string& after)
+{
+    if (!options_.notes || options_.kind != ListKind::KeyBlanks || rule == 0)
+        return;
+    const std::string& code = rules_[rule].name;
+    const std::string from = NoteKey(code, UnscrambleText(before));
+    const std::string to = NoteKey(code, UnscrambleText(after));
+    store::Table& notes = *options_.notes;
+    notes.SetIndex(NoteKeyField);
+    notes.Seek("=", to);
+    if (!notes.NoMatch())
+        return;
+    notes.Seek("=", from);
+    if (notes.NoMatch())
+        return;
+    notes.Edit();
+    notes.SetValue(NoteKeyField, to);
+    notes.Update();
+    ++report_.notesMoved;
 }
 
 void SheetImporter::prepare()

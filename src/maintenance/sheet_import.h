@@ -34,6 +34,9 @@ struct SheetImportOptions {
     bool update = false;
     std::string keyCode;
     bool overwrite = false; // numbers that differ are replaced, not kept
+    // The notes table (NOTIZ), when there is one: a note on a number that
+    // overwrite replaces follows its blank to the new number.
+    store::Table* notes = nullptr;
 };
 
 // Why a row was left out, or what it met.
@@ -62,6 +65,7 @@ struct SheetImportReport {
     std::int64_t updated = 0;
     std::int64_t unchanged = 0;
     std::int64_t skipped = 0;
+    std::int64_t notesMoved = 0; // notes that followed their blank to a new number
     std::array<IssueTally, std::size_t(RowIssue::Count)> issues;
     sheets::SheetNotes notes;
     bool stopped = false;

@@ -1,3 +1,4 @@
+#include "catalogue/blank_details.h"
 #include "maintenance/import_engine.h"
 #include "maintenance/sheet_import.h"
 #include "platform/stop_request.h"
@@ -7,6 +8,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace quintar;
 using namespace quintar::maintenance;
@@ -160,6 +162,43 @@ TEST(SheetImport, UpdatesFillBlanksKeepConflictsAndAddTheRest)
     // Without --key the first mapped supplier in supplier order is the key.
     SheetImportOptions byDefault = UpdateBy("", false, true);
     EXPECT_EQ(target.import(Fixture("keyblanks-update.xlsx"), byDefault).keyField, "ORG");
+}
+
+// With overwrite a note follows its blank to the new number, unless the new
+// number has a note already.
+TEST(SheetImport, NotesFollowReplacedNumbers)
+{
+    Target target(ListKind::KeyBlanks);
+    ImportKeyBlanks(Fixture("keyblanks.dbf"), *target.table);
+    auto notesDb = store::Database::CreateDatabase(target.dir.file("NOTIZ.MDB"));
+    CreateNotesTable(*notesDb);
+    auto notes = notesDb->OpenTable(schema::NotesTableName);
+    const auto addNote = [&](const std::string& key, const std::string& text) {
+        notes->AddNew();
+        notes->SetValue("BEZEICHNUNG", key);
+        notes->SetValue("NOTIZ", text);
+        notes->Update();
+    };
+    addNote(NoteKey("SIL", "SX1"), "follows");
+    addNote(NoteKey("KES", "K1"), "stays");
+    addNote(NoteKey("KES", "K2"), "already there");
+    TempDir dir;
+    const std::string csv = dir.file("NEU.CSV");
+    std::ofstream(csv) << "ERR;SIL;KES\n55A;SX5;\n9;;K2\n";
+
+    SheetImportOptions options = UpdateBy("ERR", true);
+    options.notes = notes.get();
+    const SheetImportReport report = target.import(csv, options);
+    EXPECT_EQ(report.updated, 2);
+    EXPECT_EQ(report.notesMoved, 1);
+    std::map<std::string, std::string> stored;
+    for (notes->MoveFirst(); !notes->EOF(); notes->MoveNext())
+        stored[notes->Text("BEZEICHNUNG")] = notes->Text("NOTIZ");
+    EXPECT_EQ(stored,
+        (std::map<std::string, std::string> { { NoteKey("SIL", "SX5"), "follows" }, { NoteKey("KES", "K1"), "stays" },
+            { NoteKey("KES", "K2"), "already there" } }));
+    notes->Close();
+    notesDb->Close();
 }
 
 TEST(SheetImport, VehiclesMatchByMakeTypeAndYears)
