@@ -95,7 +95,7 @@ TEST(SheetImport, EveryFormatStoresWhatTheDbaseImportStores)
     EXPECT_EQ(expected[0][9], "AB12");
 
     for (const char* file : { "keyblanks-utf8-comma.csv", "keyblanks-1252-semicolon.csv", "keyblanks-utf8bom-tab.csv",
-             "keyblanks.xlsx", "keyblanks.ods" }) {
+             "keyblanks.xlsx", "keyblanks.ods", "keyblanks-libreoffice.xlsx" }) {
         SCOPED_TRACE(file);
         Target target(ListKind::KeyBlanks);
         const SheetImportReport report = target.import(Fixture(file));

@@ -91,6 +91,16 @@ TEST(SheetReader, SaysWhatItMetAndChoosesSheets)
     EXPECT_EQ(ods.notes.dateCells, 1);
 }
 
+// Formulas by the values the writer computed: LibreOffice's own XLSX keeps
+// them beside each formula, as the ODS it came from does.
+TEST(SheetReader, FormulasReadAsTheirValues)
+{
+    for (const char* file : { "formulas.ods", "formulas-libreoffice.xlsx" }) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(ReadAll(file).records, (Records { { "ERR", "SIL", "KES" }, { "1234", "AB12", "2468" } }));
+    }
+}
+
 TEST(SheetReader, TellsFormatsByContent)
 {
     EXPECT_EQ(DetectSheetFormat(Fixture("keyblanks.xlsx")), SheetFormat::Xlsx);
