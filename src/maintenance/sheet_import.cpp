@@ -30,6 +30,18 @@ constexpr const char* NoteKeyField = "BEZEICHNUNG";
 // Positions in VehicleColumns() of the fields a vehicle is matched by.
 constexpr std::array<int, 4> VehicleKey = { 0, 3, 1, 2 }; // MARKE, TYP, BJ_VON, BJ_BIS
 
+// Leading and trailing blanks go, without a new string per cell.
+void TrimInPlace(std::string& text)
+{
+    const auto last = text.find_last_not_of(' ');
+    if (last == std::string::npos) {
+        text.clear();
+        return;
+    }
+    text.erase(last + 1);
+    text.erase(0, text.find_first_not_of(' '));
+}
+
 bool IsBlank(const std::string& stored)
 {
     return stored.find_first_not_of(' ') == std::string::npos;
@@ -165,7 +177,7 @@ std::optional<RowIssue> SheetImporter::readValues(const std::vector<std::string>
             continue;
         if (!sheets::Windows1252FromUtf8(cells[c], text_))
             return RowIssue::NotWindows1252;
-        text_ = TrimBlanks(text_);
+        TrimInPlace(text_);
         if (text_.empty())
             continue;
         const ColumnRule& columnRule = rules_[std::size_t(rule)];

@@ -2,6 +2,7 @@
 
 #include "sheets/sheet_error.h"
 
+#include <charconv>
 #include <map>
 
 namespace quintar::sheets {
@@ -191,14 +192,15 @@ void XlsxReader::readStyles(const std::string& part)
     }
 }
 
-std::string XlsxReader::cellValue(const QString& type, int style, const std::string& written, bool hasValue)
+std::string XlsxReader::cellValue(QStringView type, int style, const std::string& written, bool hasValue)
 {
     if (!hasValue)
         return {};
     if (type == u"s") {
-        bool ok = false;
-        const unsigned long index = QString::fromStdString(written).toULong(&ok);
-        if (!ok || index >= stringEnds_.size())
+        std::size_t index = 0;
+        const char* end = written.data() + written.size();
+        const auto [stop, error] = std::from_chars(written.data(), end, index);
+        if (error != std::errc() || stop != end || index >= stringEnds_.size())
             throw SheetError("Zeile " + std::to_string(line_) + ": Verweis auf einen Text, den die Datei nicht hat");
         const std::uint32_t begin = index == 0 ? 0 : stringEnds_[index - 1];
         return strings_.substr(begin, stringEnds_[index] - begin);
@@ -263,7 +265,7 @@ bool XlsxReader::readRow(std::vector<std::string>& cells)
         const int at = ColumnOf(attributes.value("r"));
         if (at >= 0)
             column = at;
-        const QString type = attributes.value("t").toString();
+        const QStringView type = attributes.value("t");
         const int style = attributes.hasAttribute("s") ? attributes.value("s").toInt() : -1;
         std::string written;
         const bool hasValue = readCellContent(written);

@@ -39,7 +39,7 @@ private:
     void readStyles(const std::string& part);
     bool readRow(std::vector<std::string>& cells);
     bool readCellContent(std::string& written);
-    std::string cellValue(const QString& type, int style, const std::string& written, bool hasValue);
+    std::string cellValue(QStringView type, int style, const std::string& written, bool hasValue);
 
     std::unique_ptr<ZipArchive> archive_;
     std::unique_ptr<XmlPart> sheet_;

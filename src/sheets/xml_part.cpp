@@ -34,7 +34,7 @@ QXmlStreamReader::TokenType XmlPart::next()
 
 std::string XmlPart::elementText(QStringView skip)
 {
-    QString text;
+    std::string text;
     int depth = 1;
     int skipped = 0; // depth inside an element to leave out
     while (depth > 0) {
@@ -50,9 +50,11 @@ std::string XmlPart::elementText(QStringView skip)
             --depth;
             break;
         case QXmlStreamReader::Characters:
-            if (skipped == 0)
-                text += xml_.text();
-            if (text.size() > qsizetype(MaxCellChars))
+            if (skipped == 0) {
+                const QByteArray piece = xml_.text().toUtf8();
+                text.append(piece.constData(), std::size_t(piece.size()));
+            }
+            if (text.size() > MaxCellChars)
                 throw SheetError(name_ + ": Zelle l\xE4nger als " + std::to_string(MaxCellChars) + " Zeichen");
             break;
         case QXmlStreamReader::EndDocument:
@@ -61,7 +63,7 @@ std::string XmlPart::elementText(QStringView skip)
             break;
         }
     }
-    return text.toStdString();
+    return text;
 }
 
 void XmlPart::skipElement()
