@@ -2,6 +2,10 @@
 // shared strings as Excel writes them), for timing quintar-admin's imports
 // of both as whole processes side by side:
 //   build/bench/make_price_lists DIR 100000   → DIR/PREISE.DBF, DIR/PREISE.XLSX
+// then, in turn, each into a fresh folder of empty stores, e.g.
+//   quintar-admin --data D create && /usr/bin/time -v quintar-admin --data D import-keyblanks DIR/PREISE.XLSX
+// and the same with PREISE.DBF; the peak memory beside that of a 1,000-row
+// list (make_price_lists SMALL 1000) shows what the size of a list costs.
 // The rows are those of bench_import: an Errebi number on every row, a few
 // other suppliers filled, most empty.
 
