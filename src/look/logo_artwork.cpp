@@ -37,7 +37,9 @@ QImage LogoStrip(int columns, int rows, int cellWidth, int cellHeight)
     const QPainterPath key = LogoKeyShape();
     const int cells = columns * rows;
     for (int cell = 0; cell < cells; ++cell) {
-        const QPointF centre((cell % columns) * cellWidth + cellWidth / 2.0, (cell / columns) * cellHeight + cellHeight / 2.0);
+        const int column = cell % columns;
+        const int row = cell / columns;
+        const QPointF centre(column * cellWidth + cellWidth / 2.0, row * cellHeight + cellHeight / 2.0);
         painter.save();
         painter.translate(centre);
         // the lock cylinder the key turns in

@@ -436,8 +436,15 @@ std::vector<std::string> PostgresConnection::GrantsOn(const std::string& physica
         const std::string privilege = r.Bytes(i, 0);
         if (!privileges.count(privilege))
             continue;
-        grants.push_back("GRANT " + privilege + " ON " + physicalTable + " TO " + r.Bytes(i, 1)
-                         + (r.Data(i, 2)[0] ? " WITH GRANT OPTION" : ""));
+        std::string grant = "GRANT ";
+        grant += privilege;
+        grant += " ON ";
+        grant += physicalTable;
+        grant += " TO ";
+        grant += r.Bytes(i, 1);
+        if (r.Data(i, 2)[0])
+            grant += " WITH GRANT OPTION";
+        grants.push_back(std::move(grant));
     }
     return grants;
 }
