@@ -16,11 +16,6 @@
 #include <string>
 #include <vector>
 
-namespace quintar::store {
-class Database;
-class Table;
-} // namespace quintar::store
-
 namespace quintar::maintenance {
 
 struct SheetImportOptions {
