@@ -12,10 +12,12 @@ namespace quintar::store {
 namespace {
 
 std::mutex openStoresMutex;
+// Never destroyed: a store kept in a static object closes at exit, perhaps
+// after this file's statics would have gone.
 std::map<std::string, int>& OpenStores()
 {
-    static std::map<std::string, int> stores;
-    return stores;
+    static auto* stores = new std::map<std::string, int>;
+    return *stores;
 }
 
 } // namespace

@@ -128,6 +128,25 @@ TEST(StoreFile, LockFileBesideOpenStoreUntilLastClose)
     EXPECT_FALSE(std::filesystem::exists(lock));
 }
 
+// A store held by a static object closes at exit, after the statics made
+// while it was opened; the sanitizer build catches a closing that reaches one.
+namespace {
+std::unique_ptr<Database> storeHeldToExit;
+} // namespace
+
+TEST(StoreFile, AStoreHeldUntilExitClosesCleanly)
+{
+    TempDir dir;
+    const pid_t child = fork();
+    if (child == 0) {
+        storeHeldToExit = Database::CreateDatabase(dir.file("QUINTAR.MDB"));
+        std::exit(0); // runs the static destructors, unlike _exit
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // Another process holds the write lock: a write fails after the short busy
 // wait with a readable error instead of hanging, and works once it is free.
 TEST(StoreFile, WriteFailsWhileAnotherProcessHoldsTheWriteLock)
