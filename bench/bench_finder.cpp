@@ -70,7 +70,7 @@ public:
         });
         finder::KeepNumberIndex(*catalogue.state().KeyBlanks.database);
         finder::NumberIndexBuilder(*catalogue.state().KeyBlanks.database).Finish();
-        catalogue.state().TargetSupplier = 4;
+        catalogue.state().Settings.SetTargetSupplier(4);
     }
     test::CatalogueFixture catalogue;
 };

@@ -82,8 +82,8 @@ public:
         for (std::size_t i = 0; i < errebi.size(); ++i)
             catalogue.addPicture(errebi[i], Profile(int(i % 50)));
         state.Pictures.database->CommitTrans();
-        state.MasterSupplier = 1;
-        state.TargetSupplier = 4;
+        state.Settings.SetMasterSupplier(1);
+        state.Settings.SetTargetSupplier(4);
     }
 
     test::CatalogueFixture catalogue;

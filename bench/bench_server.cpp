@@ -166,8 +166,8 @@ private:
     {
         for (int i = 0; i < SupplierCount; ++i)
             state.SupplierNames[std::size_t(i)] = Suppliers()[std::size_t(i)].displayName;
-        state.MasterSupplier = 1;
-        state.TargetSupplier = 4;
+        state.Settings.SetMasterSupplier(1);
+        state.Settings.SetTargetSupplier(4);
         for (auto [store, table] : {std::pair{&state.KeyBlanks, "QUINTAR"}, std::pair{&state.Vehicles, "MOBILARO"},
                                     std::pair{&state.Pictures, "PICTURE"}, std::pair{&state.Notes, "NOTIZ"}}) {
             store->table = store->database->OpenTable(table);

@@ -55,7 +55,7 @@ public:
     {
         for (int i = 0; i < SupplierCount; ++i)
             state.SupplierNames[std::size_t(i)] = Suppliers()[std::size_t(i)].displayName;
-        state.TargetSupplier = 1;
+        state.Settings.SetTargetSupplier(1);
         state.NotesUnavailable = false;
 
         state.KeyBlanks.database = store::Database::CreateDatabase(dir.file("QUINTAR.MDB"));

@@ -147,10 +147,11 @@ std::unique_ptr<QGuiApplication> StartGuiApplication()
 
 int SettingLanguage()
 {
-    AppState settings;
-    settings.WindowsDirectory = WindowsDirectory();
-    ReadSettings(settings);
-    return settings.Language >= 1 && settings.Language <= 5 ? settings.Language : 2;
+    AppState state;
+    state.WindowsDirectory = WindowsDirectory();
+    ReadSettings(state);
+    const int language = state.Settings.Language();
+    return language >= 1 && language <= 5 ? language : 2;
 }
 
 int Fail(const std::string& message, int status)

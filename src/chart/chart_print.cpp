@@ -35,7 +35,8 @@ OptionsPresenter& Options()
 
 int LanguageOf(const AppState& state)
 {
-    return state.Language >= 1 && state.Language <= 5 ? state.Language : 2;
+    const int language = state.Settings.Language();
+    return language >= 1 && language <= 5 ? language : 2;
 }
 
 int SupplierOrDefault(int supplier, int fallback)
@@ -120,8 +121,8 @@ ChartRequest KeyBlankChartRequest(const AppState& state)
 {
     ChartRequest request;
     request.kind = ChartKind::KeyBlanks;
-    request.from = SupplierOrDefault(state.MasterSupplier, 1);
-    int to = SupplierOrDefault(state.TargetSupplier, 4);
+    request.from = SupplierOrDefault(state.Settings.MasterSupplier(), 1);
+    int to = SupplierOrDefault(state.Settings.TargetSupplier(), 4);
     if (to == request.from) // as the window's page fill moves it on
         to = (to + 1) % SupplierCount;
     request.to = {to};
@@ -133,7 +134,7 @@ ChartRequest VehicleChartRequest(const AppState& state)
 {
     ChartRequest request;
     request.kind = ChartKind::Vehicles;
-    request.to = {SupplierOrDefault(state.TargetSupplier, ErrebiSupplier)};
+    request.to = {SupplierOrDefault(state.Settings.TargetSupplier(), ErrebiSupplier)};
     request.language = LanguageOf(state);
     return request;
 }

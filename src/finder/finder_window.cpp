@@ -185,7 +185,7 @@ public:
             return {};
         auto* self = const_cast<FinderResultModel*>(this);
         if (index.row() >= Results())
-            return index.column() == 0 ? ToQString(FurtherResultsText(further_, capped_, State().Language))
+            return index.column() == 0 ? ToQString(FurtherResultsText(further_, capped_, State().Settings.Language()))
                                        : QVariant();
         const FoundNumber& found = found_[static_cast<std::size_t>(index.row())];
         switch (index.column()) {
@@ -219,7 +219,7 @@ public:
     {
         if (orientation != Qt::Horizontal)
             return {};
-        const int language = State().Language;
+        const int language = State().Settings.Language();
         if (role == Qt::ToolTipRole && section == NumberingsColumn)
             return ToQString(TextsOf(language).numberingsTip);
         if (role != Qt::DisplayRole)
@@ -249,7 +249,7 @@ FinderWindow::FinderWindow(int targetNumbering, QWidget* parent)
     : QDialog(parent), model_(std::make_unique<FinderResultModel>(targetNumbering))
 {
     setObjectName(QStringLiteral("FinderWindow"));
-    QString title = ToQString(FinderMenuCaption(State().Language));
+    QString title = ToQString(FinderMenuCaption(State().Settings.Language()));
     setWindowTitle(title.remove(QLatin1Char('&')));
     setFixedSize(Pixels(8160), Pixels(3600));
 

@@ -19,7 +19,7 @@ std::string ReadNumber(const store::Table& keyBlanks, int field)
 
 std::string KeyBlankPageRules::PageIndex() const
 {
-    const int master = state_.MasterSupplier;
+    const int master = state_.Settings.MasterSupplier();
     return master >= 0 && master < SupplierCount ? Suppliers()[static_cast<std::size_t>(master)].fieldCode : "";
 }
 
@@ -31,7 +31,7 @@ bool KeyBlankPageRules::SeekFirstPage(store::Table& table) const
 
 PageRow KeyBlankPageRules::ReadRow(const store::Table& table) const
 {
-    return {ReadNumber(table, state_.MasterSupplier), ReadNumber(table, state_.TargetSupplier)};
+    return {ReadNumber(table, state_.Settings.MasterSupplier()), ReadNumber(table, state_.Settings.TargetSupplier())};
 }
 
 std::string NormalisedSearchText(const std::string& text)

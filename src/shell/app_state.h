@@ -5,6 +5,7 @@
 // lives in that window. One AppState is created at start-up and destroyed at
 // shutdown; windows get it from their factories and own none of it.
 
+#include "shell/user_settings.h"
 #include "store/store.h"
 
 #include <array>
@@ -29,11 +30,8 @@ struct AppState {
 
     std::array<std::string, 20> SupplierNames;
 
-    // Settings: read at start-up, written at shutdown, used as they stand.
-    std::int16_t Language = 2;
-    std::int16_t MasterSupplier = 1;
-    std::int16_t TargetSupplier = 4;
-    std::int16_t LockPosition = 1;
+    // Read at start-up, written at shutdown, used as they stand.
+    UserSettings Settings;
 
     bool NotesUnavailable = false;
     // LAGER.MDB could not be made: no stock for the run.

@@ -5,23 +5,9 @@
 #include "shell/app_state.h"
 
 #include <array>
-#include <cstdint>
 #include <cstdlib>
-#include <limits>
 
 namespace quintar {
-
-namespace {
-
-std::int16_t readSetting(const char* section, const char* key, std::int16_t defaultValue, const std::string& path)
-{
-    const int value = GetPrivateProfileInt(section, key, defaultValue, path);
-    if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
-        return defaultValue;
-    return static_cast<std::int16_t>(value);
-}
-
-} // namespace
 
 void ReadSettings(AppState& state)
 {
@@ -31,10 +17,14 @@ void ReadSettings(AppState& state)
     const char* const missing = "\x01";
     const bool languageStored =
         state.SettingsFileTooLarge || GetPrivateProfileString("WINDOW", "SPRACHE", missing, path) != missing;
-    state.Language = languageStored ? readSetting("WINDOW", "SPRACHE", 2, path) : LanguageOfLocale();
-    state.TargetSupplier = readSetting("MOBILARO", "AKT_ANBIETER", 4, path);
-    state.LockPosition = readSetting("MOBILARO", "AKT_FELD", 1, path);
-    state.MasterSupplier = readSetting("QUINTAR", "FEST_ANBIETER", 1, path);
+    UserSettings& settings = state.Settings;
+    settings.SetLanguage(languageStored ? GetPrivateProfileInt("WINDOW", "SPRACHE", UserSettings::DefaultLanguage, path)
+                                        : LanguageOfLocale());
+    settings.SetTargetSupplier(
+        GetPrivateProfileInt("MOBILARO", "AKT_ANBIETER", UserSettings::DefaultTargetSupplier, path));
+    settings.SetLockPosition(GetPrivateProfileInt("MOBILARO", "AKT_FELD", UserSettings::DefaultLockPosition, path));
+    settings.SetMasterSupplier(
+        GetPrivateProfileInt("QUINTAR", "FEST_ANBIETER", UserSettings::DefaultMasterSupplier, path));
     state.MaintenanceCode = GetPrivateProfileString("QUINTAR", "MaintenanceCode", "", path);
     state.Server = ServerSetting(state.WindowsDirectory);
 }
@@ -49,13 +39,13 @@ int LanguageOfLocaleName(std::string_view name)
     return 2;
 }
 
-std::int16_t LanguageOfLocale()
+int LanguageOfLocale()
 {
     // The locale of messages, as the C library takes it.
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value && *value)
-            return static_cast<std::int16_t>(LanguageOfLocaleName(value));
+            return LanguageOfLocaleName(value);
     }
     return 2;
 }
@@ -71,10 +61,10 @@ void WriteSettings(const AppState& state)
     if (state.SettingsFileTooLarge)
         return;
     const std::string path = WindowsDirectory() + SettingsFileName;
-    WritePrivateProfileString("WINDOW", "SPRACHE", ProfileNumber(state.Language), path);
-    WritePrivateProfileString("MOBILARO", "AKT_ANBIETER", ProfileNumber(state.TargetSupplier), path);
-    WritePrivateProfileString("MOBILARO", "AKT_FELD", ProfileNumber(state.LockPosition), path);
-    WritePrivateProfileString("QUINTAR", "FEST_ANBIETER", ProfileNumber(state.MasterSupplier), path);
+    WritePrivateProfileString("WINDOW", "SPRACHE", ProfileNumber(state.Settings.Language()), path);
+    WritePrivateProfileString("MOBILARO", "AKT_ANBIETER", ProfileNumber(state.Settings.TargetSupplier()), path);
+    WritePrivateProfileString("MOBILARO", "AKT_FELD", ProfileNumber(state.Settings.LockPosition()), path);
+    WritePrivateProfileString("QUINTAR", "FEST_ANBIETER", ProfileNumber(state.Settings.MasterSupplier()), path);
     WritePrivateProfileString("Installable ISAMs", "dBASE III", "C:\\WINDOWS\\SYSTEM\\xbs110.dll", path);
     WritePrivateProfileString("Installable ISAMs", "dBASE IV", "C:\\WINDOWS\\SYSTEM\\xbs110.dll", path);
     WritePrivateProfileString("dBASE ISAM", "Deleted", "On", path);

@@ -3,7 +3,6 @@
 // The user's settings in MOBILARO.INI, read once at start-up and written back
 // at shutdown.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,7 +31,7 @@ void ReadSettings(AppState& state);
 int LanguageOfLocaleName(std::string_view name);
 // The language of the locale of messages: the first of LC_ALL, LC_MESSAGES
 // and LANG that is set and not empty; none is German.
-std::int16_t LanguageOfLocale();
+int LanguageOfLocale();
 
 // [DATENBANK] SERVER= of windowsDirectory + "MOBILARO.INI": a PostgreSQL
 // connection URI, or "" for the SQLite files of the data folder.

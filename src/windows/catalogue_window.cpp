@@ -166,7 +166,7 @@ void CatalogueWindow::Assemble(const Controls& controls)
     controls_ = controls;
     searchEdits_.resize(controls.searchBoxes.size());
     noteKeeper_ = std::make_unique<NoteKeeper>(
-        *controls.noteBox, [this] { return NotesOf(state_); }, [this] { return int { state_.Language }; });
+        *controls.noteBox, [this] { return NotesOf(state_); }, [this] { return state_.Settings.Language(); });
 
     const std::array<std::pair<const char*, void (CatalogueWindow::*)()>, 6> moves { {
         { "firstPageAction", &CatalogueWindow::showFirstPage },
@@ -362,8 +362,8 @@ void CatalogueWindow::Load()
     loaded_ = true;
     // A Language outside 1-5 (a hand-edited settings file) becomes German,
     // and is written back so; the menus would otherwise have no captions.
-    if (state_.Language < 1 || state_.Language > 5)
-        state_.Language = 2;
+    if (state_.Settings.Language() < 1 || state_.Settings.Language() > 5)
+        state_.Settings.SetLanguage(2);
     CentreOnScreen(*this);
     CentreOver(*controls_.logo, *controls_.picture);
     controls_.logo->raise();
@@ -597,8 +597,8 @@ void CatalogueWindow::ApplyMenuCaptions()
     const auto& texts = captions_.MenuTexts;
     fileMenu_->setTitle(ToQString(texts[menuslot::File]));
     importAction_->setText(ToQString(texts[menuslot::Import]));
-    printAction_->setText(ToQString(chart::ChartTextsFor(state_.Language).printItem));
-    findAction_->setText(ToQString(finder::FinderMenuCaption(state_.Language)));
+    printAction_->setText(ToQString(chart::ChartTextsFor(state_.Settings.Language()).printItem));
+    findAction_->setText(ToQString(finder::FinderMenuCaption(state_.Settings.Language())));
     exitItem_->setText(ToQString(texts[menuslot::Exit]));
     supplierMenu_->setTitle(ToQString(texts[menuslot::Suppliers]));
     optionsMenu_->setTitle(ToQString(texts[menuslot::Options]));
@@ -609,7 +609,7 @@ void CatalogueWindow::ApplyMenuCaptions()
 
 void CatalogueWindow::chooseLanguage(int language)
 {
-    state_.Language = static_cast<std::int16_t>(language);
+    state_.Settings.SetLanguage(language);
     LanguageChosen();
 }
 
@@ -629,7 +629,7 @@ void CatalogueWindow::unlockMaintenance()
 
 void CatalogueWindow::findBlank()
 {
-    finder::FinderWindow finder(state_.TargetSupplier, this);
+    finder::FinderWindow finder(state_.Settings.TargetSupplier(), this);
     if (finder.exec() == QDialog::Accepted && finder.Chosen())
         ShowFoundBlank(finder.Chosen()->numbering, finder.Chosen()->row);
 }

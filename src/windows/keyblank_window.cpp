@@ -123,10 +123,10 @@ void KeyBlankWindow::BuildSearchItems()
 
 void KeyBlankWindow::LoadPage()
 {
-    if (state_.MasterSupplier < 0 || state_.MasterSupplier >= SupplierCount)
-        state_.MasterSupplier = 1;
-    if (state_.TargetSupplier < 0 || state_.TargetSupplier >= SupplierCount)
-        state_.TargetSupplier = 4;
+    if (state_.Settings.MasterSupplier() < 0 || state_.Settings.MasterSupplier() >= SupplierCount)
+        state_.Settings.SetMasterSupplier(1);
+    if (state_.Settings.TargetSupplier() < 0 || state_.Settings.TargetSupplier() >= SupplierCount)
+        state_.Settings.SetTargetSupplier(4);
     page_.Reset(); // on the master's index
     FillKeyBlankPage();
     ApplyCaptions();
@@ -147,10 +147,10 @@ void KeyBlankWindow::ApplyCaptions()
     searchButton_->setText(QStringLiteral("&Suche"));
     CloseSearchBox();
 
-    targetHeading_->setText(ToQString(SupplierHeading(state_, state_.TargetSupplier)));
-    masterHeading_->setText(ToQString(SupplierHeading(state_, state_.MasterSupplier)));
+    targetHeading_->setText(ToQString(SupplierHeading(state_, state_.Settings.TargetSupplier())));
+    masterHeading_->setText(ToQString(SupplierHeading(state_, state_.Settings.MasterSupplier())));
 
-    if (auto captions = FillKeyBlankMenuTexts(captions_, state_.Language)) {
+    if (auto captions = FillKeyBlankMenuTexts(captions_, state_.Settings.Language())) {
         profileHeading_->setText(ToQString(captions->profileHeading));
         searchButton_->setText(ToQString(captions->searchButton));
         exitButton_->setText(ToQString(captions->exitButton));
@@ -171,9 +171,8 @@ void KeyBlankWindow::LanguageChosen()
 
 void KeyBlankWindow::KeepTargetOffMaster()
 {
-    if (state_.MasterSupplier == state_.TargetSupplier) {
-        state_.TargetSupplier
-            = static_cast<std::int16_t>(state_.TargetSupplier + 1 > 19 ? 0 : state_.TargetSupplier + 1);
+    if (state_.Settings.MasterSupplier() == state_.Settings.TargetSupplier()) {
+        state_.Settings.SetTargetSupplier(state_.Settings.TargetSupplier() + 1 > 19 ? 0 : state_.Settings.TargetSupplier() + 1);
         ApplyCaptions();
     }
 }
@@ -187,7 +186,7 @@ void KeyBlankWindow::FillKeyBlankPage()
 
 void KeyBlankWindow::chooseMaster(int supplier)
 {
-    state_.MasterSupplier = static_cast<std::int16_t>(supplier);
+    state_.Settings.SetMasterSupplier(supplier);
     page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(supplier)].fieldCode, true);
     ApplyCaptions();
     FillKeyBlankPage();
@@ -197,12 +196,12 @@ bool KeyBlankWindow::ShowBlank(store::Bookmark row, int masterSupplier)
 {
     if (masterSupplier < 0 || masterSupplier >= SupplierCount)
         return false;
-    const int before = state_.MasterSupplier;
-    state_.MasterSupplier = static_cast<std::int16_t>(masterSupplier);
+    const int before = state_.Settings.MasterSupplier();
+    state_.Settings.SetMasterSupplier(masterSupplier);
     page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(masterSupplier)].fieldCode, false);
     const bool shown = page_.ShowRow(row);
     if (!shown) {
-        state_.MasterSupplier = static_cast<std::int16_t>(before);
+        state_.Settings.SetMasterSupplier(before);
         page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(before)].fieldCode, false);
     }
     ApplyCaptions();
@@ -214,11 +213,11 @@ void KeyBlankWindow::StepTarget(int step)
 {
     if (!HasBlanks())
         return;
-    int target = state_.TargetSupplier;
+    int target = state_.Settings.TargetSupplier();
     do
         target = (target + step + SupplierCount) % SupplierCount;
-    while (target == state_.MasterSupplier);
-    state_.TargetSupplier = static_cast<std::int16_t>(target);
+    while (target == state_.Settings.MasterSupplier());
+    state_.Settings.SetTargetSupplier(target);
     targetHeading_->setText(ToQString(SupplierHeading(state_, target)));
     FitLabelText(*targetHeading_);
     FillKeyBlankPage();
@@ -339,7 +338,7 @@ void KeyBlankWindow::toggleGeneralSearch()
         generalSearchItem_->setChecked(true);
         searchNextItem_->setEnabled(true);
         searchSavedPosition_ = page_.PageStart();
-        searchSavedSupplier_ = state_.MasterSupplier;
+        searchSavedSupplier_ = state_.Settings.MasterSupplier();
         chooseMaster(0);
         searchFromStart_ = true;
         OpenSearchBox();
@@ -347,7 +346,7 @@ void KeyBlankWindow::toggleGeneralSearch()
     }
     generalSearchItem_->setChecked(false);
     searchNextItem_->setEnabled(false);
-    state_.MasterSupplier = static_cast<std::int16_t>(searchSavedSupplier_);
+    state_.Settings.SetMasterSupplier(searchSavedSupplier_);
     // No seek: the page keeps its first blank in the restored order. When
     // Original had no numbered blank there is none, and the restored
     // master's page starts anew.
@@ -365,7 +364,7 @@ void KeyBlankWindow::searchNext()
     }
     Hourglass hourglass;
     const std::string text = NormalisedSearchText(FromQString(searchBox_->text()));
-    const int from = searchFromStart_ ? 0 : state_.MasterSupplier + 1;
+    const int from = searchFromStart_ ? 0 : state_.Settings.MasterSupplier() + 1;
     searchFromStart_ = false;
 
     std::optional<int> hit;
@@ -376,7 +375,7 @@ void KeyBlankWindow::searchNext()
         Dialogs().beep();
         return;
     }
-    state_.MasterSupplier = static_cast<std::int16_t>(*hit);
+    state_.Settings.SetMasterSupplier(*hit);
     page_.AdoptOrder();
     page_.StartHere();
     FillKeyBlankPage();
@@ -387,7 +386,7 @@ void KeyBlankWindow::EndGeneralSearch()
 {
     generalSearchItem_->setChecked(false);
     searchNextItem_->setEnabled(false);
-    state_.MasterSupplier = static_cast<std::int16_t>(searchSavedSupplier_);
+    state_.Settings.SetMasterSupplier(searchSavedSupplier_);
     page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(searchSavedSupplier_)].fieldCode, false);
     if (!searchSavedPosition_ || !page_.ShowRow(*searchSavedPosition_))
         page_.Reset();

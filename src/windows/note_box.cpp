@@ -25,8 +25,8 @@ constexpr int NoteLimit = 32000;
 
 void KeepLanguageInRange(AppState& state)
 {
-    if (state.Language < 1 || state.Language > 5)
-        state.Language = 2;
+    if (state.Settings.Language() < 1 || state.Settings.Language() > 5)
+        state.Settings.SetLanguage(2);
 }
 
 std::string NoteTooLongText(int language, int excess)
@@ -116,7 +116,7 @@ private:
         if (after <= NoteLimit || after <= length)
             return true;
         const auto excess = static_cast<int>(after - std::max<qsizetype>(length, NoteLimit));
-        Dialogs().message(NoteTooLongText(state_.Language, excess), MessageIcon::Exclamation);
+        Dialogs().message(NoteTooLongText(state_.Settings.Language(), excess), MessageIcon::Exclamation);
         return false;
     }
 

@@ -143,10 +143,10 @@ void VehicleWindow::BuildControls()
 
 void VehicleWindow::LoadPage()
 {
-    state_.LockPosition = 1;
+    state_.Settings.SetLockPosition(1);
     // Supplier 0 is never a target here.
-    if (state_.TargetSupplier < 1 || state_.TargetSupplier >= SupplierCount)
-        state_.TargetSupplier = 1;
+    if (state_.Settings.TargetSupplier() < 1 || state_.Settings.TargetSupplier() >= SupplierCount)
+        state_.Settings.SetTargetSupplier(1);
     // The captions stand also on an empty table: rows may come by an import.
     ApplyVehicleCaptions();
     page_.Reset();
@@ -169,7 +169,7 @@ void VehicleWindow::ApplyVehicleCaptions()
     setWindowTitle("Motolog");
     ShowTargetHeadings();
 
-    if (const vehicle::VehicleCaptions* captions = vehicle::VehicleCaptionsFor(state_.Language)) {
+    if (const vehicle::VehicleCaptions* captions = vehicle::VehicleCaptionsFor(state_.Settings.Language())) {
         captions_.MenuTexts[menuslot::File] = captions->fileMenu;
         captions_.MenuTexts[menuslot::Import] = captions->importItem;
         captions_.MenuTexts[menuslot::Exit] = captions->exitItem;
@@ -193,14 +193,14 @@ void VehicleWindow::ApplyVehicleCaptions()
 
 void VehicleWindow::ShowTargetHeadings()
 {
-    const std::string& target = SupplierName(state_, state_.TargetSupplier);
+    const std::string& target = SupplierName(state_, state_.Settings.TargetSupplier());
     targetHeading_->setText(ToQString(target + " :"));
     targetLabel_->setText(ToQString(target));
 }
 
 void VehicleWindow::ShowLockLabel()
 {
-    if (auto text = vehicle::LockLabelText(state_.Language, state_.LockPosition, vehicleKind_))
+    if (auto text = vehicle::LockLabelText(state_.Settings.Language(), state_.Settings.LockPosition(), vehicleKind_))
         lockLabel_->setText(ToQString(*text));
     FitLabelText(*lockLabel_);
 }
@@ -213,7 +213,7 @@ void VehicleWindow::LanguageChosen()
 
 void VehicleWindow::chooseTarget(int supplier)
 {
-    state_.TargetSupplier = static_cast<std::int16_t>(supplier);
+    state_.Settings.SetTargetSupplier(supplier);
     ApplyVehicleCaptions();
     FillVehiclePage();
 }
@@ -227,7 +227,7 @@ void VehicleWindow::FillVehiclePage()
 
 std::string VehicleWindow::LockOf(const store::Table& vehicles) const
 {
-    return vehicle::ReadStored(vehicles, vehicle::LockFieldName(state_.LockPosition));
+    return vehicle::ReadStored(vehicles, vehicle::LockFieldName(state_.Settings.LockPosition()));
 }
 
 void VehicleWindow::FillBlankColumn()
@@ -238,7 +238,7 @@ void VehicleWindow::FillBlankColumn()
         blankColumn_.reserve(rows);
         page_.ForEachRow([&](store::Table& vehicles, int) {
             blankColumn_.push_back(
-                vehicle::CrossReferenceEntry(state_.KeyBlankTable(), LockOf(vehicles), state_.TargetSupplier));
+                vehicle::CrossReferenceEntry(state_.KeyBlankTable(), LockOf(vehicles), state_.Settings.TargetSupplier()));
         });
         // Rows the table no longer has still get an entry, so the columns stay in step.
         blankColumn_.resize(rows);
@@ -314,7 +314,7 @@ void VehicleWindow::ListPressed(PageList* list, Qt::MouseButton button, QPoint g
 void VehicleWindow::StepLockPosition(int step)
 {
     // Positions 1-5, round.
-    state_.LockPosition = static_cast<std::int16_t>((state_.LockPosition - 1 + step + 5) % 5 + 1);
+    state_.Settings.SetLockPosition((state_.Settings.LockPosition() - 1 + step + 5) % 5 + 1);
     FillBlankColumn();
     ShowLockLabel();
     ShowVehicleDetails();
@@ -324,7 +324,7 @@ void VehicleWindow::StepTarget(int step)
 {
     // Suppliers 1-19, round: Original is never a target here.
     const int targets = SupplierCount - 1;
-    state_.TargetSupplier = static_cast<std::int16_t>((state_.TargetSupplier - 1 + step + targets) % targets + 1);
+    state_.Settings.SetTargetSupplier((state_.Settings.TargetSupplier() - 1 + step + targets) % targets + 1);
     ShowTargetHeadings();
     FitLabelText(*targetHeading_);
     FitLabelText(*targetLabel_);

@@ -105,8 +105,8 @@ public:
         catalogue.reset();
         catalogue = std::make_unique<CatalogueFixture>();
         dialogs.clear();
-        state().MasterSupplier = ErrebiSupplier;
-        state().TargetSupplier = 9;
+        state().Settings.SetMasterSupplier(ErrebiSupplier);
+        state().Settings.SetTargetSupplier(9);
     }
     AppState& state() { return catalogue->state(); }
 
@@ -442,8 +442,8 @@ TEST_F(CataloguePathsTest, ADeleteAllWhoseRebuildFailsLeavesAWorkingWindow)
         AppState child;
         child.DataDirectory = folder;
         child.SupplierNames = supplierNames;
-        child.MasterSupplier = ErrebiSupplier;
-        child.TargetSupplier = 9;
+        child.Settings.SetMasterSupplier(ErrebiSupplier);
+        child.Settings.SetTargetSupplier(9);
         OpenStores(child, folder);
         SetState(&child);
         {
@@ -509,8 +509,8 @@ TEST_F(CataloguePathsTest, ADeleteAllThatCannotReopenTheStoreClosesTheWindowAfte
             AppState child;
             child.DataDirectory = folder;
             child.SupplierNames = supplierNames;
-            child.MasterSupplier = ErrebiSupplier;
-            child.TargetSupplier = 9;
+            child.Settings.SetMasterSupplier(ErrebiSupplier);
+            child.Settings.SetTargetSupplier(9);
             OpenStores(child, folder);
             SetState(&child);
             {
@@ -778,11 +778,11 @@ TEST_F(CataloguePathsTest, ALanguageOutsideTheFiveBecomesGerman)
     for (bool vehicleWindow : {false, true}) {
         SCOPED_TRACE(vehicleWindow ? "vehicle window" : "key-blank window");
         closeWindows();
-        state().Language = 9;
+        state().Settings.SetLanguage(9);
         catalogue->addVehicle({"ONE", "90", "99", "T1", {"E01", "", "", "", ""}, "AUTO"});
         vehicleWindow ? openVehicles() : openKeyBlanks();
         QWidget* w = vehicleWindow ? static_cast<QWidget*>(vehicles.get()) : keyBlanks.get();
-        EXPECT_EQ(state().Language, 2);
+        EXPECT_EQ(state().Settings.Language(), 2);
         EXPECT_EQ(in<QMenu>(w, "mm_datei")->title(), "&Datei");
         EXPECT_EQ(in<QMenu>(w, "mm_anbieter")->title(), "&Anbieter");
         EXPECT_EQ(in<QMenu>(w, "mm_optionen")->title(), "&Optionen");

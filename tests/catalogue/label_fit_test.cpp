@@ -70,13 +70,13 @@ TEST_F(CatalogueLabelsTest, KeyBlankWindowWithEveryTargetInEachLanguage)
 {
     for (int language = 1; language <= 5; ++language) {
         SCOPED_TRACE("language " + std::to_string(language));
-        catalogue.state().Language = static_cast<std::int16_t>(language);
+        catalogue.state().Settings.SetLanguage(language);
         KeyBlankWindow window(catalogue.state());
         window.Load();
         Show(window);
         // Every maker's name heads the target's column once.
         for (int step = 0; step < SupplierCount; ++step) {
-            EXPECT_EQ(Cut(window), "") << "target " << catalogue.state().TargetSupplier;
+            EXPECT_EQ(Cut(window), "") << "target " << catalogue.state().Settings.TargetSupplier();
             QTest::mouseClick(window.findChild<QPushButton*>("Command5"), Qt::LeftButton);
         }
         window.hide();
@@ -87,7 +87,7 @@ TEST_F(CatalogueLabelsTest, VehicleWindowWithEveryLockOfEachKindAndEveryTargetIn
 {
     for (int language = 1; language <= 5; ++language) {
         SCOPED_TRACE("language " + std::to_string(language));
-        catalogue.state().Language = static_cast<std::int16_t>(language);
+        catalogue.state().Settings.SetLanguage(language);
         VehicleWindow window(catalogue.state());
         window.Load();
         Show(window);
@@ -97,12 +97,12 @@ TEST_F(CatalogueLabelsTest, VehicleWindowWithEveryLockOfEachKindAndEveryTargetIn
         for (int row = 0; row < rows.size(); ++row) {
             QTest::mouseClick(makes->viewport(), Qt::LeftButton, {}, RowRect(makes, row).center());
             for (int lock = 1; lock <= 5; ++lock) {
-                EXPECT_EQ(Cut(window), "") << rows[row].toStdString() << ", lock " << catalogue.state().LockPosition;
+                EXPECT_EQ(Cut(window), "") << rows[row].toStdString() << ", lock " << catalogue.state().Settings.LockPosition();
                 QTest::mouseClick(Find<QPushButton>(window, "Command3"), Qt::LeftButton);
             }
         }
         for (int step = 0; step < SupplierCount; ++step) {
-            EXPECT_EQ(Cut(window), "") << "target " << catalogue.state().TargetSupplier;
+            EXPECT_EQ(Cut(window), "") << "target " << catalogue.state().Settings.TargetSupplier();
             QTest::mouseClick(Find<QPushButton>(window, "Command5"), Qt::LeftButton);
         }
         window.hide();
@@ -112,7 +112,7 @@ TEST_F(CatalogueLabelsTest, VehicleWindowWithEveryLockOfEachKindAndEveryTargetIn
 TEST_F(CatalogueLabelsTest, FinderAndPictureImportWindows)
 {
     for (int language = 1; language <= 5; ++language) {
-        catalogue.state().Language = static_cast<std::int16_t>(language);
+        catalogue.state().Settings.SetLanguage(language);
         finder::FinderWindow finder(4);
         Show(finder);
         EXPECT_EQ(Cut(finder), "") << "language " << language;

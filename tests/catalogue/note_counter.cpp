@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     const bool vehicles = std::string(argv[1]) == "vehicle";
     test::ScriptedDialogs dialogs;
     AppState state;
-    state.TargetSupplier = 1;
+    state.Settings.SetTargetSupplier(1);
     OpenStores(state, argv[2]);
     SetState(&state);
 

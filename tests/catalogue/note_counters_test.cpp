@@ -104,8 +104,8 @@ protected:
     NoteCountersTest()
     {
         AppState& state = catalogue.state();
-        state.MasterSupplier = 1;
-        state.TargetSupplier = 1;
+        state.Settings.SetMasterSupplier(1);
+        state.Settings.SetTargetSupplier(1);
         for (int n = 1; n <= 3; ++n) {
             const std::string two = "0" + std::to_string(n);
             catalogue.addVehicle({"MAKE" + two, "90", "99", "TYPE" + two, {"E" + two, "", "", "", ""}, "AUTO"});

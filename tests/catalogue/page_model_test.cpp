@@ -76,8 +76,8 @@ class PageModelTest : public ::testing::Test {
 protected:
     PageModelTest()
     {
-        catalogue.state().MasterSupplier = ErrebiSupplier;
-        catalogue.state().TargetSupplier = 9;
+        catalogue.state().Settings.SetMasterSupplier(ErrebiSupplier);
+        catalogue.state().Settings.SetTargetSupplier(9);
     }
     CatalogueFixture catalogue;
     AppState& state = catalogue.state();
@@ -166,8 +166,8 @@ TEST_F(PageModelTest, ASupplierChangeAndASavedPositionShowValidPages)
     page.Select(2);
 
     // Silca numbers every blank: its first page starts at X1, the highlight kept.
-    state.MasterSupplier = 9;
-    state.TargetSupplier = ErrebiSupplier;
+    state.Settings.SetMasterSupplier(9);
+    state.Settings.SetTargetSupplier(ErrebiSupplier);
     page.ChangeOrder("SIL", true);
     page.Refill();
     EXPECT_EQ(page.Rows()[0], (PageRow{"S1", "E01"}));
@@ -176,8 +176,8 @@ TEST_F(PageModelTest, ASupplierChangeAndASavedPositionShowValidPages)
     // The finder's entry: a row in another numbering, row 0 selected.
     const auto saved = page.PageStart();
     ASSERT_TRUE(saved);
-    state.MasterSupplier = ErrebiSupplier;
-    state.TargetSupplier = 9;
+    state.Settings.SetMasterSupplier(ErrebiSupplier);
+    state.Settings.SetTargetSupplier(9);
     page.ChangeOrder("ERR", false);
     ASSERT_TRUE(page.ShowRow(*saved)); // S1 is E01 in Errebi order
     EXPECT_EQ(page.Rows()[0][0], "E01");
@@ -196,7 +196,7 @@ TEST_F(PageModelTest, ASupplierChangeAndASavedPositionShowValidPages)
 TEST_F(PageModelTest, AMasterWithoutNumbersHasNoPageAndNoMoveFails)
 {
     catalogue.addKeyBlanks(Blanks(5));
-    state.MasterSupplier = 0; // Original: no blank has a number
+    state.Settings.SetMasterSupplier(0); // Original: no blank has a number
     PageModel page(rules);
     page.Reset();
     for (const auto& [move, run] : Moves()) {

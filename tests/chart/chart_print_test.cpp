@@ -36,8 +36,8 @@ protected:
         for (int i = 0; i < 2000; ++i)
             blanks.push_back({{"BOE", "B" + std::to_string(10000 + i)}, {"SIL", "S" + std::to_string(i)}});
         catalogue.addKeyBlanks(blanks);
-        catalogue.state().MasterSupplier = 1;
-        catalogue.state().TargetSupplier = 9;
+        catalogue.state().Settings.SetMasterSupplier(1);
+        catalogue.state().Settings.SetTargetSupplier(9);
         // The print options as they come: the window's chart.
         SetOptionsPresenter([](ChartOptionsDialog&) { return true; });
     }
@@ -162,7 +162,7 @@ TEST_F(ChartPrintTest, ThePreviewBreaksThePagesAsThePdfAndAPrintHoldsTheDialogsP
         preview->print();
         dialog.close();
     });
-    catalogue.state().Language = 1;
+    catalogue.state().Settings.SetLanguage(1);
     ShowChartPreview(nullptr, StoresOf(catalogue.state()), VehicleChartRequest(catalogue.state()));
 
     const auto pages = PdfPages(pdf);
@@ -201,7 +201,7 @@ TEST_F(ChartPrintTest, NothingToPrintIsSaidInsteadOfAnEmptyPreview)
 {
     bool previewed = false;
     SetPreviewPresenter([&](QPrintPreviewDialog&) { previewed = true; });
-    catalogue.state().Language = 4;
+    catalogue.state().Settings.SetLanguage(4);
     PrintVehicleChart(nullptr, catalogue.state()); // no vehicles
     EXPECT_FALSE(previewed);
     EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string>{"Niente da stampare."});
@@ -210,9 +210,9 @@ TEST_F(ChartPrintTest, NothingToPrintIsSaidInsteadOfAnEmptyPreview)
 TEST(ChartRequests, FollowTheWindowsSettings)
 {
     AppState state;
-    state.MasterSupplier = 9;
-    state.TargetSupplier = 9; // the key-blank window moves the target on
-    state.Language = 3;
+    state.Settings.SetMasterSupplier(9);
+    state.Settings.SetTargetSupplier(9); // the key-blank window moves the target on
+    state.Settings.SetLanguage(3);
     const ChartRequest keyBlanks = KeyBlankChartRequest(state);
     EXPECT_EQ(keyBlanks.kind, ChartKind::KeyBlanks);
     EXPECT_EQ(keyBlanks.from, 9);

@@ -38,8 +38,8 @@ protected:
     {
         catalogue.addKeyBlanks({{{"ERR", "E2"}, {"SIL", "S2"}}, {{"ERR", "E1"}}});
         catalogue.addVehicle({"Fiat", "90", "99", "Uno", {"E2", "", "", "", ""}, "AUTO"});
-        catalogue.state().MasterSupplier = ErrebiSupplier;
-        catalogue.state().TargetSupplier = 9;
+        catalogue.state().Settings.SetMasterSupplier(ErrebiSupplier);
+        catalogue.state().Settings.SetTargetSupplier(9);
         // The options as the user sets them, then the preview.
         chart::SetOptionsPresenter([this](chart::ChartOptionsDialog& dialog) {
             optionsTitles.push_back(FromQString(dialog.windowTitle()));

@@ -50,7 +50,7 @@ TEST_F(NoteLimitTest, APasteBeyondTheLimitIsRefusedWholeWithHowMuchWouldNotFit)
     type("x");
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].text, NoteTooLongText(2, 1));
-    catalogue.state().Language = 1; // the window's language of the moment
+    catalogue.state().Settings.SetLanguage(1); // the window's language of the moment
     key(Qt::Key_Return);
     ASSERT_EQ(dialogs.boxes.size(), 3u);
     EXPECT_EQ(dialogs.boxes[2].text,

@@ -459,7 +459,7 @@ class VehicleServerTest : public ::testing::Test {
 protected:
     VehicleServerTest()
     {
-        catalogue.state().TargetSupplier = 1;
+        catalogue.state().Settings.SetTargetSupplier(1);
         std::vector<KeyBlankNumbers> blanks;
         for (int n = 1; n <= 25; ++n) {
             const std::string two = Blank(n).substr(1);

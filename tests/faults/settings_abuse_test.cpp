@@ -65,25 +65,25 @@ TEST_F(SettingsAbuseTest, StartUpGoesOnWithSensibleValues)
 
         AppState state;
         ASSERT_NO_THROW(Startup(state, programDirectory()));
-        EXPECT_EQ(state.Language, c.expected.language);
-        EXPECT_EQ(state.TargetSupplier, c.expected.target);
-        EXPECT_EQ(state.LockPosition, c.expected.lock);
-        EXPECT_EQ(state.MasterSupplier, c.expected.master);
+        EXPECT_EQ(state.Settings.Language(), c.expected.language);
+        EXPECT_EQ(state.Settings.TargetSupplier(), c.expected.target);
+        EXPECT_EQ(state.Settings.LockPosition(), c.expected.lock);
+        EXPECT_EQ(state.Settings.MasterSupplier(), c.expected.master);
         EXPECT_TRUE(state.KeyBlanks.isOpen() && state.Notes.isOpen());
 
         // Changed during the run, then stored and read again.
-        state.Language = 5;
-        state.LockPosition = 3;
+        state.Settings.SetLanguage(5);
+        state.Settings.SetLockPosition(3);
         Shutdown(state);
         AppState next;
         ASSERT_NO_THROW(Startup(next, programDirectory()));
         if (c.content.size() > (1u << 20)) {
             EXPECT_EQ(readSettings(), c.content); // too large to be ours: left alone
-            EXPECT_EQ(next.Language, 2);
+            EXPECT_EQ(next.Settings.Language(), 2);
         } else {
-            EXPECT_EQ(next.Language, 5);
-            EXPECT_EQ(next.LockPosition, 3);
-            EXPECT_EQ(next.TargetSupplier, c.expected.target);
+            EXPECT_EQ(next.Settings.Language(), 5);
+            EXPECT_EQ(next.Settings.LockPosition(), 3);
+            EXPECT_EQ(next.Settings.TargetSupplier(), c.expected.target);
         }
         Shutdown(next);
         // Each start-up says once that a file that large is not read.
@@ -110,8 +110,8 @@ TEST_F(SettingsAbuseTest, ASettingsFileThatIsNoFileNeitherBlocksNorBreaksStartUp
 
         AppState state;
         ASSERT_NO_THROW(Startup(state, programDirectory()));
-        EXPECT_EQ(state.Language, 2);
-        EXPECT_EQ(state.MasterSupplier, 1);
+        EXPECT_EQ(state.Settings.Language(), 2);
+        EXPECT_EQ(state.Settings.MasterSupplier(), 1);
         Shutdown(state);
         EXPECT_EQ(std::filesystem::is_fifo(settingsFile()), pipe);
         EXPECT_EQ(std::filesystem::is_directory(settingsFile()), !pipe);
@@ -126,7 +126,7 @@ TEST_F(SettingsAbuseTest, AStrayCarriageReturnIsNoPartOfAValue)
     writeSettings("[WINDOW]\r\r\nSPRACHE= 3\r\r\n[QUINTAR]\r\r\nMaintenanceCode=12.34\r\r\n");
     AppState state;
     Startup(state, programDirectory());
-    EXPECT_EQ(state.Language, 3);
+    EXPECT_EQ(state.Settings.Language(), 3);
     EXPECT_EQ(state.MaintenanceCode, "12.34");
     Shutdown(state);
     AppState next;
@@ -150,10 +150,10 @@ TEST_F(SettingsAbuseTest, FuzzFindsReadTheSameBeforeAndAfterTheShutdownWrites)
         Shutdown(state);
         AppState next;
         Startup(next, programDirectory());
-        EXPECT_EQ(next.Language, state.Language);
-        EXPECT_EQ(next.TargetSupplier, state.TargetSupplier);
-        EXPECT_EQ(next.LockPosition, state.LockPosition);
-        EXPECT_EQ(next.MasterSupplier, state.MasterSupplier);
+        EXPECT_EQ(next.Settings.Language(), state.Settings.Language());
+        EXPECT_EQ(next.Settings.TargetSupplier(), state.Settings.TargetSupplier());
+        EXPECT_EQ(next.Settings.LockPosition(), state.Settings.LockPosition());
+        EXPECT_EQ(next.Settings.MasterSupplier(), state.Settings.MasterSupplier());
         EXPECT_EQ(next.MaintenanceCode, state.MaintenanceCode);
         Shutdown(next);
     }

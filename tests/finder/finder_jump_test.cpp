@@ -35,8 +35,8 @@ protected:
         catalogue.addKeyBlank({{"SIL", "HU-66P"}, {"ERR", "E2"}, {"BOE", "B2"}});
         catalogue.addKeyBlank({{"SIL", "HU-66P"}, {"ERR", "E3"}, {"BOE", "B3"}}); // the same number again
         catalogue.addKeyBlank({{"SIL", "HU-66P1"}, {"ERR", "E4"}});
-        catalogue.state().MasterSupplier = 1;
-        catalogue.state().TargetSupplier = 4;
+        catalogue.state().Settings.SetMasterSupplier(1);
+        catalogue.state().Settings.SetTargetSupplier(4);
         finder::NumberIndexUpkeep::Instance().Start();
         EXPECT_TRUE(QTest::qWaitFor([] { return finder::NumberIndexUpkeep::Instance().Ready(); }, 10000));
     }
@@ -78,7 +78,7 @@ TEST_F(FinderJumpTest, KeyBlankWindowShowsTheChosenRowAsAGeneralSearchHit)
     // "hu66p": SIL HU-66P twice (exact), then SIL HU-66P1; the second one.
     ASSERT_TRUE(find(window, "hu66p", 1, Qt::Key_Return));
     EXPECT_FALSE(window.GeneralSearchOn());
-    EXPECT_EQ(State().MasterSupplier, 9);
+    EXPECT_EQ(State().Settings.MasterSupplier(), 9);
     EXPECT_EQ(FromQString(window.findChild<QLabel*>("Label1")->text()), "Silca :");
     const auto* list1 = window.findChild<QListView*>("List1");
     const auto* list5 = window.findChild<QListView*>("List5");
@@ -91,7 +91,7 @@ TEST_F(FinderJumpTest, KeyBlankWindowShowsTheChosenRowAsAGeneralSearchHit)
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(find(window, "hu66", 0, Qt::Key_Escape));
-    EXPECT_EQ(State().MasterSupplier, 9);
+    EXPECT_EQ(State().Settings.MasterSupplier(), 9);
     EXPECT_EQ(ListRows(list5), (std::vector<std::string>{"E3", "E4"}));
     EXPECT_TRUE(window.isVisible());
     window.hide();
@@ -116,7 +116,7 @@ TEST_F(FinderJumpTest, VehicleWindowClosesAndTheKeyBlankWindowOpensOnTheChoice)
     KeyBlankWindow window(catalogue.state()); // as the start window opens it next
     window.ShowChosenBlank(chosen->first, chosen->second);
     window.Load();
-    EXPECT_EQ(State().MasterSupplier, 1);
+    EXPECT_EQ(State().Settings.MasterSupplier(), 1);
     EXPECT_EQ(ListRows(window.findChild<QListView*>("List5")).front(), "E1");
     EXPECT_EQ(FromQString(window.findChild<QLabel*>("Label1")->text()), "B\xF6rkey :");
 }

@@ -117,8 +117,8 @@ class FinderProgramsTest : public ::testing::Test {
 protected:
     FinderProgramsTest()
     {
-        catalogue.state().MasterSupplier = ErrebiSupplier;
-        catalogue.state().TargetSupplier = 9;
+        catalogue.state().Settings.SetMasterSupplier(ErrebiSupplier);
+        catalogue.state().Settings.SetTargetSupplier(9);
     }
 
     void openWindow()

@@ -189,7 +189,7 @@ TEST_F(FinderWindowTest, HeadingsAndCountLineSpeakTheInterfaceLanguage)
                   "\x85 y m\xE1s de 10.000 m\xE1s"},
          }) {
         SCOPED_TRACE(c.language);
-        catalogue.state().Language = static_cast<std::int16_t>(c.language);
+        catalogue.state().Settings.SetLanguage(c.language);
         open();
         std::string headings;
         for (int column = 0; column < list->model()->columnCount(); ++column)

@@ -80,7 +80,7 @@ TEST_F(KeyBlankDetailsTest, ANewWindowDrawsItsFirstPictureWhateverTheLastWindowS
     EXPECT_EQ(DrawnPixels(picture()), 200);
     window->close();
 
-    catalogue.state().MasterSupplier = 4; // the page starts at AB1, which has no picture
+    catalogue.state().Settings.SetMasterSupplier(4); // the page starts at AB1, which has no picture
     open();
     EXPECT_TRUE(logoShown());
 }
@@ -125,7 +125,7 @@ TEST_F(KeyBlankDetailsTest, TypingKeepsToTheNoteBoxAndSavesUnderTheBlank)
     type("c");
     key(Qt::Key_Escape);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(catalogue.state().TargetSupplier, 4);
+    EXPECT_EQ(catalogue.state().Settings.TargetSupplier(), 4);
     EXPECT_EQ(noteBox(), "abc\n");
     EXPECT_FALSE(window->SearchBoxOpen());
     clickRow("List1", 0); // leaving the box by a click saves first
@@ -136,7 +136,7 @@ TEST_F(KeyBlankDetailsTest, TypingKeepsToTheNoteBoxAndSavesUnderTheBlank)
 TEST_F(KeyBlankDetailsTest, NotesAreKeyedByTheFirstNumberAfterOriginal)
 {
     catalogue.addKeyBlanks({{{"ORG", "A1"}}, {{"ORG", "A2"}, {"RR", "R2"}, {"TAY", "T2"}}});
-    catalogue.state().MasterSupplier = 0;
+    catalogue.state().Settings.SetMasterSupplier(0);
     open();
     focusNoteBox(); // an Original number only: nothing is stored
     type("lost");
@@ -291,18 +291,18 @@ TEST_F(KeyBlankSearchTest, GeneralSearchVisitsTheSuppliersThatHaveTheNumberAndRe
     EXPECT_TRUE(window->GeneralSearchOn());
     EXPECT_TRUE(item("mm_Suche")->isChecked());
     EXPECT_TRUE(item("mm_Weitersuchen")->isEnabled());
-    EXPECT_EQ(catalogue.state().MasterSupplier, 0);
+    EXPECT_EQ(catalogue.state().Settings.MasterSupplier(), 0);
     EXPECT_TRUE(control<QLineEdit>("Text1")->hasFocus());
     type("q77");
     key(Qt::Key_Return);
-    EXPECT_EQ(catalogue.state().MasterSupplier, 3);
+    EXPECT_EQ(catalogue.state().Settings.MasterSupplier(), 3);
     EXPECT_EQ(text("Label1"), "Ilco :");
     EXPECT_EQ(rows("List1").front(), "Q77");
     EXPECT_EQ(highlight(), 0);
     EXPECT_FALSE(window->SearchBoxOpen());
 
     key(Qt::Key_F3);
-    EXPECT_EQ(catalogue.state().MasterSupplier, 9);
+    EXPECT_EQ(catalogue.state().Settings.MasterSupplier(), 9);
     EXPECT_EQ(text("Label1"), "Silca :");
     EXPECT_EQ(rows("List1").front(), "Q77");
     EXPECT_EQ(dialogs.beeps, 0);
@@ -311,7 +311,7 @@ TEST_F(KeyBlankSearchTest, GeneralSearchVisitsTheSuppliersThatHaveTheNumberAndRe
     EXPECT_EQ(dialogs.beeps, 1);
     EXPECT_FALSE(window->GeneralSearchOn());
     EXPECT_FALSE(item("mm_Weitersuchen")->isEnabled());
-    EXPECT_EQ(catalogue.state().MasterSupplier, 1);
+    EXPECT_EQ(catalogue.state().Settings.MasterSupplier(), 1);
     EXPECT_EQ(text("Label1"), "B\xF6rkey :");
     EXPECT_EQ(rows("List1"), before);
     EXPECT_FALSE(window->SearchBoxOpen());
@@ -327,13 +327,13 @@ TEST_F(KeyBlankSearchTest, GeneralSearchForAMissingNumberEndsAtOnce)
     key(Qt::Key_Return);
     EXPECT_EQ(dialogs.beeps, 1);
     EXPECT_FALSE(window->GeneralSearchOn());
-    EXPECT_EQ(catalogue.state().MasterSupplier, 1);
+    EXPECT_EQ(catalogue.state().Settings.MasterSupplier(), 1);
     EXPECT_EQ(rows("List1"), before);
 
     key(Qt::Key_F2); // on and off again: the master comes back without a seek
     key(Qt::Key_F2);
     EXPECT_FALSE(window->GeneralSearchOn());
-    EXPECT_EQ(catalogue.state().MasterSupplier, 1);
+    EXPECT_EQ(catalogue.state().Settings.MasterSupplier(), 1);
     EXPECT_EQ(text("Label1"), "B\xF6rkey :");
     EXPECT_FALSE(window->SearchBoxOpen());
 }

@@ -147,9 +147,9 @@ TEST_F(KeyBlankWindowTest, TheKeyboardMapMovesThePageNotTheList)
     key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(rows("List1").front(), "B01");
     key(Qt::Key_Right);
-    EXPECT_EQ(catalogue.state().TargetSupplier, 5);
+    EXPECT_EQ(catalogue.state().Settings.TargetSupplier(), 5);
     key(Qt::Key_Left);
-    EXPECT_EQ(catalogue.state().TargetSupplier, 4);
+    EXPECT_EQ(catalogue.state().Settings.TargetSupplier(), 4);
     key(Qt::Key_A); // consumed: no keyboard search in the list
     key(Qt::Key_Space);
     EXPECT_EQ(highlight(), 0);
@@ -172,11 +172,11 @@ TEST_F(KeyBlankWindowTest, TheTargetNeverEqualsTheMaster)
         CatalogueFixture local;
         local.addKeyBlank({{Suppliers()[static_cast<std::size_t>(c.master)].fieldCode, "N1"},
                            {Suppliers()[static_cast<std::size_t>(c.expected)].fieldCode, "T1"}});
-        local.state().MasterSupplier = static_cast<std::int16_t>(c.master);
-        local.state().TargetSupplier = static_cast<std::int16_t>(c.target);
+        local.state().Settings.SetMasterSupplier(c.master);
+        local.state().Settings.SetTargetSupplier(c.target);
         KeyBlankWindow w(local.state());
         w.Load();
-        EXPECT_EQ(local.state().TargetSupplier, c.expected);
+        EXPECT_EQ(local.state().Settings.TargetSupplier(), c.expected);
         EXPECT_EQ(FromQString(w.findChild<QLabel*>("Label9")->text()),
                   local.state().SupplierNames[static_cast<std::size_t>(c.expected)] + " :");
         EXPECT_EQ(FromQString(ListTexts(w.findChild<QListView*>("List5"))[0]), "T1");
@@ -195,12 +195,12 @@ TEST_F(KeyBlankWindowTest, TargetButtonsWrapAroundAndSkipTheMaster)
     for (const Case& c : {Case{1, 19, "Command5", 0}, Case{0, 19, "Command5", 1}, Case{1, 0, "Command4", 19},
                           Case{19, 0, "Command4", 18}, Case{1, 0, "Command5", 2}}) {
         SCOPED_TRACE(std::string(c.button) + " from " + std::to_string(c.target));
-        catalogue.state().MasterSupplier = static_cast<std::int16_t>(c.master);
-        catalogue.state().TargetSupplier = static_cast<std::int16_t>(c.target);
+        catalogue.state().Settings.SetMasterSupplier(c.master);
+        catalogue.state().Settings.SetTargetSupplier(c.target);
         open();
         const auto page = rows("List1");
         click(c.button);
-        EXPECT_EQ(catalogue.state().TargetSupplier, c.expected);
+        EXPECT_EQ(catalogue.state().Settings.TargetSupplier(), c.expected);
         EXPECT_EQ(text("Label9"), catalogue.state().SupplierNames[static_cast<std::size_t>(c.expected)] + " :");
         EXPECT_EQ(rows("List1"), page);
         window->close();
@@ -213,15 +213,15 @@ TEST_F(KeyBlankWindowTest, SupplierMenuMakesTheMaster)
     open();
     clickRow("List1", 3);
     item("mm_silca")->trigger();
-    EXPECT_EQ(catalogue.state().MasterSupplier, 9);
+    EXPECT_EQ(catalogue.state().Settings.MasterSupplier(), 9);
     EXPECT_EQ(text("Label1"), "Silca :");
     EXPECT_EQ(rows("List1"), Range("S", 1, 17));
     EXPECT_EQ(rows("List5"), Range("E", 1, 17));
     EXPECT_EQ(highlight(), 3);
 
-    catalogue.state().TargetSupplier = 9;
+    catalogue.state().Settings.SetTargetSupplier(9);
     item("mm_silca")->trigger();
-    EXPECT_EQ(catalogue.state().TargetSupplier, 10);
+    EXPECT_EQ(catalogue.state().Settings.TargetSupplier(), 10);
     EXPECT_EQ(text("Label9"), "Lotus :");
 }
 
@@ -319,11 +319,11 @@ TEST_F(KeyBlankWindowTest, AMasterWithoutNumbersShowsAnEmptyPage)
 TEST_F(KeyBlankWindowTest, SuppliersOutsideTheRangeFallBackToTheDefaults)
 {
     AddNumbered(catalogue, 3, 0);
-    catalogue.state().MasterSupplier = 25;
-    catalogue.state().TargetSupplier = -3;
+    catalogue.state().Settings.SetMasterSupplier(25);
+    catalogue.state().Settings.SetTargetSupplier(-3);
     open();
-    EXPECT_EQ(catalogue.state().MasterSupplier, 1);
-    EXPECT_EQ(catalogue.state().TargetSupplier, 4);
+    EXPECT_EQ(catalogue.state().Settings.MasterSupplier(), 1);
+    EXPECT_EQ(catalogue.state().Settings.TargetSupplier(), 4);
     EXPECT_EQ(rows("List1"), Range("B", 1, 3));
     EXPECT_EQ(rows("List5"), Range("E", 1, 3));
 }
@@ -335,7 +335,7 @@ TEST_F(KeyBlankWindowTest, LanguageMenuChangesTheTextsOfTheLanguage)
     click("Command1"); // open the search box; a language change closes it
     ASSERT_TRUE(window->SearchBoxOpen());
     item("mm_opt_sprache_französisch")->trigger();
-    EXPECT_EQ(catalogue.state().Language, 3);
+    EXPECT_EQ(catalogue.state().Settings.Language(), 3);
     EXPECT_FALSE(window->SearchBoxOpen());
     EXPECT_FALSE(control<QLineEdit>("Text1")->isVisible());
 
@@ -372,9 +372,9 @@ TEST_F(KeyBlankWindowTest, LanguageMenuChangesTheTextsOfTheLanguage)
 
 TEST_F(KeyBlankWindowTest, AnUnknownLanguageBecomesGerman)
 {
-    catalogue.state().Language = 9;
+    catalogue.state().Settings.SetLanguage(9);
     open();
-    EXPECT_EQ(catalogue.state().Language, 2);
+    EXPECT_EQ(catalogue.state().Settings.Language(), 2);
     EXPECT_EQ(text("Command1"), "&Suchen");
     EXPECT_EQ(text("Label6"), "Profil :");
     EXPECT_EQ(control<QMenu>("mm_datei")->title(), "&Datei");

@@ -99,8 +99,8 @@ protected:
 
     void openKeyBlankWindow()
     {
-        catalogue.state().MasterSupplier = ErrebiSupplier;
-        catalogue.state().TargetSupplier = 9; // Silca
+        catalogue.state().Settings.SetMasterSupplier(ErrebiSupplier);
+        catalogue.state().Settings.SetTargetSupplier(9); // Silca
         keyBlanks = std::make_unique<KeyBlankWindow>(catalogue.state());
         keyBlanks->Load();
         keyBlanks->show();
@@ -349,7 +349,7 @@ TEST_F(MaintenanceWindowTest, AFailingDeleteAllIsReportedAndTheWindowGoesOn)
 TEST_F(MaintenanceWindowTest, VehicleImportAndDeleteAllThroughTheVehicleWindow)
 {
     catalogue.addKeyBlank({{"ERR", "E7"}, {"SIL", "S7"}});
-    catalogue.state().TargetSupplier = 9; // Silca
+    catalogue.state().Settings.SetTargetSupplier(9); // Silca
     openVehicleWindow(); // no vehicles yet
     DbfTable file;
     file.columns = {"MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM",

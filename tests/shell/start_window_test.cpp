@@ -54,7 +54,7 @@ TEST_F(StartWindowTest, LoadFillsTheWindowAndClosingShutsDown)
     EXPECT_EQ(window.Command3->text(), "&Ende");
     EXPECT_EQ(window.Picture1->size(), QSize(66, 61));
     ASSERT_TRUE(HasState());
-    EXPECT_EQ(State().Language, 2);
+    EXPECT_EQ(State().Settings.Language(), 2);
 
     window.close();
     EXPECT_TRUE(unloaded);
@@ -76,10 +76,10 @@ TEST_F(StartWindowTest, ASettingsFileOverOneMegabyteIsReportedOnceAndNeverWritte
                                      "Einstellungen werden nicht gespeichert.");
     EXPECT_EQ(dialogs.boxes[0].title, "Quintar II");
     EXPECT_EQ(dialogs.boxes[0].buttons, MessageButtons::Ok);
-    EXPECT_EQ(State().Language, 2);
+    EXPECT_EQ(State().Settings.Language(), 2);
 
     // A change during the run is not stored, the file is left as it was.
-    State().Language = 5;
+    State().Settings.SetLanguage(5);
     window.close();
     EXPECT_EQ(readSettings(), huge);
 
@@ -89,7 +89,7 @@ TEST_F(StartWindowTest, ASettingsFileOverOneMegabyteIsReportedOnceAndNeverWritte
     ASSERT_TRUE(second.load());
     EXPECT_EQ(dialogs.boxes.size(), 1u);
     writeSettings("[WINDOW]\nSPRACHE= 3\n");
-    State().Language = 5;
+    State().Settings.SetLanguage(5);
     second.close();
     EXPECT_EQ(readSettings(), "[WINDOW]\nSPRACHE= 3\n");
 }

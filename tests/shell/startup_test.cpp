@@ -55,10 +55,10 @@ TEST_F(StartupTest, FreshStartUsesDefaultsCreatesNotesAndShutdownLeavesTheSevenE
     EXPECT_EQ(state.WindowsDirectory, config.dir() + "quintar/");
     EXPECT_EQ(state.SupplierNames[1], "B\xF6rkey");
     EXPECT_EQ(state.SupplierNames[19], "Taylor");
-    EXPECT_EQ(state.Language, 2);
-    EXPECT_EQ(state.TargetSupplier, 4);
-    EXPECT_EQ(state.LockPosition, 1);
-    EXPECT_EQ(state.MasterSupplier, 1);
+    EXPECT_EQ(state.Settings.Language(), 2);
+    EXPECT_EQ(state.Settings.TargetSupplier(), 4);
+    EXPECT_EQ(state.Settings.LockPosition(), 1);
+    EXPECT_EQ(state.Settings.MasterSupplier(), 1);
     EXPECT_EQ(state.MaintenanceCode, "");
     EXPECT_FALSE(state.NotesUnavailable);
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -104,13 +104,13 @@ TEST_F(StartupTest, HandEditedSettingsAreReadAsTheyStandAndOtherLinesSurvive)
     writeSettings(handEdited);
     AppState state;
     Startup(state, programDirectory());
-    EXPECT_EQ(state.Language, 0);       // letters only
-    EXPECT_EQ(state.TargetSupplier, 3); // with a leading blank
-    EXPECT_EQ(state.LockPosition, 3);   // without
-    EXPECT_EQ(state.MasterSupplier, 1); // beyond 16 bits: the default
+    EXPECT_EQ(state.Settings.Language(), 0);       // letters only
+    EXPECT_EQ(state.Settings.TargetSupplier(), 3); // with a leading blank
+    EXPECT_EQ(state.Settings.LockPosition(), 3);   // without
+    EXPECT_EQ(state.Settings.MasterSupplier(), 1); // beyond 16 bits: the default
     EXPECT_EQ(state.MaintenanceCode, "12.34");
 
-    state.TargetSupplier = 7;
+    state.Settings.SetTargetSupplier(7);
     Shutdown(state);
     EXPECT_EQ(readSettings(), "; my settings\n"
                               "[Window]\n"
@@ -189,7 +189,7 @@ TEST_F(StartupTest, FirstStartSpeaksTheLocalesLanguageWritesItAtShutdownAndAStor
         LocaleEnvironment english(nullptr, nullptr, "en_US.UTF-8");
         AppState state;
         Startup(state, programDirectory());
-        EXPECT_EQ(state.Language, 1); // no settings file yet
+        EXPECT_EQ(state.Settings.Language(), 1); // no settings file yet
         Shutdown(state);
     }
     EXPECT_NE(readSettings().find("SPRACHE= 1\n"), std::string::npos) << readSettings();
@@ -197,7 +197,7 @@ TEST_F(StartupTest, FirstStartSpeaksTheLocalesLanguageWritesItAtShutdownAndAStor
         LocaleEnvironment french("fr_FR.UTF-8");
         AppState state;
         Startup(state, programDirectory());
-        EXPECT_EQ(state.Language, 1); // the stored language, whatever the locale
+        EXPECT_EQ(state.Settings.Language(), 1); // the stored language, whatever the locale
         Shutdown(state);
     }
     // A settings file without a language (the maintenance code written
@@ -210,7 +210,7 @@ TEST_F(StartupTest, FirstStartSpeaksTheLocalesLanguageWritesItAtShutdownAndAStor
         LocaleEnvironment french("fr_FR.UTF-8");
         AppState state;
         Startup(state, programDirectory());
-        EXPECT_EQ(state.Language, language) << settings;
+        EXPECT_EQ(state.Settings.Language(), language) << settings;
         Shutdown(state);
     }
 }
@@ -221,9 +221,9 @@ TEST_F(StartupTest, NegativeAndOutOfRangeSettings)
     writeSettings("[WINDOW]\nSPRACHE=-32768\n[MOBILARO]\nAKT_ANBIETER=-32769\nAKT_FELD= 32767\n");
     AppState state;
     Startup(state, programDirectory());
-    EXPECT_EQ(state.Language, -32768);
-    EXPECT_EQ(state.TargetSupplier, 4);
-    EXPECT_EQ(state.LockPosition, 32767);
+    EXPECT_EQ(state.Settings.Language(), -32768);
+    EXPECT_EQ(state.Settings.TargetSupplier(), 4);
+    EXPECT_EQ(state.Settings.LockPosition(), 32767);
     Shutdown(state);
     EXPECT_NE(readSettings().find("SPRACHE=-32768\n"), std::string::npos);
 }

@@ -82,7 +82,7 @@ class Catalogue {
 public:
     explicit Catalogue(const std::vector<Vehicle>& vehicles = TwentyVehicles())
     {
-        state.TargetSupplier = 1;
+        state.Settings.SetTargetSupplier(1);
         for (const Vehicle& v : vehicles)
             addVehicle(v);
         // Blanks E1 ... E15 with a Börkey and a Cea number; E3 has no Cea number.
@@ -290,13 +290,13 @@ TEST_F(VehicleWindowTest, VariantsOfABlankShareTheirPictureWithoutRedrawing)
 
 TEST_F(VehicleWindowTest, LockLabelNamesTheLockOfTheSelectedVehicleKind)
 {
-    catalogue.state.Language = 2;
+    catalogue.state.Settings.SetLanguage(2);
     open();
     VehicleWindow& w = *window;
     EXPECT_EQ(Find<QLabel>(w, "Label8")->text(), QString::fromUtf8("Zündung"));
 
     click(Find<QPushButton>(w, "Command3")); // lock position 2: door or steering lock
-    EXPECT_EQ(catalogue.state.LockPosition, 2);
+    EXPECT_EQ(catalogue.state.Settings.LockPosition(), 2);
     clickRow(list("List1"), 2); // MAKE03, a motorcycle
     EXPECT_EQ(Find<QLabel>(w, "Label8")->text(), "Lenkerschloss");
     EXPECT_EQ(ListTexts(list("List5"))[2], "") << "door locks D1... are not key blanks";
@@ -316,24 +316,24 @@ TEST_F(VehicleWindowTest, LockLabelNamesTheLockOfTheSelectedVehicleKind)
 
 TEST_F(VehicleWindowTest, ArrowsWrapLockPositionAndTargetSupplier)
 {
-    catalogue.state.TargetSupplier = 0; // never a target here
-    catalogue.state.LockPosition = 3;   // every opening starts at the ignition
+    catalogue.state.Settings.SetTargetSupplier(0); // never a target here
+    catalogue.state.Settings.SetLockPosition(3);   // every opening starts at the ignition
     open();
     VehicleWindow& w = *window;
     AppState& s = catalogue.state;
-    EXPECT_EQ(s.TargetSupplier, 1);
-    EXPECT_EQ(s.LockPosition, 1);
+    EXPECT_EQ(s.Settings.TargetSupplier(), 1);
+    EXPECT_EQ(s.Settings.LockPosition(), 1);
 
     key(Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(s.LockPosition, 5);
+    EXPECT_EQ(s.Settings.LockPosition(), 5);
     key(Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(s.LockPosition, 1);
+    EXPECT_EQ(s.Settings.LockPosition(), 1);
     key(Qt::Key_Left);
-    EXPECT_EQ(s.TargetSupplier, 19);
+    EXPECT_EQ(s.Settings.TargetSupplier(), 19);
     EXPECT_EQ(Find<QLabel>(w, "Label9")->text(), "Taylor :");
     EXPECT_EQ(Find<QLabel>(w, "Label5")->text(), "Taylor");
     key(Qt::Key_Right);
-    EXPECT_EQ(s.TargetSupplier, 1);
+    EXPECT_EQ(s.Settings.TargetSupplier(), 1);
 
     // Changing the target keeps the page, the selection, picture and note.
     clickRow(list("List1"), 1);
@@ -358,7 +358,7 @@ TEST_F(VehicleWindowTest, TargetErrebiShowsTheLocksThemselves)
     EXPECT_EQ(ListTexts(list("List5"))[0], "E1");
     EXPECT_EQ(ListTexts(list("List5"))[15], "E16");
     expectSelected(5);
-    EXPECT_EQ(catalogue.state.TargetSupplier, 4);
+    EXPECT_EQ(catalogue.state.Settings.TargetSupplier(), 4);
 }
 
 TEST_F(VehicleWindowTest, SearchFindsMakeAndTypeAndTypeAloneSwitchesThePagingOrder)
