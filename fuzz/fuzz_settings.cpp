@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Values a user may have set by hand, some out of every range.
     const std::string maintenanceCode = state.MaintenanceCode;
-    state.Language = static_cast<std::int16_t>(size % 7 - 1);
-    state.MasterSupplier = -32768;
-    state.TargetSupplier = 32767;
-    state.LockPosition = static_cast<std::int16_t>(size);
+    state.Settings.SetLanguage(static_cast<int>(size % 7) - 1);
+    state.Settings.SetMasterSupplier(-32768);
+    state.Settings.SetTargetSupplier(32767);
+    state.Settings.SetLockPosition(static_cast<std::int16_t>(size));
     quintar::WriteSettings(state);
 
     // A file too large to be a settings file is neither read nor replaced.
@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         quintar::AppState after;
         after.WindowsDirectory = state.WindowsDirectory;
         quintar::ReadSettings(after);
-        if (after.Language != state.Language || after.MasterSupplier != state.MasterSupplier
-            || after.TargetSupplier != state.TargetSupplier || after.LockPosition != state.LockPosition)
+        const quintar::UserSettings& read = after.Settings;
+        const quintar::UserSettings& written = state.Settings;
+        if (read.Language() != written.Language() || read.MasterSupplier() != written.MasterSupplier()
+            || read.TargetSupplier() != written.TargetSupplier() || read.LockPosition() != written.LockPosition())
             std::abort();
         if (after.MaintenanceCode != maintenanceCode)
             std::abort(); // a line the program does not write changed
