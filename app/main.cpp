@@ -1,7 +1,7 @@
 // quintar: the catalogue program.
 //   quintar [--data DIR] [Qt options]; quintar --version | --help; see quintar(1).
 
-#include "finder/index_upkeep.h"
+#include "shell/app_state.h"
 #include "windows/keyblank_window.h"
 #include "platform/directories.h"
 #include "platform/display_check.h"
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         return 1;
     app.setShutdown(&shutdown);
     // A stale number index is rebuilt in the background once start-up is over.
-    QTimer::singleShot(0, [] { quintar::finder::NumberIndexUpkeep::Instance().Start(); });
+    QTimer::singleShot(0, [] { quintar::State().IndexUpkeep.Start(); });
     startWindow.show();
     status = app.exec();
     app.setShutdown(nullptr);

@@ -85,7 +85,7 @@ void BM_Keystroke(benchmark::State& state, std::vector<std::string> texts)
 {
     Catalogue();
     test::ScriptedDialogs dialogs;
-    finder::FinderWindow window(4);
+    finder::FinderWindow window(Catalogue().catalogue.state().ForFinder(), 4);
     window.show();
     auto* box = window.findChild<QLineEdit*>("Text1");
     std::size_t next = 0;
@@ -113,7 +113,7 @@ void BM_KeystrokeTyping(benchmark::State& state)
 {
     Catalogue();
     test::ScriptedDialogs dialogs;
-    finder::FinderWindow window(4);
+    finder::FinderWindow window(Catalogue().catalogue.state().ForFinder(), 4);
     window.show();
     auto* box = window.findChild<QLineEdit*>("Text1");
     const std::vector<std::string> words = {"HU12P3", "U12P3", "12P3", "BO1234", "O12345", "123456",

@@ -48,7 +48,7 @@ void BM_DeleteAllKeyBlanks(benchmark::State& state)
         fs::remove(path);
         fs::copy_file(source, path);
         before = fs::file_size(path);
-        OpenStore store;
+        store::OpenStore store;
         store.database = store::Database::OpenDatabase(path);
         store.table = store.database->OpenTable(schema::KeyBlankTableName);
         store.definition = *store.database->FindTableDef(schema::KeyBlankTableName);

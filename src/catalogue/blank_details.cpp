@@ -11,8 +11,6 @@
 namespace quintar {
 
 namespace {
-constexpr const char* PictureIndex = "NAME";
-constexpr const char* PictureField = "PICTURE";
 constexpr const char* NoteIndex = "BEZEICHNUNG";
 constexpr const char* NoteKeyField = "BEZEICHNUNG";
 constexpr const char* NoteTextField = "NOTIZ";
@@ -35,23 +33,6 @@ bool IsBlank(const std::string& text)
     return TrimBlanks(text).empty();
 }
 } // namespace
-
-std::string PictureNameOf(const std::string& storedErrebiNumber)
-{
-    return ScrambleText(PictureBaseName(UnscrambleText(storedErrebiNumber)));
-}
-
-std::optional<std::string> FindStoredPicture(store::Table& pictures, const std::string& pictureName)
-{
-    if (IsBlank(pictureName) || pictures.RecordCount() == 0)
-        return std::nullopt;
-    UseIndex(pictures, PictureIndex);
-    pictures.Seek("=", pictureName);
-    if (pictures.NoMatch())
-        return std::nullopt;
-    // A row without picture data shows the logo like a missing picture.
-    return pictures.Value(PictureField);
-}
 
 std::string NoteKey(const std::string& fieldCode, const std::string& plainNumber)
 {

@@ -5,6 +5,7 @@
 // Numbers and note keys are Windows-1252 texts; note texts are UTF-8, kept
 // exactly as the user typed them.
 
+#include "picture/stored_picture.h"
 #include "store/store.h"
 
 #include <optional>
@@ -20,16 +21,6 @@ inline constexpr const char* LogoPictureName = "LOGO";
 inline constexpr const char* NoPictureShown = "....................";
 // Reported by the caller, once, when a note could not be saved for a lock.
 inline constexpr const char* NotesLockedMessage = "Datenbank gesperrt !";
-
-// The stored picture name of a blank from its stored Errebi number: decoded,
-// without its picture-variant suffix, encoded again. Variants of one blank
-// share a picture. Blank (or empty) when the blank has no Errebi number.
-std::string PictureNameOf(const std::string& storedErrebiNumber);
-
-// The stored picture under `pictureName` (stored form) in the picture store,
-// or nothing when the store is empty, the name is blank or no row has it.
-// Makes "NAME" the current index when the store has rows.
-std::optional<std::string> FindStoredPicture(store::Table& pictures, const std::string& pictureName);
 
 // The note key of a blank's number in one supplier field: one character whose
 // code is the length of the field code, the field code, the trimmed plain

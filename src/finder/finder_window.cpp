@@ -3,10 +3,9 @@
 #include "look/look.h"
 #include "finder/index_upkeep.h"
 #include "finder/number_key.h"
-#include "catalogue/blank_details.h"
+#include "picture/stored_picture.h"
 #include "picture/picture_area.h"
 #include "picture/profile_picture.h"
-#include "shell/app_state.h"
 #include "store/catalogue_schema.h"
 #include "text/win1252.h"
 
@@ -122,7 +121,7 @@ std::string FinderColumnHeading(int column, int language)
 // shown, so a keystroke reads only the rows in view.
 class FinderResultModel : public QAbstractTableModel {
 public:
-    explicit FinderResultModel(int target) : target_(target) {}
+    FinderResultModel(const FinderSources& sources, int target) : sources_(sources), target_(target) {}
 
     void Show(std::vector<FoundNumber> found)
     {
@@ -185,11 +184,11 @@ public:
             return {};
         auto* self = const_cast<FinderResultModel*>(this);
         if (index.row() >= Results())
-            return index.column() == 0 ? ToQString(FurtherResultsText(further_, capped_, State().Settings.Language()))
+            return index.column() == 0 ? ToQString(FurtherResultsText(further_, capped_, sources_.language))
                                        : QVariant();
         const FoundNumber& found = found_[static_cast<std::size_t>(index.row())];
         switch (index.column()) {
-        case NumberingColumn: return ToQString(State().SupplierNames[static_cast<std::size_t>(found.numbering)]);
+        case NumberingColumn: return ToQString(sources_.supplierNames[static_cast<std::size_t>(found.numbering)]);
         case NumberColumn:
         case TargetColumn:
         case NumberingsColumn: {
@@ -219,13 +218,13 @@ public:
     {
         if (orientation != Qt::Horizontal)
             return {};
-        const int language = State().Settings.Language();
+        const int language = sources_.language;
         if (role == Qt::ToolTipRole && section == NumberingsColumn)
             return ToQString(TextsOf(language).numberingsTip);
         if (role != Qt::DisplayRole)
             return {};
         if (section == TargetColumn)
-            return ToQString(State().SupplierNames[static_cast<std::size_t>(target_)]);
+            return ToQString(sources_.supplierNames[static_cast<std::size_t>(target_)]);
         return ToQString(FinderColumnHeading(section, language));
     }
 
@@ -233,10 +232,11 @@ private:
     store::Table& Cursor()
     {
         if (!cursor_ || !cursor_->IsOpen())
-            cursor_ = State().KeyBlanks.database->OpenTable(schema::KeyBlankTableName);
+            cursor_ = sources_.keyBlanks.database->OpenTable(schema::KeyBlankTableName);
         return *cursor_;
     }
 
+    FinderSources sources_;
     int target_;
     std::vector<FoundNumber> found_;
     std::int64_t further_ = 0;
@@ -245,11 +245,11 @@ private:
     std::unique_ptr<store::Table> cursor_; // the finder's own: the shared cursor keeps its page
 };
 
-FinderWindow::FinderWindow(int targetNumbering, QWidget* parent)
-    : QDialog(parent), model_(std::make_unique<FinderResultModel>(targetNumbering))
+FinderWindow::FinderWindow(const FinderSources& sources, int targetNumbering, QWidget* parent)
+    : QDialog(parent), sources_(sources), model_(std::make_unique<FinderResultModel>(sources, targetNumbering))
 {
     setObjectName(QStringLiteral("FinderWindow"));
-    QString title = ToQString(FinderMenuCaption(State().Settings.Language()));
+    QString title = ToQString(FinderMenuCaption(sources_.language));
     setWindowTitle(title.remove(QLatin1Char('&')));
     setFixedSize(Pixels(8160), Pixels(3600));
 
@@ -281,8 +281,8 @@ FinderWindow::FinderWindow(int targetNumbering, QWidget* parent)
 
     connect(Text1, &QLineEdit::textChanged, this, [this] { ShowResults(); });
     connect(&countTimer_, &QTimer::timeout, this, [this] { CountFurther(); });
-    connect(&NumberIndexUpkeep::Instance(), &NumberIndexUpkeep::ready, this, [this] { ShowResults(); });
-    connect(&NumberIndexUpkeep::Instance(), &NumberIndexUpkeep::failed, this, [this] { ReportIndexFailure(); });
+    connect(&sources_.upkeep, &NumberIndexUpkeep::ready, this, [this] { ShowResults(); });
+    connect(&sources_.upkeep, &NumberIndexUpkeep::failed, this, [this] { ReportIndexFailure(); });
     ShowResults();
 }
 
@@ -301,7 +301,7 @@ int FinderWindow::SelectedResult() const
 
 void FinderWindow::ShowResults()
 {
-    NumberIndexUpkeep& upkeep = NumberIndexUpkeep::Instance();
+    NumberIndexUpkeep& upkeep = sources_.upkeep;
     NumberEntries* entries = upkeep.Entries();
     if (!entries) {
         upkeep.Start();
@@ -334,13 +334,13 @@ void FinderWindow::ShowResults()
 void FinderWindow::ReportIndexFailure()
 {
     // To the program's general handler, as any read of a damaged store.
-    if (isVisible() && NumberIndexUpkeep::Instance().Failure())
-        throw *NumberIndexUpkeep::Instance().Failure();
+    if (isVisible() && sources_.upkeep.Failure())
+        throw *sources_.upkeep.Failure();
 }
 
 void FinderWindow::CountFurther()
 {
-    NumberEntries* entries = NumberIndexUpkeep::Instance().Entries();
+    NumberEntries* entries = sources_.upkeep.Entries();
     if (!count_ || !entries) {
         countTimer_.stop();
         return;
@@ -385,7 +385,6 @@ void FinderWindow::ShowSelectedPicture()
     const int row = SelectedResult();
     if (row < 0)
         return;
-    AppState& state = State();
     std::string name;
     try {
         name = PictureNameOf(model_->StoredErrebi(row));
@@ -394,8 +393,8 @@ void FinderWindow::ShowSelectedPicture()
     if (name == shownPicture_ && !shownPicture_.empty())
         return;
     std::optional<std::string> picture;
-    if (state.Pictures.table)
-        picture = FindStoredPicture(state.PictureTable(), name);
+    if (sources_.pictures.table)
+        picture = FindStoredPicture(*sources_.pictures.table, name);
     if (picture)
         DrawProfilePicture(*Picture1, *picture);
     else

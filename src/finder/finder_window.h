@@ -5,6 +5,7 @@
 // and case aside), with the selected blank's profile beside the list. Enter
 // or a double-click chooses a result, Esc closes without one.
 
+#include "finder/finder_sources.h"
 #include "finder/number_search.h"
 
 #include <QDialog>
@@ -46,7 +47,7 @@ class FinderWindow : public QDialog {
 public:
     // `targetNumbering`: the calling window's target; its numbers stand in
     // the third column.
-    explicit FinderWindow(int targetNumbering, QWidget* parent = nullptr);
+    FinderWindow(const FinderSources& sources, int targetNumbering, QWidget* parent = nullptr);
     ~FinderWindow() override;
 
     // The result chosen with Enter or a double-click.
@@ -69,6 +70,7 @@ private:
     void CountFurther();
     void ReportIndexFailure();
 
+    FinderSources sources_;
     QLineEdit* Text1 = nullptr;
     QLabel* Label1 = nullptr; // "Index wird aufgebaut…" until the index can be read
     QTreeView* List1 = nullptr;

@@ -1,7 +1,5 @@
 #include "finder/index_upkeep.h"
 
-#include "shell/app_state.h"
-
 namespace quintar::finder {
 
 namespace {
@@ -14,13 +12,7 @@ constexpr int RetryAfterLockMs = 500;
 
 } // namespace
 
-NumberIndexUpkeep& NumberIndexUpkeep::Instance()
-{
-    static NumberIndexUpkeep upkeep;
-    return upkeep;
-}
-
-NumberIndexUpkeep::NumberIndexUpkeep()
+NumberIndexUpkeep::NumberIndexUpkeep(const store::OpenStore& keyBlanks) : keyBlanks_(keyBlanks)
 {
     timer_.setInterval(PauseBetweenSlicesMs);
     connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
@@ -28,9 +20,7 @@ NumberIndexUpkeep::NumberIndexUpkeep()
 
 std::shared_ptr<KeptNumberIndex> NumberIndexUpkeep::Index()
 {
-    if (!HasState())
-        return nullptr;
-    store::Database* db = State().KeyBlanks.database.get();
+    store::Database* db = keyBlanks_.database.get();
     return db && db->IsOpen() ? KeptIndexOf(*db) : nullptr;
 }
 

@@ -5,6 +5,7 @@
 // an import or a delete-all runs (NumberIndexPause).
 
 #include "finder/number_index.h"
+#include "store/open_store.h"
 
 #include <QObject>
 #include <QTimer>
@@ -16,7 +17,9 @@ namespace quintar::finder {
 class NumberIndexUpkeep : public QObject {
     Q_OBJECT
 public:
-    static NumberIndexUpkeep& Instance();
+    // Keeps the index of whatever database `keyBlanks` holds at the time:
+    // a rebuild replaces it.
+    explicit NumberIndexUpkeep(const store::OpenStore& keyBlanks);
 
     // Whether the index of the open key-blank store can be read now.
     bool Ready();
@@ -35,10 +38,10 @@ signals:
     void failed();
 
 private:
-    NumberIndexUpkeep();
     void Tick();
     std::shared_ptr<KeptNumberIndex> Index();
 
+    const store::OpenStore& keyBlanks_;
     QTimer timer_;
     std::optional<store::StoreError> failure_;
 };

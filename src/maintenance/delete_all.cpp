@@ -2,7 +2,6 @@
 
 #include "finder/number_index.h"
 #include "platform/dialog_service.h"
-#include "shell/app_state.h"
 
 namespace quintar::maintenance {
 
@@ -18,17 +17,16 @@ bool ConfirmDeleteAll()
     return Dialogs().messageBox(question) == MessageAnswer::Yes;
 }
 
-bool RunDeleteAll(Catalogue catalogue)
+bool RunDeleteAll(OpenStore& store, Catalogue catalogue)
 {
     if (!ConfirmDeleteAll())
         return false;
-    AppState& state = State();
     std::string failure;
     {
         Hourglass hourglass;
         try {
             const finder::NumberIndexPause pause; // the store is replaced under a rebuild
-            DropTableAndCompact(catalogue == Catalogue::KeyBlanks ? state.KeyBlanks : state.Vehicles, catalogue);
+            DropTableAndCompact(store, catalogue);
         } catch (const std::exception& e) {
             failure = std::string("Der Datenbestand konnte nicht gel\xF6scht werden: ") + e.what();
         }

@@ -5,7 +5,6 @@
 #include "maintenance/import_engine.h"
 #include "platform/dialog_service.h"
 #include "platform/stop_request.h"
-#include "shell/app_state.h"
 #include "store/demo_marker.h"
 #include "store/open_store_files.h"
 #include "store/server_store.h"
@@ -80,11 +79,6 @@ namespace {
 
 constexpr std::chrono::milliseconds ProgressBoxStep{50};
 
-OpenStore& StoreOf(AppState& state, Catalogue catalogue)
-{
-    return catalogue == Catalogue::KeyBlanks ? state.KeyBlanks : state.Vehicles;
-}
-
 bool MarkedAsDemo(const OpenStore& store)
 {
     return store.isOpen() && HasDemoMarker(*store.database);
@@ -114,7 +108,7 @@ bool ConfirmReplacingDemo(const std::string& fileTitle, bool keyBlanks, bool veh
 
 // Empties each marked catalogue as the delete-all does; the marker goes with
 // it. False after a failure, which is reported.
-bool EmptyDemo(AppState& state, bool keyBlanks, bool vehicles)
+bool EmptyDemo(const CatalogueStores& stores, bool keyBlanks, bool vehicles)
 {
     std::string failure;
     {
@@ -123,7 +117,7 @@ bool EmptyDemo(AppState& state, bool keyBlanks, bool vehicles)
         for (const Catalogue catalogue : {Catalogue::KeyBlanks, Catalogue::Vehicles}) {
             if (!(catalogue == Catalogue::KeyBlanks ? keyBlanks : vehicles))
                 continue;
-            OpenStore& store = StoreOf(state, catalogue);
+            OpenStore& store = stores.Of(catalogue);
             try {
                 DropTableAndCompact(store, catalogue);
                 // A server's table is emptied in place: its marker is removed here.
@@ -143,16 +137,16 @@ bool EmptyDemo(AppState& state, bool keyBlanks, bool vehicles)
 
 } // namespace
 
-CatalogueImportRun RunCatalogueImport(QWidget& window, Catalogue catalogue, const std::vector<QWidget*>& frames)
+CatalogueImportRun RunCatalogueImport(QWidget& window, const CatalogueStores& stores, Catalogue catalogue,
+                                      const std::vector<QWidget*>& frames)
 {
     CatalogueImportRun run;
-    AppState& state = State();
     OpenFileRequest request;
     request.title = "Import Datei";
     request.filterName = "dBase (*.DBF)";
     request.filterPattern = "*.DBF";
     request.defaultExtension = "DBF";
-    request.initialDirectory = state.DataDirectory;
+    request.initialDirectory = stores.folder;
     const std::optional<std::string> path = Dialogs().openFile(request);
     if (!path)
         return run;
@@ -166,13 +160,13 @@ CatalogueImportRun RunCatalogueImport(QWidget& window, Catalogue catalogue, cons
     }
 
     // The demo's invented numbers never stand beside a real list.
-    const bool demoKeyBlanks = MarkedAsDemo(state.KeyBlanks);
-    const bool demoVehicles = MarkedAsDemo(state.Vehicles);
+    const bool demoKeyBlanks = MarkedAsDemo(stores.keyBlanks);
+    const bool demoVehicles = MarkedAsDemo(stores.vehicles);
     if (catalogue == Catalogue::KeyBlanks ? demoKeyBlanks : demoVehicles) {
         if (!ConfirmReplacingDemo(title, demoKeyBlanks, demoVehicles))
             return run;
         run.demoEmptied = true;
-        if (!EmptyDemo(state, demoKeyBlanks, demoVehicles) || !StoreOf(state, catalogue).isOpen())
+        if (!EmptyDemo(stores, demoKeyBlanks, demoVehicles) || !stores.Of(catalogue).isOpen())
             return run;
     } else {
         MessageBoxRequest confirm;
@@ -185,7 +179,7 @@ CatalogueImportRun RunCatalogueImport(QWidget& window, Catalogue catalogue, cons
             return run;
     }
 
-    OpenStore& store = StoreOf(state, catalogue);
+    OpenStore& store = stores.Of(catalogue);
     store::Table& target = *store.table;
     const QString windowTitle = window.windowTitle();
     std::string failure;

@@ -6,7 +6,6 @@
 #include "maintenance/picture_store.h"
 #include "platform/dialog_service.h"
 #include "platform/stop_request.h"
-#include "shell/app_state.h"
 #include "store/store.h"
 #include "text/win1252.h"
 
@@ -85,7 +84,7 @@ void FillFolderList(QListWidget* list, const fs::path& folder)
 
 } // namespace
 
-PictureImportWindow::PictureImportWindow(QWidget* parent) : QDialog(parent)
+PictureImportWindow::PictureImportWindow(store::Table& pictures, QWidget* parent) : QDialog(parent), pictures_(pictures)
 {
     setObjectName(QStringLiteral("bildimport"));
     setWindowTitle(QStringLiteral("Picture Import"));
@@ -192,7 +191,7 @@ void PictureImportWindow::Dir1_Change(QListWidgetItem* item)
 
 void PictureImportWindow::Command1_Click()
 {
-    store::Table& pictures = State().PictureTable();
+    store::Table& pictures = pictures_;
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(File1->count()));
     for (int i = 0; i < File1->count(); ++i)
@@ -235,7 +234,7 @@ void PictureImportWindow::Command3_Click()
         Hourglass hourglass;
         BusyWindow busy(*this, {File1, Dir1, Drive1, Command1, Command2, Command3});
         try {
-            DeleteAllPictures(State().PictureTable(), [] { QCoreApplication::processEvents(); });
+            DeleteAllPictures(pictures_, [] { QCoreApplication::processEvents(); });
         } catch (const std::exception& e) {
             failure = std::string("Der Datenbestand konnte nicht gel\xF6scht werden: ") + e.what();
         }
@@ -244,9 +243,9 @@ void PictureImportWindow::Command3_Click()
         Dialogs().messageBox({failure, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
 }
 
-void ShowPictureImportWindow(QWidget* parent)
+void ShowPictureImportWindow(store::Table& pictures, QWidget* parent)
 {
-    PictureImportWindow window(parent);
+    PictureImportWindow window(pictures, parent);
     window.Form_Load();
     std::error_code ec;
     window.setFolder(fs::current_path(ec).string());

@@ -4,6 +4,8 @@
 // the picture store, or empties the store. Shown modally from the key-blank
 // window's hidden "Bild Import" item.
 
+#include "store/store.h"
+
 #include <QDialog>
 
 #include <string>
@@ -18,7 +20,8 @@ namespace quintar::maintenance {
 class PictureImportWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit PictureImportWindow(QWidget* parent = nullptr);
+    // `pictures`: the picture store's table, which the window fills and empties.
+    explicit PictureImportWindow(store::Table& pictures, QWidget* parent = nullptr);
 
     // Centres the window on the screen.
     void Form_Load();
@@ -49,10 +52,11 @@ private:
     void FillDrives();
     void SelectDriveOf(const std::string& folder);
 
+    store::Table& pictures_;
     std::string folder_;
 };
 
 // The "Bild Import" item: the window on the program's current folder, modal.
-void ShowPictureImportWindow(QWidget* parent);
+void ShowPictureImportWindow(store::Table& pictures, QWidget* parent);
 
 } // namespace quintar::maintenance

@@ -8,13 +8,25 @@
 // is always either the whole old store or the whole new one; a crash at any
 // moment never leaves the catalogue under the temporary name only.
 
-#include "shell/app_state.h"
+#include "store/open_store.h"
 
 #include <string>
 
 namespace quintar::maintenance {
 
+using store::OpenStore;
+
 enum class Catalogue { KeyBlanks, Vehicles };
+
+// The two catalogue stores, either of which an import or a delete-all may
+// replace, and the folder they are in.
+struct CatalogueStores {
+    OpenStore& keyBlanks;
+    OpenStore& vehicles;
+    std::string folder;
+
+    OpenStore& Of(Catalogue catalogue) const { return catalogue == Catalogue::KeyBlanks ? keyBlanks : vehicles; }
+};
 
 // "QUINTAR.MDB" -> "QUINTAR.$$$"
 std::string TemporaryStorePath(const std::string& storePath);

@@ -5,8 +5,9 @@
 // lives in that window. One AppState is created at start-up and destroyed at
 // shutdown; windows get it from their factories and own none of it.
 
+#include "finder/finder_sources.h"
 #include "shell/user_settings.h"
-#include "store/store.h"
+#include "store/open_store.h"
 
 #include <array>
 #include <cstdint>
@@ -16,19 +17,14 @@
 
 namespace quintar {
 
-struct OpenStore {
-    std::unique_ptr<store::Database> database;
-    std::unique_ptr<store::Table> table; // the shared cursor
-    store::TableDef definition;          // the table's definition; its Fields are the field list
-    bool isOpen() const { return database && table; }
-};
+using store::OpenStore;
 
 struct AppState {
     // Directories end in "/".
     std::string DataDirectory;
     std::string WindowsDirectory;
 
-    std::array<std::string, 20> SupplierNames;
+    std::array<std::string, SupplierCount> SupplierNames;
 
     // Read at start-up, written at shutdown, used as they stand.
     UserSettings Settings;
@@ -52,6 +48,12 @@ struct AppState {
     store::Table& VehicleTable() { return *Vehicles.table; }
     store::Table& PictureTable() { return *Pictures.table; }
     store::Table& NotesTable() { return *Notes.table; }
+
+    // Keeps KeyBlanks' number index up to date in the background, whichever
+    // database KeyBlanks holds.
+    finder::NumberIndexUpkeep IndexUpkeep{KeyBlanks};
+    // What a finder opened now reads.
+    finder::FinderSources ForFinder() { return {IndexUpkeep, KeyBlanks, Pictures, SupplierNames, Settings.Language()}; }
 
     // From MOBILARO.INI; empty when not set, and then nothing unlocks.
     std::string MaintenanceCode;

@@ -629,7 +629,7 @@ void CatalogueWindow::unlockMaintenance()
 
 void CatalogueWindow::findBlank()
 {
-    finder::FinderWindow finder(state_.Settings.TargetSupplier(), this);
+    finder::FinderWindow finder(state_.ForFinder(), state_.Settings.TargetSupplier(), this);
     if (finder.exec() == QDialog::Accepted && finder.Chosen())
         ShowFoundBlank(finder.Chosen()->numbering, finder.Chosen()->row);
 }
@@ -641,10 +641,15 @@ bool CatalogueWindow::StoresOpen() const
     return page.isOpen() && state_.KeyBlanks.isOpen();
 }
 
+maintenance::CatalogueStores CatalogueWindow::CatalogueStores() const
+{
+    return {state_.KeyBlanks, state_.Vehicles, state_.DataDirectory};
+}
+
 void CatalogueWindow::importCatalogue()
 {
     const maintenance::CatalogueImportRun run
-        = maintenance::RunCatalogueImport(*this, design_.catalogue, controls_.frames);
+        = maintenance::RunCatalogueImport(*this, CatalogueStores(), design_.catalogue, controls_.frames);
     if (!StoresOpen()) {
         // Emptying the demo could not even open an old store again; the failure was reported.
         reject();
@@ -662,7 +667,7 @@ void CatalogueWindow::importCatalogue()
 
 void CatalogueWindow::deleteAll()
 {
-    const bool deleted = maintenance::RunDeleteAll(design_.catalogue);
+    const bool deleted = maintenance::RunDeleteAll(CatalogueStores().Of(design_.catalogue), design_.catalogue);
     if (!StoresOpen()) {
         // Not even the old store could be opened again; the failure was reported.
         reject();
@@ -682,7 +687,7 @@ void CatalogueWindow::deleteAll()
 
 void CatalogueWindow::importPictures()
 {
-    maintenance::ShowPictureImportWindow(this);
+    maintenance::ShowPictureImportWindow(state_.PictureTable(), this);
 }
 
 } // namespace quintar

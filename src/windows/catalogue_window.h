@@ -179,6 +179,8 @@ private:
     void BuildMenus();
     // The stores the window shows are open.
     bool StoresOpen() const;
+    // The stores an import or a delete-all works on.
+    maintenance::CatalogueStores CatalogueStores() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool PreviewKey(QWidget& control, const QKeyEvent& key);
     void FollowFocus(QWidget& control, const QEvent& event);

@@ -113,11 +113,11 @@ TEST_F(CatalogueLabelsTest, FinderAndPictureImportWindows)
 {
     for (int language = 1; language <= 5; ++language) {
         catalogue.state().Settings.SetLanguage(language);
-        finder::FinderWindow finder(4);
+        finder::FinderWindow finder(catalogue.state().ForFinder(), 4);
         Show(finder);
         EXPECT_EQ(Cut(finder), "") << "language " << language;
     }
-    maintenance::PictureImportWindow pictures;
+    maintenance::PictureImportWindow pictures(catalogue.state().PictureTable());
     Show(pictures);
     EXPECT_EQ(Cut(pictures), "");
 }

@@ -201,7 +201,7 @@ TEST_F(ReadOnlyStoreTest, DeleteAllOnAReadOnlyStoreFileIsRefusedAsReadOnly)
         SetState(&state);
         dialogs.clear();
         dialogs.answerNext(MessageAnswer::Yes);
-        found.check(!maintenance::RunDeleteAll(maintenance::Catalogue::KeyBlanks), "the table was emptied");
+        found.check(!maintenance::RunDeleteAll(state.KeyBlanks, maintenance::Catalogue::KeyBlanks), "the table was emptied");
         const std::vector<std::string> boxes = dialogs.boxTexts();
         found.check(boxes.size() == 2 && Contains(boxes[1], "schreibgesch\xFCtzt") && Contains(boxes[1], "QUINTAR.MDB"),
                     "refused with \"" + (boxes.empty() ? "" : boxes.back()) + "\"");

@@ -101,7 +101,7 @@ TEST_F(StoreLocksTest, TheImportDialogAndBothImportsLeaveTheStoresFilesAlone)
     expectLocksKept("the file dialog");
 
     {
-        maintenance::PictureImportWindow pictures(window.get());
+        maintenance::PictureImportWindow pictures(catalogue.state().PictureTable(), window.get());
         ASSERT_TRUE(pictures.setFolder(catalogue.dir().dir()));
         pictures.Command1_Click();
         auto* files = pictures.findChild<QListView*>("File1");

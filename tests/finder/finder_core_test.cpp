@@ -432,7 +432,7 @@ TEST_P(OnEngine, DeleteAllLeavesAnEmptyIndexMadeWithTheEmptyTable)
 {
     FinderStore store(GetParam());
     store.Add({{"BOE", "HU66"}});
-    OpenStore keyBlanks;
+    store::OpenStore keyBlanks;
     keyBlanks.database = std::move(store.db);
     keyBlanks.table = std::move(store.table);
     keyBlanks.definition = *keyBlanks.database->FindTableDef(schema::KeyBlankTableName);

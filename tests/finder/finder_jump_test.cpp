@@ -37,8 +37,8 @@ protected:
         catalogue.addKeyBlank({{"SIL", "HU-66P1"}, {"ERR", "E4"}});
         catalogue.state().Settings.SetMasterSupplier(1);
         catalogue.state().Settings.SetTargetSupplier(4);
-        finder::NumberIndexUpkeep::Instance().Start();
-        EXPECT_TRUE(QTest::qWaitFor([] { return finder::NumberIndexUpkeep::Instance().Ready(); }, 10000));
+        catalogue.state().IndexUpkeep.Start();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return catalogue.state().IndexUpkeep.Ready(); }, 10000));
     }
 
     // Presses Ctrl+F in `window`; the finder that opens gets `text`, `downs`

@@ -181,8 +181,8 @@ TEST_F(FinderProgramsTest, RowsAnotherProgramImportsAfterTheRebuildEndedAreFound
 
     ImportingProgram other(db.Path());
     ASSERT_EQ(other.Import(priceList("EARLY")), "1 stored");
-    finder::NumberIndexUpkeep::Instance().Start();
-    ASSERT_TRUE(QTest::qWaitFor([] { return finder::NumberIndexUpkeep::Instance().Ready(); }, 10000));
+    catalogue.state().IndexUpkeep.Start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return catalogue.state().IndexUpkeep.Ready(); }, 10000));
     EXPECT_EQ(find("early"), (std::vector<std::string>{"EARLY", "(S)EARLY"})); // its Silca number, worn
 
     ASSERT_EQ(other.Import(priceList("LATE")), "1 stored");
@@ -197,8 +197,8 @@ TEST_F(FinderProgramsTest, NumbersImportedInTheWindowAreFoundWithAWornFirstChara
 {
     store::Database& db = *catalogue.state().KeyBlanks.database;
     finder::KeepNumberIndex(db);
-    finder::NumberIndexUpkeep::Instance().Start();
-    ASSERT_TRUE(QTest::qWaitFor([] { return finder::NumberIndexUpkeep::Instance().Ready(); }, 10000));
+    catalogue.state().IndexUpkeep.Start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return catalogue.state().IndexUpkeep.Ready(); }, 10000));
     catalogue.state().MaintenanceCode = "12.34";
     openWindow();
     window->findChild<QPushButton*>("Command1")->click(); // opens the search box
@@ -228,8 +228,8 @@ TEST_F(FinderProgramsTest, AnIndexMadeStaleByAnotherProgramWhileTheWindowIsOpenI
     catalogue.addKeyBlank({{"ERR", "E1"}});
     store::Database& db = *catalogue.state().KeyBlanks.database;
     finder::KeepNumberIndex(db);
-    finder::NumberIndexUpkeep::Instance().Start();
-    ASSERT_TRUE(QTest::qWaitFor([] { return finder::NumberIndexUpkeep::Instance().Ready(); }, 10000));
+    catalogue.state().IndexUpkeep.Start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return catalogue.state().IndexUpkeep.Ready(); }, 10000));
     openWindow();
     EXPECT_EQ(find("e1"), (std::vector<std::string>{"E1"}));
 

@@ -34,7 +34,7 @@ protected:
 
     void open(int target = 4)
     {
-        window = std::make_unique<finder::FinderWindow>(target);
+        window = std::make_unique<finder::FinderWindow>(catalogue.state().ForFinder(), target);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -46,8 +46,8 @@ protected:
 
     void waitForIndex()
     {
-        finder::NumberIndexUpkeep::Instance().Start();
-        ASSERT_TRUE(QTest::qWaitFor([] { return finder::NumberIndexUpkeep::Instance().Ready(); }, 10000));
+        catalogue.state().IndexUpkeep.Start();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return catalogue.state().IndexUpkeep.Ready(); }, 10000));
     }
 
     // The shown rows, columns joined by "|".

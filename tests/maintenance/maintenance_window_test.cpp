@@ -535,7 +535,7 @@ TEST_F(MaintenanceWindowTest, PictureWindowImportsAFolderAndReportsWhatItCannotT
     WriteFile(files.path() / ".hidden", picture);
     catalogue.addPicture("OLD", picture);
 
-    maintenance::PictureImportWindow window;
+    maintenance::PictureImportWindow window(catalogue.state().PictureTable());
     window.Form_Load();
     ASSERT_TRUE(window.setFolder(files.dir()));
     EXPECT_EQ(FromQString(window.windowTitle()), "Picture Import");
@@ -570,7 +570,7 @@ TEST_F(MaintenanceWindowTest, PictureWindowDeletesEveryPictureAfterYes)
 {
     for (const char* name : {"A1", "B2", "C3"})
         catalogue.addPicture(name, CatalogueFixture::SolidPictureFile(4, 4));
-    maintenance::PictureImportWindow window;
+    maintenance::PictureImportWindow window(catalogue.state().PictureTable());
 
     dialogs.answerNext(MessageAnswer::No);
     window.Command3_Click();
