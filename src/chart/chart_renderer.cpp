@@ -7,6 +7,7 @@
 #include "chart/profile_thumbnails.h"
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
+#include "store/store_file.h"
 #include "text/win1252.h"
 #include "vehicle/vehicle_texts.h"
 
@@ -930,9 +931,8 @@ QDate CatalogueDate(const ChartStores& stores, const ChartRequest& request)
     const auto consider = [&](store::Database* db) {
         if (!db)
             return;
-        // The store and its write-ahead log: a change may still be in the log.
-        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
-            const QFileInfo file(QString::fromLocal8Bit(db->Path().c_str()) + suffix);
+        for (const std::string& path : store::StoreDataFiles(db->Path())) {
+            const QFileInfo file(QString::fromLocal8Bit(path.c_str()));
             if (file.isFile() && (!latest.isValid() || file.lastModified() > latest))
                 latest = file.lastModified();
         }

@@ -1,19 +1,14 @@
 #include "maintenance/rebuild.h"
 
 #include "finder/number_index.h"
-#include "maintenance/file_names.h"
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
-#include "store/exclusive_lock.h"
 #include "store/server_store.h"
+#include "store/store_file.h"
 #include "store/transaction.h"
 #include "text/win1252.h"
 
 #include <filesystem>
-#include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quintar::maintenance {
 
@@ -31,41 +26,6 @@ const char* TableName(Catalogue catalogue)
 std::unique_ptr<store::Table> CreateTable(Database& db, Catalogue catalogue)
 {
     return catalogue == Catalogue::KeyBlanks ? CreateKeyBlankTable(db) : CreateVehicleTable(db);
-}
-
-// SQLite keeps a store's unwritten pages beside it; a stale one would be
-// replayed into whatever file later carries the store's name.
-void RemoveWithSideFiles(const std::string& path)
-{
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        std::error_code ec;
-        fs::remove(path + suffix, ec);
-        if (ec)
-            throw StoreError("Datei kann nicht gel\xF6scht werden: " + FileTitle1252(path + suffix) + " (" + ec.message() + ")");
-    }
-}
-
-bool HoldsData(const std::string& path)
-{
-    std::error_code ec;
-    return fs::exists(path, ec) && fs::file_size(path, ec) > 0;
-}
-
-void Sync(const std::string& path, bool directory)
-{
-    const int fd = ::open(path.c_str(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
-    if (fd < 0)
-        throw StoreError("Datei kann nicht ge\xF6" "ffnet werden: " + FileTitle1252(path));
-    const int rc = ::fsync(fd);
-    ::close(fd);
-    if (rc != 0)
-        throw StoreError("Datei kann nicht gesichert werden: " + FileTitle1252(path));
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
 }
 
 void CopyTable(Database& from, Database& to, const store::TableDef& def)
@@ -86,11 +46,11 @@ void CopyTable(Database& from, Database& to, const store::TableDef& def)
 
 // Writes the new store under `temp`: every table of `old` but the dropped
 // one and the demo marker (what is imported next is no demo), then the
-// dropped one created again, empty. The file is closed (its
-// WAL written back and gone) and on disk when this returns.
+// dropped one created again, empty. The file is closed and sealed when this
+// returns.
 void BuildReplacement(Database& old, const std::string& temp, Catalogue catalogue)
 {
-    RemoveWithSideFiles(temp); // left by an earlier run that was cut short
+    store::RemoveStoreFile(temp); // left by an earlier run that was cut short
     std::unique_ptr<Database> fresh = Database::CreateDatabase(temp);
     try {
         const std::string dropped = UpperCase1252(TableName(catalogue));
@@ -106,13 +66,11 @@ void BuildReplacement(Database& old, const std::string& temp, Catalogue catalogu
         copy.Commit();
         CreateTable(*fresh, catalogue)->Close();
         fresh->Close();
-        if (HoldsData(temp + "-wal"))
-            throw StoreError("Datei wurde nicht vollst\xE4ndig geschrieben: " + FileTitle1252(temp));
-        Sync(temp, false);
+        store::SealStoreFile(temp);
     } catch (...) {
         fresh->Close();
         try {
-            RemoveWithSideFiles(temp);
+            store::RemoveStoreFile(temp);
         } catch (const StoreError&) {
         }
         throw;
@@ -165,33 +123,14 @@ void DropTableAndCompact(OpenStore& store, Catalogue catalogue)
     store.table->Close();
     store.database->Close();
     try {
-        // With our connections closed, sole access to the file, held across
-        // the swap: another program that has the store open, even idle,
-        // keeps it from us, and no one opens the old file meanwhile.
-        const store::ExclusiveStoreLock sole(path);
-        if (HoldsData(path + "-wal"))
-            throw StoreError("Die Datenbank " + FileTitle1252(path) + " wird von einem anderen Programm benutzt.",
-                             store::StoreErrorKind::Locked);
-        for (const char* suffix : {"-wal", "-shm"}) {
-            std::error_code ec;
-            fs::remove(path + suffix, ec);
-        }
-        std::error_code ec;
-        fs::rename(temp, path, ec); // one atomic step: old store or new, never neither
-        if (ec)
-            throw StoreError("Datei kann nicht umbenannt werden: " + FileTitle1252(temp) + " (" + ec.message() + ")");
+        store::ReplaceStoreFile(path, temp);
     } catch (...) {
         try {
-            RemoveWithSideFiles(temp);
+            store::RemoveStoreFile(temp);
         } catch (const StoreError&) {
         }
         Reopen(store, path, tableName);
         throw;
-    }
-    try {
-        Sync(FolderOf(path), true);
-    } catch (const StoreError&) {
-        // The rename stands either way; only its durability waits for the system.
     }
     Reopen(store, path, tableName);
 }

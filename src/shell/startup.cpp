@@ -8,6 +8,7 @@
 #include "shell/settings.h"
 #include "store/catalogue_schema.h"
 #include "store/server_store.h"
+#include "store/store_file.h"
 #include "text/win1252.h"
 
 #include <QLocale>
@@ -35,16 +36,16 @@ void openStore(OpenStore& target, const std::string& path, const char* tableName
         target.definition = std::move(*definition);
 }
 
-// Makes a store whole at `path`: its tables written and the file closed,
-// with nothing of it left in a write-ahead log beside it.
+// Makes a store whole at `path`: its tables written, the file closed and
+// sealed.
 bool makeWholeStore(const std::string& path, const std::function<void(store::Database&)>& createTables)
 {
     try {
         std::unique_ptr<store::Database> made = store::Database::CreateDatabase(path);
         createTables(*made);
         made->Close();
-        std::error_code ec;
-        return !std::filesystem::exists(path + "-wal", ec);
+        store::SealStoreFile(path);
+        return true;
     } catch (const std::exception&) {
         return false;
     }
