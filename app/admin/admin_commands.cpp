@@ -89,6 +89,10 @@ const std::vector<AdminCommand>& AdminCommands()
         {"stock", "receive SUPPLIER NUMBER --count N", "adds N delivered blanks to the stock", StockCommandMain},
         {"stock", "list [--supplier CODE]",
          "prints the stock as CSV: supplier_code,number,count,place,min,changed", StockCommandMain, true, true},
+        {"stock", "import FILE.csv",
+         "sets the stock entries of a CSV file (supplier_code,number,count,place,min; UTF-8 or Windows-1252): all "
+         "lines or, when one is bad, none",
+         StockCommandMain},
         {"stock", "reorder [--pdf OUT.pdf] [--language N]",
          "prints every entry at or under its reorder level, by maker, as CSV, or writes it as a printed list (PDF)",
          StockCommandMain, true, true},

@@ -5,6 +5,8 @@
 #include "chart/list_chart.h"
 
 #include "finder/number_index.h"
+#include "sheets/csv_reader.h"
+#include "sheets/sheet_error.h"
 #include "shell/startup.h"
 #include "stock/equivalents.h"
 #include "stock/reorder_list.h"
@@ -267,7 +269,8 @@ int StockReorder(const AdminContext& context, const StockArguments& args)
 {
     if (!args.words.empty())
         throw UsageError("stock reorder takes [--pdf OUT] [--language N]");
-    const int language = args.has("--language") ? WholeNumber("--language", args.options.at("--language")) : SettingLanguage();
+    const int language
+        = args.has("--language") ? WholeNumber("--language", args.options.at("--language")) : SettingLanguage();
     if (language < 1 || language > 5)
         throw UsageError("--language needs 1 (English) to 5 (Spanish)");
     std::unique_ptr<store::Database> db = StockForReading(context);
@@ -326,6 +329,73 @@ int StockMoves(const AdminContext& context, const StockArguments& args)
     return Print(out);
 }
 
+// A cell of a stock file (UTF-8) as the stock keeps it; false when it has a
+// character Windows-1252 lacks.
+bool CellText(const std::string& utf8, std::string& text1252)
+{
+    const QString cell = QString::fromUtf8(utf8);
+    text1252 = FromQString(cell);
+    return ToQString(text1252) == cell;
+}
+
+// One line of a stock file: SUPPLIER,NUMBER,COUNT,PLACE,MIN.
+Stock::SetLine ImportLine(const std::vector<std::string>& cells)
+{
+    if (cells.size() != 5)
+        throw UsageError("needs five fields, supplier_code,number,count,place,min");
+    Stock::SetLine line;
+    line.supplier = FindSupplier(cells[0]);
+    if (line.supplier < 0)
+        throw UsageError("unknown supplier \"" + cells[0] + "\"");
+    std::string place;
+    if (!CellText(TrimBlanks(cells[1]), line.number) || !CellText(cells[3], place))
+        throw UsageError("a character the stock cannot hold");
+    line.changes.count = WholeNumber("the count", TrimBlanks(cells[2]));
+    line.changes.place = place;
+    line.changes.reorderLevel = cells[4].empty() ? 0 : WholeNumber("the reorder level", TrimBlanks(cells[4]));
+    stock::CheckNumber(line.number);
+    stock::CheckCount(*line.changes.count, "the count");
+    stock::CheckPlace(place);
+    stock::CheckCount(*line.changes.reorderLevel, "the reorder level");
+    return line;
+}
+
+// stock import FILE.csv: every line set, all in one transaction, or none.
+int StockImport(const AdminContext& context, const StockArguments& args)
+{
+    if (args.words.size() != 1)
+        throw UsageError("stock import needs FILE.csv");
+    const std::string& file = args.words[0];
+    std::vector<Stock::SetLine> lines;
+    try {
+        sheets::CsvReader reader(file);
+        std::vector<std::string> cells;
+        if (!reader.next(cells)
+            || cells != std::vector<std::string> { "supplier_code", "number", "count", "place", "min" })
+            return Fail("stock import: " + file
+                + ": the first line must be supplier_code,number,count,place,min; "
+                  "nothing was imported");
+        while (reader.next(cells)) {
+            const std::string at = "stock import: " + file + ": line " + std::to_string(reader.line()) + ": ";
+            try {
+                lines.push_back(ImportLine(cells));
+            } catch (const UsageError& error) {
+                return Fail(at + error.what() + "; nothing was imported");
+            } catch (const stock::StockInputError& error) {
+                return Fail(at + Utf8(error.what()) + "; nothing was imported");
+            }
+        }
+    } catch (const sheets::SheetError& error) {
+        return Fail("stock import: " + file + ": " + Utf8(error.what()) + "; nothing was imported");
+    }
+    std::unique_ptr<store::Database> db = StockForWriting(context);
+    Stock held(*db);
+    held.SetAll(lines);
+    std::cout << "set " << lines.size() << (lines.size() == 1 ? " stock entry" : " stock entries") << " from " << file
+              << "\n";
+    return 0;
+}
+
 using Command = int (*)(const AdminContext&, const StockArguments&);
 
 struct StockCommand {
@@ -345,6 +415,7 @@ const std::vector<StockCommand>& StockCommands()
         { "list", { "--supplier" }, StockList },
         { "reorder", { "--pdf", "--language" }, StockReorder },
         { "moves", { "--since" }, StockMoves },
+        { "import", {}, StockImport },
     };
     return commands;
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace quintar::test {
 namespace {
@@ -176,6 +177,54 @@ TEST_F(AdminStock, TheStockSurvivesADeleteAllAndAFreshImport)
     EXPECT_EQ(admin({ "stock", "list" }).out, before.out);
     EXPECT_EQ(admin({ "stock", "moves" }).out, moves.out);
     EXPECT_EQ(admin({ "stock", "for", "SIL", "HU-66-S" }).out, "supplier_code,number,count,place\nBOE,HU66,4,Lade 2\n");
+}
+
+// stock import: the values of a CSV file are set, not added, in UTF-8 or
+// Windows-1252; one bad line rejects the file with its line number.
+TEST_F(AdminStock, ImportSetsEveryLineOrNoneAndNamesTheBadLine)
+{
+    ASSERT_EQ(admin({ "stock", "set", "BOE", "HU66", "--count", "9", "--place", "alt" }).status, 0);
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(sources.file(name), std::ios::binary) << bytes;
+        return QString::fromStdString(sources.file(name));
+    };
+    AdminRun run = admin({ "stock", "import",
+        write("lager.csv",
+            "supplier_code,number,count,place,min\r\n"
+            "boe,hu-66,5,\"Lade 4, links\",2\r\n"
+            "Silca,HU66S,0,Wand,\r\n") });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(admin({ "stock", "for", "BOE", "HU66" }).out,
+        "supplier_code,number,count,place\nBOE,HU66,5,\"Lade 4, links\"\nSIL,HU66S,0,Wand\n");
+    run = admin({ "stock", "import",
+        write("ansi.csv",
+            "supplier_code,number,count,place,min\nBOE,\xC4"
+            "1,3,Gr\xFCn,1\n") });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(admin({ "stock", "list" }).out.find("BOE,Ä1,3,Grün,1,"), std::string::npos);
+
+    const std::string before = admin({ "stock", "list" }).out;
+    const struct {
+        std::string file;
+        const char* said;
+    } bad[] = {
+        { "supplier_code,number,count,place,min\nBOE,A1,1,,\nXYZ,A2,1,,\n", "line 3: unknown supplier \"XYZ\"" },
+        { "supplier_code,number,count,place,min\nBOE,A1,-1,,\n", "line 2: the count -1 is not between 0 and 99999" },
+        { "supplier_code,number,count,place,min\nBOE,A1,viele,,\n", "line 2: the count needs a whole number" },
+        { "supplier_code,number,count,place,min\nBOE,,1,,\n", "line 2: the number is empty" },
+        { "supplier_code,number,count,place,min\nBOE,A1,1," + std::string(31, 'x') + ",\n", "line 2: the place" },
+        { "supplier_code,number,count,place,min\nBOE,A1,1\n", "line 2: needs five fields" },
+        { "number,count\nA1,1\n", "the first line must be supplier_code,number,count,place,min" },
+        { "supplier_code,number,count,place,min\nBOE,\"A1,1,,\n", "nothing was imported" },
+    };
+    for (const auto& c : bad) {
+        run = admin({ "stock", "import", write("schlecht.csv", c.file) });
+        EXPECT_EQ(run.status, 2) << c.file;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("nothing was imported"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(admin({ "stock", "list" }).out, before);
+    EXPECT_EQ(admin({ "stock", "import", QString::fromStdString(sources.file("fehlt.csv")) }).status, 2);
 }
 
 // On a server the stock is the server's: push adds the folder's entries the
