@@ -1,16 +1,16 @@
 // quintar: the catalogue program.
 //   quintar [--data DIR] [Qt options]; quintar --version | --help; see quintar(1).
 
-#include "shell/app_state.h"
-#include "windows/keyblank_window.h"
 #include "platform/directories.h"
 #include "platform/display_check.h"
 #include "platform/qt_dialog_service.h"
 #include "program_build.h"
+#include "shell/app_state.h"
 #include "shell/orderly_shutdown.h"
 #include "shell/quintar_application.h"
 #include "shell/start_window.h"
 #include "text/win1252.h"
+#include "windows/keyblank_window.h"
 #include "windows/vehicle_window.h"
 
 #include <QApplication>
@@ -38,7 +38,7 @@ constexpr const char* Usage = "usage: quintar [--data DIR] [Qt options]\n"
 std::optional<std::string> takeOwnOptions(int& argc, char** argv, int& status)
 {
     std::string requested;
-    std::vector<char*> rest{argv[0]};
+    std::vector<char*> rest { argv[0] };
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (std::strcmp(argument, "--version") == 0) {
@@ -121,8 +121,8 @@ int main(int argc, char** argv)
     quintar::QtDialogService dialogs;
     quintar::SetDialogs(&dialogs);
 
-    quintar::StartWindow startWindow(quintar::FindDataFolder(
-        {*requested, quintar::ProgramDirectory(), quintar::DevelopmentDataDirectory()}));
+    quintar::StartWindow startWindow(
+        quintar::FindDataFolder({ *requested, quintar::ProgramDirectory(), quintar::DevelopmentDataDirectory() }));
     // Catalogue windows: startWindow.setKeyBlankWindowFactory(...), setVehicleWindowFactory(...).
     startWindow.setKeyBlankWindowFactory([](quintar::AppState& state, QWidget* parent) {
         return std::make_unique<quintar::KeyBlankWindow>(state, parent);
@@ -131,12 +131,12 @@ int main(int argc, char** argv)
         auto window = std::make_unique<quintar::VehicleWindow>(state, parent);
         // A blank chosen in its finder: the key-blank window opens next on it.
         QObject::connect(window.get(), &quintar::VehicleWindow::blankChosen, &startWindow,
-                         [&startWindow](int numbering, quintar::store::Bookmark row) {
-                             startWindow.showKeyBlankWindowNext([numbering, row](QDialog& next) {
-                                 if (auto* keyBlanks = qobject_cast<quintar::KeyBlankWindow*>(&next))
-                                     keyBlanks->ShowChosenBlank(numbering, row);
-                             });
-                         });
+            [&startWindow](int numbering, quintar::store::Bookmark row) {
+                startWindow.showKeyBlankWindowNext([numbering, row](QDialog& next) {
+                    if (auto* keyBlanks = qobject_cast<quintar::KeyBlankWindow*>(&next))
+                        keyBlanks->ShowChosenBlank(numbering, row);
+                });
+            });
         return window;
     });
     QObject::connect(&startWindow, &quintar::StartWindow::unloaded, &app, [] { QCoreApplication::exit(0); });
@@ -148,8 +148,8 @@ int main(int argc, char** argv)
     // Why the program cannot start goes to a terminal or the session's log
     // too, in one line, before the message box says it.
     QObject::connect(&startWindow, &quintar::StartWindow::loadFailed, [&startWindow] {
-        std::cerr << "quintar: "
-                  << quintar::ToQString(startWindow.loadError()).simplified().toLocal8Bit().constData() << std::endl;
+        std::cerr << "quintar: " << quintar::ToQString(startWindow.loadError()).simplified().toLocal8Bit().constData()
+                  << std::endl;
     });
     if (!startWindow.load())
         return 1;

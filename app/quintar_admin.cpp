@@ -15,6 +15,5 @@ int main(int argc, char** argv)
     // The charts name the program's version.
     QCoreApplication::setApplicationVersion(QString::fromStdString(quintar::ProgramVersion()));
     return quintar::admin::RunAdmin(std::vector<std::string>(argv + 1, argv + argc),
-                                    {quintar::ProgramVersion(), quintar::ProgramDirectory(),
-                                     quintar::DevelopmentDataDirectory()});
+        { quintar::ProgramVersion(), quintar::ProgramDirectory(), quintar::DevelopmentDataDirectory() });
 }

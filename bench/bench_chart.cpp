@@ -107,8 +107,8 @@ const std::string& VehicleCatalogue(int vehicles)
         keyBlanks->Close();
         auto db = store::Database::CreateDatabase(folder.dir + schema::VehicleStore);
         auto table = CreateVehicleTable(*db);
-        static const char* const locks[] = {"ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM"};
-        static const char* const kinds[] = {"AUTO", "AUTO", "AUTO", "LKW", "MOTORRAD"};
+        static const char* const locks[] = { "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM" };
+        static const char* const kinds[] = { "AUTO", "AUTO", "AUTO", "LKW", "MOTORRAD" };
         char text[32];
         db->BeginTrans();
         for (int i = 0; i < vehicles; ++i) {
@@ -141,7 +141,7 @@ const std::string& VehicleCatalogue(int vehicles)
 void RunChart(benchmark::State& state, const std::string& data, const std::vector<std::string>& arguments)
 {
     const std::string out = data + "chart.pdf";
-    std::vector<std::string> all{"quintar-admin", "--data", data, "chart"};
+    std::vector<std::string> all { "quintar-admin", "--data", data, "chart" };
     all.insert(all.end(), arguments.begin(), arguments.end());
     all.push_back(out);
     std::vector<char*> argv;
@@ -159,7 +159,7 @@ void RunChart(benchmark::State& state, const std::string& data, const std::vecto
             _exit(127);
         }
         int status = 0;
-        rusage usage{};
+        rusage usage {};
         wait4(child, &status, 0, &usage);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -175,13 +175,13 @@ void RunChart(benchmark::State& state, const std::string& data, const std::vecto
 
 void BM_ChartProcess(benchmark::State& state)
 {
-    RunChart(state, KeyBlankCatalogue(static_cast<int>(state.range(0))), {"--from", "BOE", "--to", "SIL"});
+    RunChart(state, KeyBlankCatalogue(static_cast<int>(state.range(0))), { "--from", "BOE", "--to", "SIL" });
 }
 BENCHMARK(BM_ChartProcess)->Arg(20'000)->Arg(150'000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_VehicleChartProcess(benchmark::State& state)
 {
-    RunChart(state, VehicleCatalogue(static_cast<int>(state.range(0))), {"--vehicles", "--to", "SIL"});
+    RunChart(state, VehicleCatalogue(static_cast<int>(state.range(0))), { "--vehicles", "--to", "SIL" });
 }
 BENCHMARK(BM_VehicleChartProcess)->Arg(50'000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -28,8 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <random>
 #include <fcntl.h>
+#include <random>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -48,9 +48,15 @@ std::string Number(std::mt19937& random, const Supplier& supplier)
     std::uniform_int_distribution<int> digits(0, 999'999), kind(0, 2);
     char text[24];
     switch (kind(random)) {
-    case 0: std::snprintf(text, sizeof text, "%.2s%06d", supplier.fieldCode, digits(random)); break;
-    case 1: std::snprintf(text, sizeof text, "%d-%04d", digits(random) % 90 + 10, digits(random) % 10000); break;
-    default: std::snprintf(text, sizeof text, "HU%dP%d", digits(random) % 200, digits(random) % 9 + 1); break;
+    case 0:
+        std::snprintf(text, sizeof text, "%.2s%06d", supplier.fieldCode, digits(random));
+        break;
+    case 1:
+        std::snprintf(text, sizeof text, "%d-%04d", digits(random) % 90 + 10, digits(random) % 10000);
+        break;
+    default:
+        std::snprintf(text, sizeof text, "HU%dP%d", digits(random) % 200, digits(random) % 9 + 1);
+        break;
     }
     return text;
 }
@@ -95,14 +101,22 @@ void BM_Keystroke(benchmark::State& state, std::vector<std::string> texts)
     }
     state.counters["shown"] = window.ResultCount();
 }
-BENCHMARK_CAPTURE(BM_Keystroke, 1_char, std::vector<std::string>{"1", "H", "B", "3", "T", "5"})
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_Keystroke, 2_chars, std::vector<std::string>{"HU", "BO", "12", "3-", "TA", "57"})
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_Keystroke, 4_chars, std::vector<std::string>{"hu 1", "BO12", "12-3", "ta 0", "571", "hu-66"})
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_Keystroke, 8_chars, std::vector<std::string>{"BO123456", "12-3456", "hu 12p3", "TA000001"})
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_Keystroke, 1_char, std::vector<std::string> { "1", "H", "B", "3", "T", "5" })
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_Keystroke, 2_chars, std::vector<std::string> { "HU", "BO", "12", "3-", "TA", "57" })
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_Keystroke, 4_chars, std::vector<std::string> { "hu 1", "BO12", "12-3", "ta 0", "571", "hu-66" })
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_Keystroke, 8_chars, std::vector<std::string> { "BO123456", "12-3456", "hu 12p3", "TA000001" })
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Typing as at the counter, one character at a time, texts of 1 to 6
 // characters: whole numbers' beginnings and ones with a worn first character
@@ -116,12 +130,12 @@ void BM_KeystrokeTyping(benchmark::State& state)
     finder::FinderWindow window(Catalogue().catalogue.state().ForFinder(), 4);
     window.show();
     auto* box = window.findChild<QLineEdit*>("Text1");
-    const std::vector<std::string> words = {"HU12P3", "U12P3", "12P3", "BO1234", "O12345", "123456",
-                                            "12-345", "2-3456", "-3456", "TA0000", "A00000", "SK9999"};
+    const std::vector<std::string> words = { "HU12P3", "U12P3", "12P3", "BO1234", "O12345", "123456", "12-345",
+        "2-3456", "-3456", "TA0000", "A00000", "SK9999" };
     // The thread's own CPU time beside the wall time: on a busy machine the
     // wall time's tail is the scheduler's.
     auto cpuMs = [] {
-        timespec t{};
+        timespec t {};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
     };
@@ -134,7 +148,8 @@ void BM_KeystrokeTyping(benchmark::State& state)
                 box->setText(QString::fromLatin1(word.substr(0, n).c_str())); // searches at once
                 window.repaint();
                 cpuTimes.push_back(cpuMs() - cpuStart);
-                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                times.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             }
         }
     }
@@ -160,17 +175,21 @@ void BM_RebuildFromScratch(benchmark::State& state)
         finder::NumberIndexBuilder(db).Finish();
     }
 }
-BENCHMARK(BM_RebuildFromScratch)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RebuildFromScratch)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_AdminFindProcess(benchmark::State& state)
 {
     const std::string dir = Catalogue().catalogue.state().DataDirectory;
-    const char* texts[] = {"bo 12", "hu-66", "12-34", "TA000001"};
+    const char* texts[] = { "bo 12", "hu-66", "12-34", "TA000001" };
     std::size_t next = 0;
-    rusage before{};
+    rusage before {};
     getrusage(RUSAGE_CHILDREN, &before);
     for (auto _ : state) {
-        const char* argv[] = {QUINTAR_ADMIN_PROGRAM, "--data", dir.c_str(), "find", texts[next++ % 4], nullptr};
+        const char* argv[] = { QUINTAR_ADMIN_PROGRAM, "--data", dir.c_str(), "find", texts[next++ % 4], nullptr };
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -186,13 +205,18 @@ void BM_AdminFindProcess(benchmark::State& state)
     }
     // The processes' own CPU time, user and system, per run: the figure the
     // machine's load does not stretch.
-    rusage after{};
+    rusage after {};
     getrusage(RUSAGE_CHILDREN, &after);
     auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    state.counters["process_cpu_ms"] = (ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime))
-                                       / double(state.iterations());
+    state.counters["process_cpu_ms"]
+        = (ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime))
+        / double(state.iterations());
 }
-BENCHMARK(BM_AdminFindProcess)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true)
+BENCHMARK(BM_AdminFindProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->UseRealTime();
 
 } // namespace

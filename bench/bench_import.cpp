@@ -64,11 +64,9 @@ const std::string& PriceList(int rows)
         std::vector<std::vector<std::pair<std::string, std::string>>> cells;
         cells.reserve(rows);
         for (int i = 0; i < rows; ++i)
-            cells.push_back({{"ERR", "QX" + std::to_string(1000 + i) + (i % 3 ? "" : "P2")},
-                             {"SIL", "SQ" + std::to_string(500 + i)},
-                             {"BOE", "BQ-" + std::to_string(700 + i / 2)},
-                             {"JMA", i % 2 ? "JQ" + std::to_string(i) : ""},
-                             {"CEA", i % 5 ? "" : "CQ" + std::to_string(i)}});
+            cells.push_back({ { "ERR", "QX" + std::to_string(1000 + i) + (i % 3 ? "" : "P2") },
+                { "SIL", "SQ" + std::to_string(500 + i) }, { "BOE", "BQ-" + std::to_string(700 + i / 2) },
+                { "JMA", i % 2 ? "JQ" + std::to_string(i) : "" }, { "CEA", i % 5 ? "" : "CQ" + std::to_string(i) } });
         test::WriteDbf(it->second, test::KeyBlankDbf(cells));
     }
     return it->second;
@@ -97,7 +95,8 @@ std::vector<std::vector<std::string>> ScrambledRows(const std::string& file)
 // beside it, as the program and quintar-admin keep it.
 struct FreshStore {
     explicit FreshStore(const std::string& path, bool numberIndex = false)
-        : db(store::Database::CreateDatabase(path)), table(CreateKeyBlankTable(*db))
+        : db(store::Database::CreateDatabase(path))
+        , table(CreateKeyBlankTable(*db))
     {
         if (numberIndex) {
             finder::CreateNumberIndex(*db);
@@ -172,8 +171,8 @@ void RawInserts(benchmark::State& state, bool oneTransaction)
         sqlite3_close(db);
         state.ResumeTiming();
     }
-    state.counters["rows/s"] = benchmark::Counter(double(rows.size()) * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["rows/s"]
+        = benchmark::Counter(double(rows.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace
@@ -194,18 +193,27 @@ static void ImportKeyBlanks(benchmark::State& state, bool numberIndex)
         store.reset();
         state.ResumeTiming();
     }
-    state.counters["rows/s"] = benchmark::Counter(double(ImportRows) * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["rows/s"]
+        = benchmark::Counter(double(ImportRows) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["rss_growth_kB"] = double(growth);
 }
 
-static void BM_ImportKeyBlanks(benchmark::State& state) { ImportKeyBlanks(state, false); }
+static void BM_ImportKeyBlanks(benchmark::State& state)
+{
+    ImportKeyBlanks(state, false);
+}
 BENCHMARK(BM_ImportKeyBlanks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-static void BM_RawInsertOneCommitPerRow(benchmark::State& state) { RawInserts(state, false); }
+static void BM_RawInsertOneCommitPerRow(benchmark::State& state)
+{
+    RawInserts(state, false);
+}
 BENCHMARK(BM_RawInsertOneCommitPerRow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-static void BM_RawInsertOneTransaction(benchmark::State& state) { RawInserts(state, true); }
+static void BM_RawInsertOneTransaction(benchmark::State& state)
+{
+    RawInserts(state, true);
+}
 BENCHMARK(BM_RawInsertOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 namespace {
@@ -218,15 +226,16 @@ const std::string& VehicleFile(int rows)
     static bool written = false;
     if (!written) {
         test::DbfTable table;
-        table.columns = {"MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM", "FZ_TYP"};
-        table.widths = {30, 4, 4, 30, 20, 20, 20, 20, 20, 10};
-        const char* makes[] = {"AUDI", "BMW", "FIAT", "FORD", "OPEL", "VW", "HONDA", "SUZUKI"};
+        table.columns = { "MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK",
+            "HAND_HELM", "FZ_TYP" };
+        table.widths = { 30, 4, 4, 30, 20, 20, 20, 20, 20, 10 };
+        const char* makes[] = { "AUDI", "BMW", "FIAT", "FORD", "OPEL", "VW", "HONDA", "SUZUKI" };
         for (int i = 0; i < rows; ++i)
-            table.rows.push_back({std::string(makes[i % 8]), std::to_string(1980 + i % 30), std::to_string(1990 + i % 30),
-                                  "TYP " + std::to_string(i), "QX" + std::to_string(1000 + i % 5000),
-                                  "QX" + std::to_string(1000 + (i + 7) % 5000), std::nullopt, std::nullopt,
-                                  i % 4 ? std::optional<std::string>() : "QX" + std::to_string(i % 900),
-                                  std::string(i % 5 ? "AUTO" : "MOTORRAD")});
+            table.rows.push_back({ std::string(makes[i % 8]), std::to_string(1980 + i % 30),
+                std::to_string(1990 + i % 30), "TYP " + std::to_string(i), "QX" + std::to_string(1000 + i % 5000),
+                "QX" + std::to_string(1000 + (i + 7) % 5000), std::nullopt, std::nullopt,
+                i % 4 ? std::optional<std::string>() : "QX" + std::to_string(i % 900),
+                std::string(i % 5 ? "AUTO" : "MOTORRAD") });
         test::WriteDbf(path, table);
         written = true;
     }
@@ -243,8 +252,8 @@ struct AdminImport {
 const AdminImport& AdminImportOf(std::int64_t which)
 {
     static const AdminImport imports[] = {
-        {"import-keyblanks", "QUINTAR.MDB", schema::KeyBlankTableName, PriceList},
-        {"import-vehicles", "MOBILARO.MDB", schema::VehicleTableName, VehicleFile},
+        { "import-keyblanks", "QUINTAR.MDB", schema::KeyBlankTableName, PriceList },
+        { "import-vehicles", "MOBILARO.MDB", schema::VehicleTableName, VehicleFile },
     };
     return imports[which];
 }
@@ -261,12 +270,12 @@ int RunProgram(std::vector<std::string> args, double* cpuMs = nullptr)
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     int status = -1;
-    rusage usage{};
+    rusage usage {};
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
         ::wait4(pid, &status, 0, &usage);
     if (cpuMs)
         *cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-                 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     posix_spawn_file_actions_destroy(&actions);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -274,7 +283,7 @@ int RunProgram(std::vector<std::string> args, double* cpuMs = nullptr)
 // Empty catalogue stores, made by the program itself.
 void CreateStores(const test::TempDir& dir)
 {
-    if (RunProgram({QUINTAR_ADMIN_PROGRAM, "--data", dir.dir(), "create"}) != 0)
+    if (RunProgram({ QUINTAR_ADMIN_PROGRAM, "--data", dir.dir(), "create" }) != 0)
         throw std::runtime_error("quintar-admin create failed");
 }
 
@@ -298,15 +307,17 @@ std::vector<std::vector<std::string>> StoredRows(const std::string& storePath, c
 
 // The rows the program stores for an import, and the C API's insert of them.
 struct StoredRowInserts {
-    explicit StoredRowInserts(const AdminImport& of) : import(of)
+    explicit StoredRowInserts(const AdminImport& of)
+        : import(of)
     {
         test::TempDir source;
         CreateStores(source);
-        if (RunProgram({QUINTAR_ADMIN_PROGRAM, "--data", source.dir(), import.command, import.source(ImportRows)}) != 0)
+        if (RunProgram({ QUINTAR_ADMIN_PROGRAM, "--data", source.dir(), import.command, import.source(ImportRows) })
+            != 0)
             throw std::runtime_error("the import failed");
         rows = StoredRows(source.file(import.storeFile), import.tableName);
-        const auto fields =
-            store::Database::OpenDatabase(source.file(import.storeFile))->FindTableDef(import.tableName)->Fields;
+        const auto fields
+            = store::Database::OpenDatabase(source.file(import.storeFile))->FindTableDef(import.tableName)->Fields;
         sql = std::string("INSERT INTO \"") + import.tableName + "\"(";
         for (std::size_t f = 0; f < fields.size(); ++f)
             sql += std::string(f ? "," : "") + "\"" + fields[f].Name + "\"";
@@ -367,7 +378,7 @@ struct StoredRowInserts {
 
 double ThreadCpuMs()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
@@ -394,7 +405,7 @@ static void BM_ImportKeepingNumberIndex(benchmark::State& state)
             const double cpuStart = ThreadCpuMs();
             {
                 FreshStore store(dir.file("QUINTAR.MDB"), kept == 1);
-                const maintenance::BatchCommits batches{*store.db};
+                const maintenance::BatchCommits batches { *store.db };
                 maintenance::ImportKeyBlanks(file, *store.table, {}, batched ? &batches : nullptr);
             }
             cpuMs[kept] += ThreadCpuMs() - cpuStart;
@@ -423,7 +434,7 @@ static void BM_AdminImport(benchmark::State& state)
     const std::string script = scripts.file(std::string(import.command) + ".sql");
     raw.WriteShellScript(script);
     double programCpuMs = 0, rawMs = 0, rawCpuMs = 0, shellMs = 0, shellCpuMs = 0;
-    std::chrono::duration<double, std::milli> programMs{};
+    std::chrono::duration<double, std::milli> programMs {};
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -440,7 +451,7 @@ static void BM_AdminImport(benchmark::State& state)
             CreateStores(dir);
             double cpuMs = 0;
             const auto start = std::chrono::steady_clock::now();
-            if (RunProgram({"/usr/bin/sqlite3", dir.file(import.storeFile), ".read " + script}, &cpuMs) != 0)
+            if (RunProgram({ "/usr/bin/sqlite3", dir.file(import.storeFile), ".read " + script }, &cpuMs) != 0)
                 state.SkipWithError("the sqlite3 shell failed");
             shellMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             shellCpuMs += cpuMs;
@@ -450,7 +461,7 @@ static void BM_AdminImport(benchmark::State& state)
         double cpuMs = 0;
         const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        if (RunProgram({QUINTAR_ADMIN_PROGRAM, "--data", dir.dir(), import.command, file}, &cpuMs) != 0)
+        if (RunProgram({ QUINTAR_ADMIN_PROGRAM, "--data", dir.dir(), import.command, file }, &cpuMs) != 0)
             state.SkipWithError("the import failed");
         state.PauseTiming();
         programMs += std::chrono::steady_clock::now() - start;
@@ -483,8 +494,8 @@ static void BM_RawInsertStoredRows(benchmark::State& state)
         state.ResumeTiming();
         raw.Run(dir);
     }
-    state.counters["rows/s"] = benchmark::Counter(double(raw.rows.size()) * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["rows/s"]
+        = benchmark::Counter(double(raw.rows.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RawInsertStoredRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -523,16 +534,19 @@ static void BM_RawNumberIndexEntries(benchmark::State& state)
             std::make_unique<FreshStore>(dir.file("QUINTAR.MDB"), kept == 1 && !oneTree).reset();
             sqlite3* db = nullptr;
             Check(sqlite3_open(dir.file("QUINTAR.MDB").c_str(), &db), db);
-            Check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db);
+            Check(
+                sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db);
             if (kept && oneTree)
-                Check(sqlite3_exec(db, "CREATE TABLE ENTRIES(K PRIMARY KEY) WITHOUT ROWID", nullptr, nullptr, nullptr), db);
+                Check(sqlite3_exec(db, "CREATE TABLE ENTRIES(K PRIMARY KEY) WITHOUT ROWID", nullptr, nullptr, nullptr),
+                    db);
             sqlite3_stmt* insert = nullptr;
             sqlite3_stmt* entry = nullptr;
             Check(sqlite3_prepare_v2(db, insertRow.c_str(), -1, &insert, nullptr), db);
             if (kept)
-                Check(sqlite3_prepare_v2(db, oneTree ? "INSERT INTO ENTRIES VALUES(?)" : "INSERT INTO \"NUMMERN\" VALUES(?,?)",
-                                         -1, &entry, nullptr),
-                      db);
+                Check(sqlite3_prepare_v2(db,
+                          oneTree ? "INSERT INTO ENTRIES VALUES(?)" : "INSERT INTO \"NUMMERN\" VALUES(?,?)", -1, &entry,
+                          nullptr),
+                    db);
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = ThreadCpuMs();
             for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -566,7 +580,11 @@ static void BM_RawNumberIndexEntries(benchmark::State& state)
     state.counters["added"] = ms[1] / ms[0] - 1;
     state.counters["cpu_added"] = cpuMs[1] / cpuMs[0] - 1;
 }
-BENCHMARK(BM_RawNumberIndexEntries)->ArgsProduct({{0, 1}, {1, 1000}})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawNumberIndexEntries)
+    ->ArgsProduct({ { 0, 1 }, { 1, 1000 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // Reading alone, for a file and one ten times its size: the resident set
 // must not grow with the file.
@@ -585,8 +603,8 @@ static void BM_ReadPriceList(benchmark::State& state)
         benchmark::DoNotOptimize(bytes);
         growth = std::max(growth, ResidentKilobytes() - before);
     }
-    state.counters["rows/s"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["rows/s"]
+        = benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["rss_growth_kB"] = double(growth);
 }
 BENCHMARK(BM_ReadPriceList)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);

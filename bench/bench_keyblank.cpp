@@ -128,7 +128,7 @@ struct OpenWindow {
     }
     test::ScriptedDialogs dialogs;
     LargeCatalogue& catalogue = Catalogue();
-    KeyBlankWindow window{quintar::State()};
+    KeyBlankWindow window { quintar::State() };
 };
 
 void BM_PageForward(benchmark::State& state)

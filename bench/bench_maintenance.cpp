@@ -100,8 +100,8 @@ void BM_ImportPictureFolder(benchmark::State& state)
         state.ResumeTiming();
 
         // As the window does it: list the folder, then each file by itself.
-        maintenance::ImportPictures(folder, maintenance::PictureFileNames(folder), *pictures,
-                                    maintenance::BadPictureFile::Skip);
+        maintenance::ImportPictures(
+            folder, maintenance::PictureFileNames(folder), *pictures, maintenance::BadPictureFile::Skip);
         pictures->SetIndex("NAME");
 
         state.PauseTiming();
@@ -122,8 +122,8 @@ void BM_DeleteAllPictures(benchmark::State& state)
         auto db = FreshPictureStore(dir);
         auto pictures = db->OpenTable(schema::PictureTableName);
         db->BeginTrans();
-        maintenance::ImportPictures(folder, maintenance::PictureFileNames(folder), *pictures,
-                                    maintenance::BadPictureFile::Skip);
+        maintenance::ImportPictures(
+            folder, maintenance::PictureFileNames(folder), *pictures, maintenance::BadPictureFile::Skip);
         db->CommitTrans();
         pictures->SetIndex("NAME");
         state.ResumeTiming();

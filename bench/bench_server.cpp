@@ -11,8 +11,8 @@
 //     the windows do (batched by time).
 // Each is repeated 5 times; read the medians. Times are wall-clock: the
 // server works in a process of its own.
-#include "windows/keyblank_window.h"
 #include "vehicle/vehicle_catalogue.h"
+#include "windows/keyblank_window.h"
 
 #include "large_catalogue.h"
 #include "picture/profile_tiff.h"
@@ -72,7 +72,7 @@ void AddVehicle(store::Table& t, const std::string& make, const std::string& typ
     t.SetValue("BJ_VON", ScrambleText("90"));
     t.SetValue("BJ_BIS", ScrambleText("05"));
     t.SetValue("ZUENDUNG", ScrambleText(Numbered("ER", blank % KeyBlanks)));
-    for (const char* field : {"TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM"})
+    for (const char* field : { "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM" })
         t.SetValue(field, std::string("  "));
     t.SetValue("FZ_TYP", ScrambleText("AUTO"));
     t.Update();
@@ -82,7 +82,8 @@ void AddVehicle(store::Table& t, const std::string& make, const std::string& typ
 // an AppState on each. Built once per process.
 class TwoCatalogues {
 public:
-    TwoCatalogues() : server(test::PostgresServer::Start())
+    TwoCatalogues()
+        : server(test::PostgresServer::Start())
     {
         server.execute("postgres", "CREATE DATABASE bench TEMPLATE template0");
         address = std::make_unique<store::ServerAddress>(server.uri("bench"));
@@ -94,8 +95,8 @@ public:
     ~TwoCatalogues()
     {
         SetState(nullptr);
-        for (AppState* state : {&files, &onServer})
-            for (OpenStore* s : {&state->KeyBlanks, &state->Vehicles, &state->Pictures, &state->Notes}) {
+        for (AppState* state : { &files, &onServer })
+            for (OpenStore* s : { &state->KeyBlanks, &state->Vehicles, &state->Pictures, &state->Notes }) {
                 s->table.reset();
                 if (s->database)
                     s->database->Close();
@@ -123,9 +124,10 @@ private:
             for (int i = 0; i < SupplierCount; ++i) {
                 const Supplier& supplier = Suppliers()[std::size_t(i)];
                 const bool errebi = i == ErrebiSupplier;
-                keyBlanks->SetValue(i, errebi || present(random) == 0
-                                           ? ScrambleText(Numbered(supplier.fieldCode, errebi ? n : int(random() % 999'999)))
-                                           : std::string(20, ' '));
+                keyBlanks->SetValue(i,
+                    errebi || present(random) == 0
+                        ? ScrambleText(Numbered(supplier.fieldCode, errebi ? n : int(random() % 999'999)))
+                        : std::string(20, ' '));
             }
             keyBlanks->Update();
         }
@@ -168,8 +170,9 @@ private:
             state.SupplierNames[std::size_t(i)] = Suppliers()[std::size_t(i)].displayName;
         state.Settings.SetMasterSupplier(1);
         state.Settings.SetTargetSupplier(4);
-        for (auto [store, table] : {std::pair{&state.KeyBlanks, "QUINTAR"}, std::pair{&state.Vehicles, "MOBILARO"},
-                                    std::pair{&state.Pictures, "PICTURE"}, std::pair{&state.Notes, "NOTIZ"}}) {
+        for (auto [store, table] :
+            { std::pair { &state.KeyBlanks, "QUINTAR" }, std::pair { &state.Vehicles, "MOBILARO" },
+                std::pair { &state.Pictures, "PICTURE" }, std::pair { &state.Notes, "NOTIZ" } }) {
             store->table = store->database->OpenTable(table);
             store->definition = *store->database->FindTableDef(table);
         }
@@ -213,7 +216,7 @@ void BM_KeyBlankPageMove(benchmark::State& state)
     const bool serverMode = state.range(0) != 0;
     SetState(&Catalogues().State(serverMode));
     test::ScriptedDialogs dialogs;
-    KeyBlankWindow window{Catalogues().State(serverMode)};
+    KeyBlankWindow window { Catalogues().State(serverMode) };
     window.Load();
     window.show();
     int moves = 0;
@@ -229,7 +232,13 @@ void BM_KeyBlankPageMove(benchmark::State& state)
     SetState(nullptr);
     state.SetLabel(EngineName(serverMode));
 }
-BENCHMARK(BM_KeyBlankPageMove)->Arg(0)->Arg(1)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)
+BENCHMARK(BM_KeyBlankPageMove)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 void BM_MakeAndTypeSearch(benchmark::State& state)
@@ -247,7 +256,12 @@ void BM_MakeAndTypeSearch(benchmark::State& state)
     }
     state.SetLabel(EngineName(serverMode));
 }
-BENCHMARK(BM_MakeAndTypeSearch)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_MakeAndTypeSearch)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // The whole catalogue pushed again (--replace), in one transaction.
@@ -261,10 +275,15 @@ void BM_Push(benchmark::State& state)
         rows = report.keyBlanks + report.vehicles + report.pictures;
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["key_blanks_per_s"] =
-        benchmark::Counter(double(KeyBlanks), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["key_blanks_per_s"]
+        = benchmark::Counter(double(KeyBlanks), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Push)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Push)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // quintar-admin import-keyblanks of a 50,000-row price list into empty
 // stores made by create, on the server and into a folder, side by side in
@@ -281,8 +300,8 @@ double RunAdminMs(const QStringList& arguments, const QString& program = QUINTAR
     const bool done = process.waitForFinished(600'000);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (!done || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw std::runtime_error("quintar-admin " + arguments.join(' ').toStdString() + " failed: "
-                                 + process.readAllStandardError().toStdString());
+        throw std::runtime_error("quintar-admin " + arguments.join(' ').toStdString()
+            + " failed: " + process.readAllStandardError().toStdString());
     return ms;
 }
 
@@ -305,11 +324,9 @@ const QString& PriceListFile()
         const std::string path = sources.file("PREISE.DBF");
         std::vector<std::vector<std::pair<std::string, std::string>>> cells;
         for (int i = 0; i < AdminImportRows; ++i)
-            cells.push_back({{"ERR", "QX" + std::to_string(1000 + i) + (i % 3 ? "" : "P2")},
-                             {"SIL", "SQ" + std::to_string(500 + i)},
-                             {"BOE", "BQ-" + std::to_string(700 + i / 2)},
-                             {"JMA", i % 2 ? "JQ" + std::to_string(i) : ""},
-                             {"CEA", i % 5 ? "" : "CQ" + std::to_string(i)}});
+            cells.push_back({ { "ERR", "QX" + std::to_string(1000 + i) + (i % 3 ? "" : "P2") },
+                { "SIL", "SQ" + std::to_string(500 + i) }, { "BOE", "BQ-" + std::to_string(700 + i / 2) },
+                { "JMA", i % 2 ? "JQ" + std::to_string(i) : "" }, { "CEA", i % 5 ? "" : "CQ" + std::to_string(i) } });
         test::WriteDbf(path, test::KeyBlankDbf(cells));
         return QString::fromStdString(path);
     }();
@@ -322,7 +339,7 @@ std::string NewImportDatabase(OwnServer& own, const QString& program)
     static int databases = 0;
     const std::string name = "import" + std::to_string(++databases);
     own.server.execute("postgres", "CREATE DATABASE " + name + " TEMPLATE template0");
-    RunAdminMs({"--server", QString::fromStdString(own.server.uri(name)), "create"}, program);
+    RunAdminMs({ "--server", QString::fromStdString(own.server.uri(name)), "create" }, program);
     return name;
 }
 
@@ -339,16 +356,17 @@ void BM_AdminImportSideBySide(benchmark::State& state)
             state.PauseTiming();
             test::TempDir folder;
             const QString data = QString::fromStdString(folder.dir());
-            RunAdminMs({"--data", data, "create"});
+            RunAdminMs({ "--data", data, "create" });
             const QString uri = QString::fromStdString(own.server.uri(NewImportDatabase(own, QUINTAR_ADMIN_PROGRAM)));
-            const QString baselineUri =
-                baseline.isEmpty() ? QString() : QString::fromStdString(own.server.uri(NewImportDatabase(own, baseline)));
+            const QString baselineUri = baseline.isEmpty()
+                ? QString()
+                : QString::fromStdString(own.server.uri(NewImportDatabase(own, baseline)));
             state.ResumeTiming();
-            filesMs += RunAdminMs({"--data", data, "import-keyblanks", priceList});
-            serverMs += RunAdminMs({"--server", uri, "import-keyblanks", priceList});
+            filesMs += RunAdminMs({ "--data", data, "import-keyblanks", priceList });
+            serverMs += RunAdminMs({ "--server", uri, "import-keyblanks", priceList });
             state.PauseTiming();
             if (!baseline.isEmpty())
-                baselineMs += RunAdminMs({"--server", baselineUri, "import-keyblanks", priceList}, baseline);
+                baselineMs += RunAdminMs({ "--server", baselineUri, "import-keyblanks", priceList }, baseline);
             state.ResumeTiming();
         }
     } catch (const std::exception& e) {
@@ -381,8 +399,8 @@ void BM_WindowImportSideBySide(benchmark::State& state)
         const maintenance::BatchCommits batches = maintenance::BatchCommits::ByTime(*db);
         const auto start = Clock::now();
         const maintenance::ImportResult result = maintenance::ImportKeyBlanks(
-            PriceListFile().toStdString(), *table, [](std::int64_t, std::int64_t) { QCoreApplication::processEvents(); },
-            &batches);
+            PriceListFile().toStdString(), *table,
+            [](std::int64_t, std::int64_t) { QCoreApplication::processEvents(); }, &batches);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (result.rowsStored != AdminImportRows)
             throw std::runtime_error("the import stored " + std::to_string(result.rowsStored) + " rows");
@@ -393,10 +411,11 @@ void BM_WindowImportSideBySide(benchmark::State& state)
     try {
         for (auto _ : state) {
             test::TempDir folder;
-            RunAdminMs({"--data", QString::fromStdString(folder.dir()), "create"});
+            RunAdminMs({ "--data", QString::fromStdString(folder.dir()), "create" });
             const std::string name = NewImportDatabase(own, QUINTAR_ADMIN_PROGRAM);
             filesMs += importInto(store::Database::OpenDatabase(folder.file("QUINTAR.MDB")));
-            serverMs += importInto(store::OpenServerDatabase(store::ServerAddress(own.server.uri(name)), "QUINTAR.MDB"));
+            serverMs
+                += importInto(store::OpenServerDatabase(store::ServerAddress(own.server.uri(name)), "QUINTAR.MDB"));
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());

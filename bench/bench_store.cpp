@@ -83,7 +83,7 @@ struct Stopwatch {
     double cpu = CpuNow();
     static double CpuNow()
     {
-        timespec t{};
+        timespec t {};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
     }
@@ -96,7 +96,7 @@ struct Spent {
 };
 Spent SpentSince(const Stopwatch& w)
 {
-    return {w.WallUs(), w.CpuUs()};
+    return { w.WallUs(), w.CpuUs() };
 }
 
 // Runs `raw` as often as the benchmark loop ran and reports both.
@@ -130,8 +130,8 @@ void BM_SeekFirstNumbered(benchmark::State& state)
         benchmark::DoNotOptimize(c.table->NoMatch());
     }
     const Spent storeTime = SpentSince(w);
-    Raw raw(SqliteHandle(*c.db), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master
-                                + ", rowid LIMIT 1");
+    Raw raw(SqliteHandle(*c.db),
+        std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master + ", rowid LIMIT 1");
     CompareWithRaw(state, storeTime, 1, [&] {
         BindBlob(raw.st, 1, Blanks20);
         sqlite3_step(raw.st);
@@ -155,12 +155,13 @@ void BM_StepsAcrossBlankBoundary(benchmark::State& state)
     }
     const Spent storeTime = SpentSince(w);
     state.SetItemsProcessed(state.iterations() * 2 * PageSize);
-    Raw back(SqliteHandle(*c.db), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " <= ? ORDER BY " + Master
-                                 + " DESC, rowid DESC LIMIT 17");
-    Raw ahead(SqliteHandle(*c.db), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master
-                                  + ", rowid LIMIT 17");
+    Raw back(SqliteHandle(*c.db),
+        std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " <= ? ORDER BY " + Master
+            + " DESC, rowid DESC LIMIT 17");
+    Raw ahead(SqliteHandle(*c.db),
+        std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master + ", rowid LIMIT 17");
     CompareWithRaw(state, storeTime, 2 * PageSize, [&] {
-        for (sqlite3_stmt* st : {back.st, ahead.st}) {
+        for (sqlite3_stmt* st : { back.st, ahead.st }) {
             BindBlob(st, 1, Blanks20);
             while (sqlite3_step(st) == SQLITE_ROW)
                 benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
@@ -188,8 +189,9 @@ void BM_PageRead(benchmark::State& state)
         c.table->SetBookmark(start);
     }
     const Spent storeTime = SpentSince(w);
-    Raw raw(SqliteHandle(*c.db), std::string("SELECT ") + Master + ", " + Target + " FROM QUINTAR WHERE " + Master
-                                + " > ? ORDER BY " + Master + ", rowid LIMIT 17");
+    Raw raw(SqliteHandle(*c.db),
+        std::string("SELECT ") + Master + ", " + Target + " FROM QUINTAR WHERE " + Master + " > ? ORDER BY " + Master
+            + ", rowid LIMIT 17");
     CompareWithRaw(state, storeTime, 1, [&] {
         BindBlob(raw.st, 1, Blanks20);
         while (sqlite3_step(raw.st) == SQLITE_ROW) {
@@ -218,12 +220,13 @@ void BM_SingleStepUnread(benchmark::State& state)
     }
     const Spent storeTime = SpentSince(w);
     state.SetItemsProcessed(state.iterations() * 2);
-    Raw back(SqliteHandle(*c.db), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " <= ? ORDER BY " + Master
-                                 + " DESC, rowid DESC LIMIT 1");
-    Raw ahead(SqliteHandle(*c.db), std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master
-                                  + ", rowid LIMIT 1");
+    Raw back(SqliteHandle(*c.db),
+        std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " <= ? ORDER BY " + Master
+            + " DESC, rowid DESC LIMIT 1");
+    Raw ahead(SqliteHandle(*c.db),
+        std::string("SELECT rowid FROM QUINTAR WHERE ") + Master + " > ? ORDER BY " + Master + ", rowid LIMIT 1");
     CompareWithRaw(state, storeTime, 2, [&] {
-        for (sqlite3_stmt* st : {back.st, ahead.st}) {
+        for (sqlite3_stmt* st : { back.st, ahead.st }) {
             BindBlob(st, 1, Blanks20);
             while (sqlite3_step(st) == SQLITE_ROW)
                 benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));

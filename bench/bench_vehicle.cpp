@@ -120,9 +120,8 @@ private:
     {
         store::Database& db = *state.Vehicles.database;
         db.BeginTrans();
-        bench::AddSearchVehicles(Vehicles, RunRows, [&](const std::string& make, const std::string& type, int blank) {
-            addVehicle(make, type, blank);
-        });
+        bench::AddSearchVehicles(Vehicles, RunRows,
+            [&](const std::string& make, const std::string& type, int blank) { addVehicle(make, type, blank); });
         db.CommitTrans();
     }
 

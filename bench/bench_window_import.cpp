@@ -10,11 +10,11 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_window_import D1 PREISE.DBF
 //   build/app/quintar-admin --data D2 import-keyblanks PREISE.DBF
 
-#include "windows/keyblank_window.h"
 #include "shell/orderly_shutdown.h"
 #include "shell/quintar_application.h"
 #include "shell/start_window.h"
 #include "support/importing_dialogs.h"
+#include "windows/keyblank_window.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     quintar::test::ImportingDialogs dialogs(argv[2]);
     quintar::SetDialogs(&dialogs);
 
-    quintar::StartWindow startWindow{quintar::DataFolder(argv[1])};
+    quintar::StartWindow startWindow { quintar::DataFolder(argv[1]) };
     QPointer<quintar::KeyBlankWindow> window;
     startWindow.setKeyBlankWindowFactory([&window](quintar::AppState& state, QWidget* parent) {
         auto made = std::make_unique<quintar::KeyBlankWindow>(state, parent);

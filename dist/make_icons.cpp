@@ -40,9 +40,9 @@ std::vector<Shape> iconShapes()
     keyPlacement.scale(2.3, 2.3);
     keyPlacement.translate(-13, 0); // the key's middle on the face's centre
     return {
-        {face, QColor(0xC0, 0xC0, 0xC0), QColor(0x40, 0x40, 0x40), 4},
-        {keyway, QColor(0xA0, 0xA0, 0xA0), QColor(0x40, 0x40, 0x40), 3},
-        {keyPlacement.map(quintar::LogoKeyShape()), QColor(0xE0, 0xB0, 0x20), QColor(0x60, 0x40, 0x00), 3},
+        { face, QColor(0xC0, 0xC0, 0xC0), QColor(0x40, 0x40, 0x40), 4 },
+        { keyway, QColor(0xA0, 0xA0, 0xA0), QColor(0x40, 0x40, 0x40), 3 },
+        { keyPlacement.map(quintar::LogoKeyShape()), QColor(0xE0, 0xB0, 0x20), QColor(0x60, 0x40, 0x00), 3 },
     };
 }
 
@@ -88,8 +88,8 @@ QString svg(const std::vector<Shape>& shapes)
         text += QString("  <path d=\"%1\" fill=\"%2\" fill-rule=\"%3\" stroke=\"%4\" stroke-width=\"%5\" "
                         "stroke-linejoin=\"round\"/>\n")
                     .arg(svgPathData(shape.path), shape.fill.name(),
-                         shape.path.fillRule() == Qt::OddEvenFill ? "evenodd" : "nonzero", shape.stroke.name(),
-                         number(shape.strokeWidth));
+                        shape.path.fillRule() == Qt::OddEvenFill ? "evenodd" : "nonzero", shape.stroke.name(),
+                        number(shape.strokeWidth));
     return text + "</svg>\n";
 }
 
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_icons: cannot write %s\n", qPrintable(file.fileName()));
         return 1;
     }
-    for (int size : {48, 128}) {
+    for (int size : { 48, 128 }) {
         const QString folder = out + "/" + QString::number(size);
         QDir().mkpath(folder);
         if (!png(shapes, size).save(folder + "/" + name + ".png", "PNG")) {

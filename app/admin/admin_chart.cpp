@@ -20,26 +20,26 @@ namespace quintar::admin {
 
 namespace {
 
-const char* const ChartUsage =
-    "chart --from CODE --to CODE[,CODE...] [OPTIONS] OUT.pdf, or chart --vehicles --to CODE [OPTIONS] OUT.pdf "
-    "(OUT.pdf - for standard output; chart --help for the options)";
+const char* const ChartUsage
+    = "chart --from CODE --to CODE[,CODE...] [OPTIONS] OUT.pdf, or chart --vehicles --to CODE [OPTIONS] OUT.pdf "
+      "(OUT.pdf - for standard output; chart --help for the options)";
 
-const char* const ChartHelp =
-    "usage: quintar-admin chart --from CODE --to CODE[,CODE...] [OPTIONS] OUT.pdf\n"
-    "       quintar-admin chart --vehicles --to CODE [OPTIONS] OUT.pdf\n"
-    "Writes a cross-reference chart as PDF: the blanks of --from's numbering with their numbers in each\n"
-    "--to numbering (up to five, one column each), or the vehicle chart with each lock's blank in --to's\n"
-    "numbering. Codes as for lookup: BOE or B\xC3\xB6rkey. OUT.pdf - writes the PDF to standard output.\n"
-    "options:\n"
-    "  --only-matched        key-blank charts: leave out blanks without a number in any --to numbering\n"
-    "  --profiles            a profile thumbnail on every row\n"
-    "  --order numbers|stored  numbers: as people read them (BQ-194 before BQ-1003; the default);\n"
-    "                        stored: the windows' order\n"
-    "  --size A4|A3|letter   the paper (default A4)\n"
-    "  --landscape           landscape instead of portrait\n"
-    "  --font-size PT        the rows' font size, 6 to 24 points (default 8; 11-12 reads at a metre)\n"
-    "  --language N          1 English, 2 German, 3 French, 4 Italian, 5 Spanish (default: the setting)\n"
-    "  --help                this text\n";
+const char* const ChartHelp
+    = "usage: quintar-admin chart --from CODE --to CODE[,CODE...] [OPTIONS] OUT.pdf\n"
+      "       quintar-admin chart --vehicles --to CODE [OPTIONS] OUT.pdf\n"
+      "Writes a cross-reference chart as PDF: the blanks of --from's numbering with their numbers in each\n"
+      "--to numbering (up to five, one column each), or the vehicle chart with each lock's blank in --to's\n"
+      "numbering. Codes as for lookup: BOE or B\xC3\xB6rkey. OUT.pdf - writes the PDF to standard output.\n"
+      "options:\n"
+      "  --only-matched        key-blank charts: leave out blanks without a number in any --to numbering\n"
+      "  --profiles            a profile thumbnail on every row\n"
+      "  --order numbers|stored  numbers: as people read them (BQ-194 before BQ-1003; the default);\n"
+      "                        stored: the windows' order\n"
+      "  --size A4|A3|letter   the paper (default A4)\n"
+      "  --landscape           landscape instead of portrait\n"
+      "  --font-size PT        the rows' font size, 6 to 24 points (default 8; 11-12 reads at a metre)\n"
+      "  --language N          1 English, 2 German, 3 French, 4 Italian, 5 Spanish (default: the setting)\n"
+      "  --help                this text\n";
 
 std::string NameOf(int supplier)
 {
@@ -88,8 +88,8 @@ int ChartCommand(const AdminContext& context, const std::vector<std::string>& ar
     }
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
-        const bool valued = a == "--from" || a == "--to" || a == "--language" || a == "--order" || a == "--size" ||
-                            a == "--font-size";
+        const bool valued = a == "--from" || a == "--to" || a == "--language" || a == "--order" || a == "--size"
+            || a == "--font-size";
         if (valued && i + 1 >= arguments.size())
             return Fail(a + " needs a value; usage: " + ChartUsage);
         if (a == "--from")
@@ -135,7 +135,8 @@ int ChartCommand(const AdminContext& context, const std::vector<std::string>& ar
         if (request.from < 0)
             return Fail("unknown supplier \"" + from + "\"");
         if (std::find(request.to.begin(), request.to.end(), request.from) != request.to.end())
-            return Fail("--from and --to both name " + NameOf(request.from) + "; a chart translates between two numberings");
+            return Fail(
+                "--from and --to both name " + NameOf(request.from) + "; a chart translates between two numberings");
     }
     if (order == "stored")
         request.order = chart::ChartOrder::Stored;
@@ -172,14 +173,13 @@ int ChartCommand(const AdminContext& context, const std::vector<std::string>& ar
     std::ostream& said = toStandardOutput ? std::cerr : std::cout;
     try {
         // The chart reads through cursors of its own.
-        const std::unique_ptr<store::Database> keyBlanks =
-            OpenCatalogueStore(context, schema::KeyBlankStore);
+        const std::unique_ptr<store::Database> keyBlanks = OpenCatalogueStore(context, schema::KeyBlankStore);
         std::unique_ptr<store::Database> vehicleStore, pictures;
         if (vehicles)
             vehicleStore = OpenCatalogueStore(context, schema::VehicleStore);
         if (request.profiles)
             pictures = OpenCatalogueStore(context, schema::PictureStore);
-        const chart::ChartStores stores{keyBlanks.get(), vehicleStore.get(), pictures.get()};
+        const chart::ChartStores stores { keyBlanks.get(), vehicleStore.get(), pictures.get() };
         request.catalogueDate = chart::CatalogueDate(stores, request);
 
         // One bar while the rows are read, one while the pages are painted.
@@ -212,7 +212,8 @@ int ChartCommand(const AdminContext& context, const std::vector<std::string>& ar
                 std::string names;
                 for (std::size_t t = 0; t < request.to.size(); ++t)
                     names += (t == 0 ? "" : t + 1 == request.to.size() ? " or " : ", ") + NameOf(request.to[t]);
-                return Fail("nothing to print: no blank has numbers for both " + NameOf(request.from) + " and " + names);
+                return Fail(
+                    "nothing to print: no blank has numbers for both " + NameOf(request.from) + " and " + names);
             }
             return Fail("nothing to print: no blank has a " + NameOf(request.from) + " number");
         case chart::WriteStatus::Cancelled:

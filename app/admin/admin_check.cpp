@@ -26,11 +26,11 @@ struct StoreOfCheck {
     const char* rowsAre;
 };
 
-constexpr StoreOfCheck CheckedStores[] = {{schema::KeyBlankStore, schema::KeyBlankTableName, "key blanks"},
-                                          {schema::VehicleStore, schema::VehicleTableName, "vehicles"},
-                                          {schema::PictureStore, schema::PictureTableName, "pictures"},
-                                          {schema::NotesStore, schema::NotesTableName, "notes"},
-                                          {schema::StockStore, schema::StockTableName, "stock entries"}};
+constexpr StoreOfCheck CheckedStores[] = { { schema::KeyBlankStore, schema::KeyBlankTableName, "key blanks" },
+    { schema::VehicleStore, schema::VehicleTableName, "vehicles" },
+    { schema::PictureStore, schema::PictureTableName, "pictures" },
+    { schema::NotesStore, schema::NotesTableName, "notes" },
+    { schema::StockStore, schema::StockTableName, "stock entries" } };
 
 // The shop's own stores: the first counter that starts makes them.
 bool ShopOwn(const std::string& store)
@@ -96,8 +96,10 @@ void CheckStores(const AdminContext& context, const std::set<std::string>& skipp
                     report.line(s.file, text + ", number index built");
                 } else {
                     db->Close();
-                    report.problem(s.file, text + ", number index not built: the next search builds it"
-                                                  " (quintar-admin find 0 does so now)");
+                    report.problem(s.file,
+                        text
+                            + ", number index not built: the next search builds it"
+                              " (quintar-admin find 0 does so now)");
                     continue;
                 }
             } else {
@@ -120,8 +122,8 @@ int CheckServer(const AdminContext& context, Report& report)
         report.problem("server", Utf8(error.what()));
         return report.finish();
     }
-    report.line("server", Utf8(server.Display()) + ": reachable, PostgreSQL " + facts.serverVersion + ", role "
-                              + facts.role);
+    report.line(
+        "server", Utf8(server.Display()) + ": reachable, PostgreSQL " + facts.serverVersion + ", role " + facts.role);
     std::set<std::string> skipped;
     bool versionsMatch = true;
     for (const store::ServerStoreVersion& s : facts.stores) {
@@ -142,7 +144,7 @@ int CheckServer(const AdminContext& context, Report& report)
     CheckStores(context, skipped, report);
 
     const std::string may = "read " + YesNo(facts.canRead) + ", write notes " + YesNo(facts.canWriteNotes)
-                            + ", keep stock " + YesNo(facts.canKeepStock) + ", import " + YesNo(facts.canImport);
+        + ", keep stock " + YesNo(facts.canKeepStock) + ", import " + YesNo(facts.canImport);
     if (facts.canRead && facts.canWriteNotes && facts.canKeepStock)
         report.line("role", may + (facts.canImport ? "" : " (a counter's role; imports need the maintenance role)"));
     else
@@ -151,12 +153,14 @@ int CheckServer(const AdminContext& context, Report& report)
     std::int64_t connections = 0;
     for (const store::OtherConnections& o : facts.others)
         connections += o.connections;
-    report.line("sessions", std::to_string(connections) + (connections == 1 ? " other connection" : " other connections")
-                                + " (each counter holds 4)");
+    report.line("sessions",
+        std::to_string(connections) + (connections == 1 ? " other connection" : " other connections")
+            + " (each counter holds 4)");
     for (const store::OtherConnections& o : facts.others)
-        report.line("", (o.client.empty() ? std::string("(not shown to this role)") : o.client)
-                            + (o.program.empty() ? "" : " " + o.program) + ": " + std::to_string(o.connections)
-                            + (o.connections == 1 ? " connection" : " connections") + " since " + o.since);
+        report.line("",
+            (o.client.empty() ? std::string("(not shown to this role)") : o.client)
+                + (o.program.empty() ? "" : " " + o.program) + ": " + std::to_string(o.connections)
+                + (o.connections == 1 ? " connection" : " connections") + " since " + o.since);
     return report.finish();
 }
 
@@ -181,14 +185,14 @@ int CheckFolder(const AdminContext& context, Report& report)
                                              : ::access(folder.c_str(), W_OK | X_OK) == 0;
     };
     bool read = true, import = ::access(folder.c_str(), W_OK | X_OK) == 0;
-    for (const char* file : {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore}) {
+    for (const char* file : { schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore }) {
         read = read && ::access((folder + file).c_str(), R_OK) == 0;
         import = import && may(file, R_OK | W_OK);
     }
     const bool notes = may(schema::NotesStore, R_OK | W_OK);
     const bool stock = may(schema::StockStore, R_OK | W_OK);
     const std::string text = "read " + YesNo(read) + ", write notes " + YesNo(notes) + ", keep stock " + YesNo(stock)
-                             + ", import " + YesNo(import);
+        + ", import " + YesNo(import);
     if (read && notes && stock)
         report.line("access", text);
     else

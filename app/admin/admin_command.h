@@ -42,7 +42,7 @@ bool CreateMissingStores(const std::string& directory, bool quiet);
 // What the running program knows of itself (program_build.h).
 struct AdminProgram {
     std::string version;
-    std::string programDirectory;         // empty: the folder of the running program
+    std::string programDirectory; // empty: the folder of the running program
     std::string developmentDataDirectory; // empty in an installed program
 };
 

@@ -21,88 +21,94 @@ namespace quintar::admin {
 
 const std::vector<AdminCommand>& AdminCommands()
 {
-    static const std::vector<AdminCommand> commands{
-        {"create", "", "creates the catalogue stores that are missing, with empty tables", CreateStores},
-        {"import-keyblanks",
-         "FILE [--sheet NAME] [--column HEADING=CODE]... [--dry-run] [--update [--key CODE] [--overwrite]] "
-         "[--commit-per-row]",
-         "imports the key blanks of a dBASE, CSV, XLSX or ODS price list (told by content), committed in batches; "
-         "CSV, XLSX and ODS columns are mapped by their headings, --dry-run prints the mapping and counts and writes "
-         "nothing, --update merges rows into those with the same number in CODE's numbering",
-         ImportKeyBlanksCommand},
-        {"import-vehicles",
-         "FILE [--sheet NAME] [--column HEADING=CODE]... [--dry-run] [--update [--overwrite]] [--commit-per-row]",
-         "imports the vehicles of a dBASE, CSV, XLSX or ODS file, as import-keyblanks; --update matches make, type "
-         "and years",
-         ImportVehiclesCommand},
-        {"import-pictures", "FOLDER", "appends every file of the folder as a profile picture; refuses a folder with a file it cannot take", ImportPicturesCommand},
-        {"export", "keyblanks|vehicles [--format csv|xlsx [OUT]]",
-         "writes the table as CSV (UTF-8) to stdout, or as CSV or XLSX to OUT; both read back with the imports",
-         ExportCommand, true, true},
-        {"lookup", "NUMBER [--supplier CODE]", "prints the key blanks with that number as CSV", LookupCommand, true,
-         true},
-        {"find", "TEXT [--limit N]",
-         "prints the key blanks with a number that is TEXT or begins with it, in any numbering, as CSV "
-         "(blanks, \"-\", \".\", \"/\", \"_\" and case do not matter; exit 1 when none)",
-         FindCommand, true, true},
-        {"render-picture", "NUMBER OUT.png [--size WxH]", "draws the profile of a blank into a PNG file",
-         RenderPictureCommand, true, true},
-        {"chart",
-         "--from CODE --to CODE[,CODE...] [--only-matched] [--profiles] [--order numbers|stored] [--size A4|A3|letter] "
-         "[--landscape] [--font-size PT] [--language N] OUT.pdf",
-         "writes the from -> to cross-reference chart as PDF, one column per --to (up to five; codes as for lookup: "
-         "BOE or B\xC3\xB6rkey; OUT.pdf - for standard output; chart --help)",
-         ChartCommand, true, true},
-        {"chart",
-         "--vehicles --to CODE [--profiles] [--order numbers|stored] [--size A4|A3|letter] [--landscape] "
-         "[--font-size PT] [--language N] OUT.pdf",
-         "writes the vehicle chart with each lock's blank in CODE's numbering as PDF", ChartCommand, true,
-         true},
-        {"mark-demo", "", "marks QUINTAR.MDB and MOBILARO.MDB as demo catalogue (charts print DEMO)", MarkDemoCommand},
-        {"set-maintenance-code", "CODE", "writes MaintenanceCode (e.g. 12.34) into MOBILARO.INI",
-         SetMaintenanceCodeCommand, false},
-        {"delete-keyblanks", "--yes", "empties the key-blank table and compacts QUINTAR.MDB", DeleteKeyBlanksCommand},
-        {"delete-vehicles", "--yes", "empties the vehicle table and compacts MOBILARO.MDB", DeleteVehiclesCommand},
-        {"delete-pictures", "--yes", "deletes every picture of PICTURE.MDB", DeletePicturesCommand},
-        {"push", "--from DIR [--replace]",
-         "uploads the catalogue stores of DIR to the server in one transaction; notes are merged", PushCommand, false},
-        {"pull", "--to DIR",
-         "copies the catalogue and the notes (server or folder) into a new or empty folder of stores, with a built "
-         "number index",
-         PullCommand, true, true},
-        {"notes", "export FILE|-", "writes every note as CSV (UTF-8): supplier_code,number,note", NotesCommand, true,
-         true},
-        {"notes", "import FILE [--overwrite]",
-         "adds the notes of such a CSV file that are missing and lists those that differ (--overwrite replaces them)",
-         NotesCommand},
-        {"stock", "for SUPPLIER NUMBER",
-         "prints the stocked equivalents of that blank in any numbering as CSV: supplier_code,number,count,place "
-         "(numbers match as find matches them; exit 1 when none)",
-         StockCommandMain, true, true},
-        {"stock", "set SUPPLIER NUMBER [--count N] [--place TEXT] [--min N]",
-         "sets the count (0-99999), the place (up to 30 characters) or the reorder level of a blank in stock, "
-         "making its entry when there is none",
-         StockCommandMain},
-        {"stock", "take SUPPLIER NUMBER [--count N]",
-         "takes one (or N) from the stock; never below 0: exit 1 and nothing taken when too few are left",
-         StockCommandMain},
-        {"stock", "receive SUPPLIER NUMBER --count N", "adds N delivered blanks to the stock", StockCommandMain},
-        {"stock", "list [--supplier CODE]",
-         "prints the stock as CSV: supplier_code,number,count,place,min,changed", StockCommandMain, true, true},
-        {"stock", "import FILE.csv",
-         "sets the stock entries of a CSV file (supplier_code,number,count,place,min; UTF-8 or Windows-1252): all "
-         "lines or, when one is bad, none",
-         StockCommandMain},
-        {"stock", "reorder [--pdf OUT.pdf] [--language N]",
-         "prints every entry at or under its reorder level, by maker, as CSV, or writes it as a printed list (PDF)",
-         StockCommandMain, true, true},
-        {"stock", "moves [--since DATE]",
-         "prints the movements (UTC, oldest first) as CSV: time,supplier_code,number,kind,change,count,host,user",
-         StockCommandMain, true, true},
-        {"check", "",
-         "checks the server or folder: reachable, schema version, rows of each store, number index, what the role "
-         "may do, other counters; exit 0 when all is well, 1 when not",
-         CheckCommand, false},
+    static const std::vector<AdminCommand> commands {
+        { "create", "", "creates the catalogue stores that are missing, with empty tables", CreateStores },
+        { "import-keyblanks",
+            "FILE [--sheet NAME] [--column HEADING=CODE]... [--dry-run] [--update [--key CODE] [--overwrite]] "
+            "[--commit-per-row]",
+            "imports the key blanks of a dBASE, CSV, XLSX or ODS price list (told by content), committed in batches; "
+            "CSV, XLSX and ODS columns are mapped by their headings, --dry-run prints the mapping and counts and "
+            "writes "
+            "nothing, --update merges rows into those with the same number in CODE's numbering",
+            ImportKeyBlanksCommand },
+        { "import-vehicles",
+            "FILE [--sheet NAME] [--column HEADING=CODE]... [--dry-run] [--update [--overwrite]] [--commit-per-row]",
+            "imports the vehicles of a dBASE, CSV, XLSX or ODS file, as import-keyblanks; --update matches make, type "
+            "and years",
+            ImportVehiclesCommand },
+        { "import-pictures", "FOLDER",
+            "appends every file of the folder as a profile picture; refuses a folder with a file it cannot take",
+            ImportPicturesCommand },
+        { "export", "keyblanks|vehicles [--format csv|xlsx [OUT]]",
+            "writes the table as CSV (UTF-8) to stdout, or as CSV or XLSX to OUT; both read back with the imports",
+            ExportCommand, true, true },
+        { "lookup", "NUMBER [--supplier CODE]", "prints the key blanks with that number as CSV", LookupCommand, true,
+            true },
+        { "find", "TEXT [--limit N]",
+            "prints the key blanks with a number that is TEXT or begins with it, in any numbering, as CSV "
+            "(blanks, \"-\", \".\", \"/\", \"_\" and case do not matter; exit 1 when none)",
+            FindCommand, true, true },
+        { "render-picture", "NUMBER OUT.png [--size WxH]", "draws the profile of a blank into a PNG file",
+            RenderPictureCommand, true, true },
+        { "chart",
+            "--from CODE --to CODE[,CODE...] [--only-matched] [--profiles] [--order numbers|stored] [--size "
+            "A4|A3|letter] "
+            "[--landscape] [--font-size PT] [--language N] OUT.pdf",
+            "writes the from -> to cross-reference chart as PDF, one column per --to (up to five; codes as for lookup: "
+            "BOE or B\xC3\xB6rkey; OUT.pdf - for standard output; chart --help)",
+            ChartCommand, true, true },
+        { "chart",
+            "--vehicles --to CODE [--profiles] [--order numbers|stored] [--size A4|A3|letter] [--landscape] "
+            "[--font-size PT] [--language N] OUT.pdf",
+            "writes the vehicle chart with each lock's blank in CODE's numbering as PDF", ChartCommand, true, true },
+        { "mark-demo", "", "marks QUINTAR.MDB and MOBILARO.MDB as demo catalogue (charts print DEMO)",
+            MarkDemoCommand },
+        { "set-maintenance-code", "CODE", "writes MaintenanceCode (e.g. 12.34) into MOBILARO.INI",
+            SetMaintenanceCodeCommand, false },
+        { "delete-keyblanks", "--yes", "empties the key-blank table and compacts QUINTAR.MDB", DeleteKeyBlanksCommand },
+        { "delete-vehicles", "--yes", "empties the vehicle table and compacts MOBILARO.MDB", DeleteVehiclesCommand },
+        { "delete-pictures", "--yes", "deletes every picture of PICTURE.MDB", DeletePicturesCommand },
+        { "push", "--from DIR [--replace]",
+            "uploads the catalogue stores of DIR to the server in one transaction; notes are merged", PushCommand,
+            false },
+        { "pull", "--to DIR",
+            "copies the catalogue and the notes (server or folder) into a new or empty folder of stores, with a built "
+            "number index",
+            PullCommand, true, true },
+        { "notes", "export FILE|-", "writes every note as CSV (UTF-8): supplier_code,number,note", NotesCommand, true,
+            true },
+        { "notes", "import FILE [--overwrite]",
+            "adds the notes of such a CSV file that are missing and lists those that differ (--overwrite replaces "
+            "them)",
+            NotesCommand },
+        { "stock", "for SUPPLIER NUMBER",
+            "prints the stocked equivalents of that blank in any numbering as CSV: supplier_code,number,count,place "
+            "(numbers match as find matches them; exit 1 when none)",
+            StockCommandMain, true, true },
+        { "stock", "set SUPPLIER NUMBER [--count N] [--place TEXT] [--min N]",
+            "sets the count (0-99999), the place (up to 30 characters) or the reorder level of a blank in stock, "
+            "making its entry when there is none",
+            StockCommandMain },
+        { "stock", "take SUPPLIER NUMBER [--count N]",
+            "takes one (or N) from the stock; never below 0: exit 1 and nothing taken when too few are left",
+            StockCommandMain },
+        { "stock", "receive SUPPLIER NUMBER --count N", "adds N delivered blanks to the stock", StockCommandMain },
+        { "stock", "list [--supplier CODE]", "prints the stock as CSV: supplier_code,number,count,place,min,changed",
+            StockCommandMain, true, true },
+        { "stock", "import FILE.csv",
+            "sets the stock entries of a CSV file (supplier_code,number,count,place,min; UTF-8 or Windows-1252): all "
+            "lines or, when one is bad, none",
+            StockCommandMain },
+        { "stock", "reorder [--pdf OUT.pdf] [--language N]",
+            "prints every entry at or under its reorder level, by maker, as CSV, or writes it as a printed list (PDF)",
+            StockCommandMain, true, true },
+        { "stock", "moves [--since DATE]",
+            "prints the movements (UTC, oldest first) as CSV: time,supplier_code,number,kind,change,count,host,user",
+            StockCommandMain, true, true },
+        { "check", "",
+            "checks the server or folder: reachable, schema version, rows of each store, number index, what the role "
+            "may do, other counters; exit 0 when all is well, 1 when not",
+            CheckCommand, false },
     };
     return commands;
 }
@@ -120,8 +126,8 @@ void printUsage(std::ostream& out)
            "                No password in the URI: libpq reads it from ~/.pgpass or PGPASSFILE\n"
            "commands:\n";
     for (const AdminCommand& command : AdminCommands())
-        out << "  " << command.name << (command.arguments[0] ? " " : "") << command.arguments << "  "
-            << command.summary << "\n";
+        out << "  " << command.name << (command.arguments[0] ? " " : "") << command.arguments << "  " << command.summary
+            << "\n";
 }
 
 int usage()
@@ -159,8 +165,8 @@ int prepareFolder(const AdminCommand& command, const DataFolder& folder)
         return folder.isUserFolder && !prepareUserFolder(folder.directory) ? 2 : 0;
     if (folder.isUserFolder && (!exists || CatalogueStoresIn(folder.directory) == CatalogueStores::None))
         return Fail("no catalogue yet in " + folder.directory
-                    + ": start quintar once to get the demo catalogue there, or run \"quintar-admin create\" and "
-                      "import price lists");
+            + ": start quintar once to get the demo catalogue there, or run \"quintar-admin create\" and "
+              "import price lists");
     if (!exists)
         return Fail("the folder " + folder.directory + " does not exist");
     return 0;
@@ -220,11 +226,11 @@ int RunAdmin(const std::vector<std::string>& arguments, const AdminProgram& prog
         const AdminCommand& command = *found;
         // With a server set, no data folder is needed or made.
         const bool filesUsed = command.usesStores && server->empty();
-        const std::string programDirectory =
-            program.programDirectory.empty() ? ProgramDirectory() : program.programDirectory;
+        const std::string programDirectory
+            = program.programDirectory.empty() ? ProgramDirectory() : program.programDirectory;
         const DataFolder folder = server->empty()
-                                      ? FindDataFolder({requested, programDirectory, program.developmentDataDirectory})
-                                      : DataFolder();
+            ? FindDataFolder({ requested, programDirectory, program.developmentDataDirectory })
+            : DataFolder();
         if (filesUsed) {
             // SQLite stores on a network file system could be corrupted by a
             // second counter.
@@ -234,9 +240,9 @@ int RunAdmin(const std::vector<std::string>& arguments, const AdminProgram& prog
             if (const int status = prepareFolder(command, folder))
                 return status;
         }
-        const AdminContext context{folder.directory, *server};
-        return command.run(context, std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
-                                                             arguments.end()));
+        const AdminContext context { folder.directory, *server };
+        return command.run(context,
+            std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1, arguments.end()));
     }
     std::cerr << "quintar-admin: unknown command \"" << arguments[next] << "\"\n";
     return usage();

@@ -2,8 +2,8 @@
 
 #include "finder/number_index.h"
 
-#include "platform/directories.h"
 #include "admin/admin_support.h"
+#include "platform/directories.h"
 #include "store/catalogue_schema.h"
 #include "store/server_schema.h"
 #include "store/server_store.h"
@@ -20,12 +20,11 @@ namespace quintar::admin {
 
 namespace {
 
-const char* const Stores[] = {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore};
+const char* const Stores[] = { schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore };
 
 // Creates one store with its empty table unless the file is already there.
 // A store that fails half-way is removed again, so a later run can retry.
-bool createStore(const std::string& directory, const char* fileName, void (*createTable)(store::Database&),
-                 bool quiet)
+bool createStore(const std::string& directory, const char* fileName, void (*createTable)(store::Database&), bool quiet)
 {
     const std::string path = directory + fileName;
     std::error_code ec;
@@ -66,8 +65,12 @@ bool CreateMissingStores(const std::string& directory, bool quiet)
             finder::CreateNumberIndex(db);
         },
         quiet);
-    ok = createStore(directory, schema::VehicleStore, [](store::Database& db) { CreateVehicleTable(db); }, quiet) && ok;
-    ok = createStore(directory, schema::PictureStore, [](store::Database& db) { CreatePictureTable(db); }, quiet) && ok;
+    ok = createStore(
+             directory, schema::VehicleStore, [](store::Database& db) { CreateVehicleTable(db); }, quiet)
+        && ok;
+    ok = createStore(
+             directory, schema::PictureStore, [](store::Database& db) { CreatePictureTable(db); }, quiet)
+        && ok;
     return ok;
 }
 
@@ -81,19 +84,17 @@ bool CreateMissingServerStores(const std::string& uri)
             const char* store;
             const char* table;
             void (*createTable)(store::Database&);
-        } stores[] = {{schema::KeyBlankStore, schema::KeyBlankTableName,
-                       [](store::Database& db) {
-                           CreateKeyBlankTable(db);
-                           finder::CreateNumberIndex(db); // as in a folder: imports keep it from the first row
-                       }},
-                      {schema::VehicleStore, schema::VehicleTableName,
-                       [](store::Database& db) { CreateVehicleTable(db); }},
-                      {schema::PictureStore, schema::PictureTableName,
-                       [](store::Database& db) { CreatePictureTable(db); }},
-                      // Made here, it belongs to the maintenance role, whose grants a counter's role needs.
-                      {schema::NotesStore, schema::NotesTableName, [](store::Database& db) { CreateNotesTable(db); }},
-                      // Its last table: a store made without it is completed.
-                      {schema::StockStore, schema::MovementTableName, CreateStockTables}};
+        } stores[] = { { schema::KeyBlankStore, schema::KeyBlankTableName,
+                           [](store::Database& db) {
+                               CreateKeyBlankTable(db);
+                               finder::CreateNumberIndex(db); // as in a folder: imports keep it from the first row
+                           } },
+            { schema::VehicleStore, schema::VehicleTableName, [](store::Database& db) { CreateVehicleTable(db); } },
+            { schema::PictureStore, schema::PictureTableName, [](store::Database& db) { CreatePictureTable(db); } },
+            // Made here, it belongs to the maintenance role, whose grants a counter's role needs.
+            { schema::NotesStore, schema::NotesTableName, [](store::Database& db) { CreateNotesTable(db); } },
+            // Its last table: a store made without it is completed.
+            { schema::StockStore, schema::MovementTableName, CreateStockTables } };
         for (const auto& s : stores) {
             const int version = store::UpgradeServerStore(server, s.store);
             if (version != 0 && version < store::ServerSchemaVersion)
@@ -124,9 +125,8 @@ int CreateStores(const AdminContext& context, const std::vector<std::string>& ar
         return Fail("cannot create " + folder + ": " + ec.message());
     // A folder that cannot take a new store is said once, with the reason,
     // rather than once for each store.
-    const bool storeMissing = std::any_of(std::begin(Stores), std::end(Stores), [&](const char* store) {
-        return !std::filesystem::exists(folder + store, ec);
-    });
+    const bool storeMissing = std::any_of(std::begin(Stores), std::end(Stores),
+        [&](const char* store) { return !std::filesystem::exists(folder + store, ec); });
     if (storeMissing && ::access(folder.c_str(), W_OK | X_OK) != 0)
         return Fail("cannot create the stores in " + folder + ": " + std::strerror(errno));
     return CreateMissingStores(folder, false) ? 0 : 2;

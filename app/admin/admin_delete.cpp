@@ -22,7 +22,7 @@ bool Confirmed(const char* command, const std::vector<std::string>& arguments)
 }
 
 int DeleteCatalogue(const AdminContext& context, const std::vector<std::string>& arguments, const char* command,
-                    maintenance::Catalogue catalogue)
+    maintenance::Catalogue catalogue)
 {
     if (!Confirmed(command, arguments))
         return 2;

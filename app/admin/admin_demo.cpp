@@ -11,7 +11,7 @@ int MarkDemoCommand(const AdminContext& context, const std::vector<std::string>&
     if (!arguments.empty())
         return Fail("mark-demo takes no arguments");
     try {
-        for (const char* storeFile : {schema::KeyBlankStore, schema::VehicleStore}) {
+        for (const char* storeFile : { schema::KeyBlankStore, schema::VehicleStore }) {
             auto db = OpenCatalogueStore(context, storeFile);
             WriteDemoMarker(*db);
             db->Close();

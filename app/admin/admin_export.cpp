@@ -25,7 +25,7 @@ namespace {
 // (libxlsxwriter writes to a path only: to stdout through a temporary file).
 struct ExportTarget {
     std::string format; // "" (as always: CSV to stdout), "csv" or "xlsx"
-    std::string out;    // "" or "-": stdout
+    std::string out; // "" or "-": stdout
 };
 
 // A temporary file for an XLSX bound for stdout, removed when done.
@@ -110,16 +110,15 @@ int ExportCommand(const AdminContext& context, const std::vector<std::string>& a
         target.format = arguments[++i];
     }
     // Without --format the export is what it always was: one argument, CSV on stdout.
-    if (words.empty() || words.size() > (target.format.empty() ? 1U : 2U) ||
-        (words[0] != "keyblanks" && words[0] != "vehicles"))
+    if (words.empty() || words.size() > (target.format.empty() ? 1U : 2U)
+        || (words[0] != "keyblanks" && words[0] != "vehicles"))
         return Fail("export takes keyblanks or vehicles [--format csv|xlsx [OUT]]");
     if (words.size() == 2)
         target.out = words[1];
     const bool keyBlanks = words[0] == "keyblanks";
     try {
-        OpenCatalogue source =
-            keyBlanks ? OpenCatalogueTable(context, schema::KeyBlankStore, schema::KeyBlankTableName)
-                      : OpenCatalogueTable(context, schema::VehicleStore, schema::VehicleTableName);
+        OpenCatalogue source = keyBlanks ? OpenCatalogueTable(context, schema::KeyBlankStore, schema::KeyBlankTableName)
+                                         : OpenCatalogueTable(context, schema::VehicleStore, schema::VehicleTableName);
         // The stores' own files are never opened outside the store.
         if (!target.out.empty() && target.out != "-" && store::IsOpenStoreFile(target.out))
             return Fail(target.out + " is a file of an open store");

@@ -37,24 +37,25 @@ int FindCommand(const AdminContext& context, const std::vector<std::string>& arg
         // A stale index is brought up to date first; a store that cannot be
         // written is searched from memory.
         const std::shared_ptr<finder::KeptNumberIndex> index = finder::KeptIndexOf(db);
-        while (!index->Step(std::chrono::milliseconds(200))) {
-        }
+        while (!index->Step(std::chrono::milliseconds(200))) { }
         finder::NumberEntries& entries = index->Entries();
 
-        const std::vector<finder::FoundNumber> found =
-            finder::FindNumber(entries, PathText(texts[0]), static_cast<std::size_t>(limit));
+        const std::vector<finder::FoundNumber> found
+            = finder::FindNumber(entries, PathText(texts[0]), static_cast<std::size_t>(limit));
         if (found.empty())
             return Fail("no key blank " + texts[0], 1);
-        std::vector<std::string> header{"supplier_code", "supplier_name", "number", "match"};
+        std::vector<std::string> header { "supplier_code", "supplier_name", "number", "match" };
         for (const Supplier& supplier : Suppliers())
             header.push_back(supplier.fieldCode);
         std::string out = CsvLine(header);
         for (const finder::FoundNumber& result : found) {
             const finder::BlankNumbers blank = finder::ReadBlank(*catalogue.table, result.row);
             const Supplier& supplier = Suppliers()[static_cast<std::size_t>(result.numbering)];
-            std::vector<std::string> line{supplier.fieldCode, Utf8(supplier.displayName),
-                                          Utf8(blank.numbers[static_cast<std::size_t>(result.numbering)]),
-                                          result.exact ? "exact" : result.worn > 0 ? "worn" : "prefix"};
+            std::vector<std::string> line { supplier.fieldCode, Utf8(supplier.displayName),
+                Utf8(blank.numbers[static_cast<std::size_t>(result.numbering)]),
+                result.exact          ? "exact"
+                    : result.worn > 0 ? "worn"
+                                      : "prefix" };
             for (const std::string& number : blank.numbers)
                 line.push_back(Utf8(number));
             out += CsvLine(line);

@@ -5,19 +5,19 @@
 #include "maintenance/import_engine.h"
 #include "maintenance/picture_store.h"
 #include "maintenance/sheet_import.h"
+#include "platform/stop_request.h"
 #include "sheets/sheet_error.h"
 #include "sheets/sheet_reader.h"
-#include "platform/stop_request.h"
-#include "store/server_store.h"
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
+#include "store/server_store.h"
 #include "text/win1252.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include <csignal>
 
@@ -32,18 +32,18 @@ std::string Stored(std::int64_t rows, const char* storeFile)
 
 // What an import runs: the file, the target, the progress, and the store to
 // commit batches on (null: every row commits itself).
-using Importer = std::function<maintenance::ImportResult(const std::string&, store::Table&,
-                                                         const maintenance::ProgressCallback&, store::Database*)>;
+using Importer = std::function<maintenance::ImportResult(
+    const std::string&, store::Table&, const maintenance::ProgressCallback&, store::Database*)>;
 
 // SIGTERM, SIGINT and SIGHUP end an import after the row in hand, with what
 // it stored committed.
 void StopOnTerminationSignals()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = [](int) { RequestStop(1); };
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (int signal : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(signal, &action, nullptr);
 }
 
@@ -53,12 +53,12 @@ int RefuseDemo(store::Database& database, const char* storeFile)
 {
     if (!HasDemoMarker(database))
         return 0;
-    return Fail(std::string(storeFile) + " holds the demo catalogue; empty it first with quintar-admin " +
-                (storeFile == std::string(schema::KeyBlankStore) ? "delete-keyblanks" : "delete-vehicles") + " --yes");
+    return Fail(std::string(storeFile) + " holds the demo catalogue; empty it first with quintar-admin "
+        + (storeFile == std::string(schema::KeyBlankStore) ? "delete-keyblanks" : "delete-vehicles") + " --yes");
 }
 
 int RunImport(const AdminContext& context, std::vector<std::string> arguments, const char* command,
-              const char* storeFile, const char* tableName, const Importer& importer)
+    const char* storeFile, const char* tableName, const Importer& importer)
 {
     // Batches unless told otherwise: one commit per row is slow on a large file.
     const auto perRowOption = std::find(arguments.begin(), arguments.end(), "--commit-per-row");
@@ -75,9 +75,9 @@ int RunImport(const AdminContext& context, std::vector<std::string> arguments, c
         const store::ServerImportLock importing(*target.database);
         ProgressBar bar;
         try {
-            const maintenance::ImportResult result =
-                importer(arguments[0], *target.table, [&](std::int64_t done, std::int64_t total) { bar(done, total); },
-                         commitPerRow ? nullptr : target.database.get());
+            const maintenance::ImportResult result = importer(
+                arguments[0], *target.table, [&](std::int64_t done, std::int64_t total) { bar(done, total); },
+                commitPerRow ? nullptr : target.database.get());
             bar.finish();
             std::cout << Stored(result.rowsStored, storeFile);
             if (result.stopped) {
@@ -125,8 +125,8 @@ struct NotesOfImport {
 
 // A price list as CSV, XLSX or ODS: the mapping and counts on stdout, then
 // (unless a dry run) what was stored.
-int RunSheetImport(const AdminContext& context, const ImportArguments& import, const char* storeFile,
-                   const char* tableName)
+int RunSheetImport(
+    const AdminContext& context, const ImportArguments& import, const char* storeFile, const char* tableName)
 {
     try {
         OpenCatalogue target = OpenCatalogueTable(context, storeFile, tableName);
@@ -142,7 +142,7 @@ int RunSheetImport(const AdminContext& context, const ImportArguments& import, c
         maintenance::SheetImportOptions options = import.options;
         options.notes = notes.table.get();
         ProgressBar bar;
-        const maintenance::BatchCommits batches{*target.database};
+        const maintenance::BatchCommits batches { *target.database };
         try {
             const maintenance::SheetImportReport report = maintenance::ImportSheet(
                 import.file, *target.database, *target.table, options,
@@ -184,7 +184,7 @@ bool IsDbaseFile(const std::string& path)
 }
 
 int RunListImport(const AdminContext& context, const std::vector<std::string>& arguments, const char* command,
-                  const char* storeFile, const char* tableName, maintenance::ListKind kind, const Importer& importer)
+    const char* storeFile, const char* tableName, maintenance::ListKind kind, const Importer& importer)
 {
     ImportArguments import;
     if (const std::optional<std::string> wrong = ParseImportArguments(arguments, import))
@@ -194,18 +194,18 @@ int RunListImport(const AdminContext& context, const std::vector<std::string>& a
         return RunSheetImport(context, import, storeFile, tableName);
     }
     if (import.sheetOptions)
-        return Fail(std::string(command) +
-                    ": --sheet, --column, --dry-run and --update are for CSV, XLSX and ODS lists, not for dBASE files");
+        return Fail(std::string(command)
+            + ": --sheet, --column, --dry-run and --update are for CSV, XLSX and ODS lists, not for dBASE files");
     return RunImport(context, arguments, command, storeFile, tableName, importer);
 }
 
 template <auto Import>
 maintenance::ImportResult Batched(const std::string& path, store::Table& target,
-                                  const maintenance::ProgressCallback& progress, store::Database* database)
+    const maintenance::ProgressCallback& progress, store::Database* database)
 {
     if (!database)
         return Import(path, target, progress, nullptr, {});
-    const maintenance::BatchCommits batches{*database};
+    const maintenance::BatchCommits batches { *database };
     return Import(path, target, progress, &batches, {});
 }
 
@@ -214,13 +214,13 @@ maintenance::ImportResult Batched(const std::string& path, store::Table& target,
 int ImportKeyBlanksCommand(const AdminContext& context, const std::vector<std::string>& arguments)
 {
     return RunListImport(context, arguments, "import-keyblanks", schema::KeyBlankStore, schema::KeyBlankTableName,
-                         maintenance::ListKind::KeyBlanks, Batched<maintenance::ImportKeyBlanks>);
+        maintenance::ListKind::KeyBlanks, Batched<maintenance::ImportKeyBlanks>);
 }
 
 int ImportVehiclesCommand(const AdminContext& context, const std::vector<std::string>& arguments)
 {
     return RunListImport(context, arguments, "import-vehicles", schema::VehicleStore, schema::VehicleTableName,
-                         maintenance::ListKind::Vehicles, Batched<maintenance::ImportVehicles>);
+        maintenance::ListKind::Vehicles, Batched<maintenance::ImportVehicles>);
 }
 
 int ImportPicturesCommand(const AdminContext& context, const std::vector<std::string>& arguments)
@@ -229,11 +229,11 @@ int ImportPicturesCommand(const AdminContext& context, const std::vector<std::st
     // file that cannot be taken is refused whole, so it can be mended and
     // imported again without doubling what was taken.
     return RunImport(context, arguments, "import-pictures", schema::PictureStore, schema::PictureTableName,
-                     [](const std::string& folder, store::Table& target, const maintenance::ProgressCallback& progress,
-                        store::Database*) {
-                         return maintenance::ImportPictures(folder, maintenance::PictureFileNames(folder), target,
-                                                            maintenance::BadPictureFile::RefuseFolder, progress);
-                     });
+        [](const std::string& folder, store::Table& target, const maintenance::ProgressCallback& progress,
+            store::Database*) {
+            return maintenance::ImportPictures(folder, maintenance::PictureFileNames(folder), target,
+                maintenance::BadPictureFile::RefuseFolder, progress);
+        });
 }
 
 } // namespace quintar::admin

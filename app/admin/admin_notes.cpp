@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* KeyField = "BEZEICHNUNG";
 constexpr const char* TextField = "NOTIZ";
-const std::vector<std::string> Heading{"supplier_code", "number", "note"};
+const std::vector<std::string> Heading { "supplier_code", "number", "note" };
 
 // A note key split into its supplier's field code and the plain number;
 // false for a key of another form.
@@ -86,11 +86,10 @@ std::unique_ptr<store::Database> OpenNotes(const AdminContext& context, bool mak
     if (makeMissing) {
         if (!context.server.empty()) {
             store::CreateServerDatabaseIfMissing(store::ServerAddress(context.server), schema::NotesStore,
-                                                 schema::NotesTableName,
-                                                 [](store::Database& notes) { CreateNotesTable(notes); });
+                schema::NotesTableName, [](store::Database& notes) { CreateNotesTable(notes); });
         } else if (!std::filesystem::exists(context.dataDirectory + schema::NotesStore)) {
-            std::unique_ptr<store::Database> made =
-                store::Database::CreateDatabase(context.dataDirectory + schema::NotesStore);
+            std::unique_ptr<store::Database> made
+                = store::Database::CreateDatabase(context.dataDirectory + schema::NotesStore);
             CreateNotesTable(*made);
             made->Close();
         }
@@ -117,7 +116,7 @@ int ExportNotes(const AdminContext& context, const std::string& file)
                           << "\", which names no blank\n";
                 continue;
             }
-            out += CsvLine({Utf8(code), Utf8(number), text}); // notes are kept as UTF-8
+            out += CsvLine({ Utf8(code), Utf8(number), text }); // notes are kept as UTF-8
             ++count;
         }
         notes->Close();
@@ -165,14 +164,15 @@ int ImportNotes(const AdminContext& context, const std::string& file, bool overw
             const std::string code = Suppliers()[static_cast<std::size_t>(supplier)].fieldCode;
             const std::string number = TrimBlanks(PathText(fields[1]));
             if (Utf8(number) != TrimBlanks(fields[1]))
-                throw std::runtime_error(at + "the number \"" + fields[1] + "\" has a character the catalogue cannot hold");
+                throw std::runtime_error(
+                    at + "the number \"" + fields[1] + "\" has a character the catalogue cannot hold");
             const std::string key = NoteKey(code, number);
             if (key.empty())
                 throw std::runtime_error(at + "no number");
             if (key.size() > 30)
                 throw std::runtime_error(at + "the number \"" + fields[1] + "\" is too long for a note's key");
             if (!fields[2].empty()) // an empty note changes nothing
-                notes.push_back({key, code, number, fields[2]});
+                notes.push_back({ key, code, number, fields[2] });
         }
     } catch (const std::runtime_error& error) {
         return Fail("notes import: " + file + ": " + error.what() + "; nothing was imported");

@@ -78,11 +78,11 @@ int PullCommand(const AdminContext& context, const std::vector<std::string>& arg
         const char* table;
         const char* rowsAre;
         std::int64_t rows = -1; // -1: not there to pull
-    } pulled[] = {{schema::KeyBlankStore, schema::KeyBlankTableName, "key blanks"},
-                  {schema::VehicleStore, schema::VehicleTableName, "vehicles"},
-                  {schema::PictureStore, schema::PictureTableName, "pictures"},
-                  {schema::NotesStore, schema::NotesTableName, "notes"},
-                  {schema::StockStore, schema::StockTableName, "stock entries"}};
+    } pulled[] = { { schema::KeyBlankStore, schema::KeyBlankTableName, "key blanks" },
+        { schema::VehicleStore, schema::VehicleTableName, "vehicles" },
+        { schema::PictureStore, schema::PictureTableName, "pictures" },
+        { schema::NotesStore, schema::NotesTableName, "notes" },
+        { schema::StockStore, schema::StockTableName, "stock entries" } };
     bool demo = false;
     try {
         // A push or delete-all on the server refuses until the copy is made.
@@ -95,8 +95,8 @@ int PullCommand(const AdminContext& context, const std::vector<std::string>& arg
                 if (!isKeyBlanks)
                     source = OpenCatalogueStore(context, p.store);
             } catch (const store::StoreError& error) {
-                const bool shopOwn =
-                    p.store == std::string(schema::NotesStore) || p.store == std::string(schema::StockStore);
+                const bool shopOwn
+                    = p.store == std::string(schema::NotesStore) || p.store == std::string(schema::StockStore);
                 if (error.Kind() != store::StoreErrorKind::NotFound || !shopOwn)
                     throw;
                 continue; // no notes or stock yet

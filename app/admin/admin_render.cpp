@@ -22,8 +22,8 @@ constexpr int DefaultHeight = 3855 / 15 - 4;
 bool ParseSize(const std::string& text, int& width, int& height)
 {
     char x = 0, extra = 0;
-    return std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &extra) == 3 && (x == 'x' || x == 'X') &&
-           width > 0 && height > 0 && width <= 32767 && height <= 32767;
+    return std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &extra) == 3 && (x == 'x' || x == 'X')
+        && width > 0 && height > 0 && width <= 32767 && height <= 32767;
 }
 
 } // namespace

@@ -87,7 +87,10 @@ std::vector<std::string> FieldNames(const store::Table& table)
     return names;
 }
 
-ProgressBar::ProgressBar() : shown_(isatty(STDERR_FILENO) == 1) {}
+ProgressBar::ProgressBar()
+    : shown_(isatty(STDERR_FILENO) == 1)
+{
+}
 
 void ProgressBar::operator()(std::int64_t done, std::int64_t total)
 {
@@ -113,8 +116,8 @@ int FindSupplier(const std::string& localText)
 {
     const std::string wanted = UpperCase1252(PathText(localText));
     for (int s = 0; s < SupplierCount; ++s)
-        if (wanted == Suppliers()[static_cast<std::size_t>(s)].fieldCode ||
-            wanted == UpperCase1252(Suppliers()[static_cast<std::size_t>(s)].displayName))
+        if (wanted == Suppliers()[static_cast<std::size_t>(s)].fieldCode
+            || wanted == UpperCase1252(Suppliers()[static_cast<std::size_t>(s)].displayName))
             return s;
     return -1;
 }
@@ -141,7 +144,7 @@ std::unique_ptr<QGuiApplication> StartGuiApplication()
     qInstallMessageHandler(QuietMessages);
     static int argc = 1;
     static char name[] = "quintar-admin";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 

@@ -32,7 +32,10 @@ constexpr std::uint64_t Seed = 0x5155494E544152ULL; // "QUINTAR"
 // splitmix64: the same numbers on every platform and compiler.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
+    explicit Random(std::uint64_t seed)
+        : state_(seed)
+    {
+    }
     std::uint64_t next()
     {
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
@@ -42,7 +45,10 @@ public:
     }
     int range(int lo, int hi) { return lo + int(next() % std::uint64_t(hi - lo + 1)); } // both included
     bool chance(int percent) { return range(1, 100) <= percent; }
-    template <typename T> const T& pick(const std::vector<T>& items) { return items[size_t(range(0, int(items.size()) - 1))]; }
+    template <typename T> const T& pick(const std::vector<T>& items)
+    {
+        return items[size_t(range(0, int(items.size()) - 1))];
+    }
 
 private:
     std::uint64_t state_;
@@ -64,11 +70,16 @@ void WriteDbf(const fs::path& path, const std::vector<Column>& columns, const st
     for (const Column& c : columns)
         recordLength += c.width;
     const int headerLength = 32 + 32 * int(columns.size()) + 1;
-    auto put16 = [](std::string& s, unsigned v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); };
+    auto put16 = [](std::string& s, unsigned v) {
+        s += char(v & 0xFF);
+        s += char((v >> 8) & 0xFF);
+    };
 
     std::string out;
-    out += char(0x03);                      // dBASE III, no memo
-    out += char(124); out += char(1); out += char(1); // fixed date (2024-01-01): same bytes every run
+    out += char(0x03); // dBASE III, no memo
+    out += char(124);
+    out += char(1);
+    out += char(1); // fixed date (2024-01-01): same bytes every run
     put16(out, unsigned(rows.size()) & 0xFFFF);
     put16(out, unsigned(rows.size()) >> 16);
     put16(out, unsigned(headerLength));
@@ -106,18 +117,18 @@ struct Family {
 };
 
 // Invented prefixes, one per supplier (ERR has its own two).
-const std::array<const char*, SupplierCount> Prefix = {"OQ", "BQ", "CQ", "IQ", "", "JQ", "KQ", "YQ", "RQ", "SQ",
-                                                      "LQ", "MQ", "GQ", "WQ", "DQ", "NQ", "UQ", "TQ", "VQ", "AQ"};
+const std::array<const char*, SupplierCount> Prefix = { "OQ", "BQ", "CQ", "IQ", "", "JQ", "KQ", "YQ", "RQ", "SQ", "LQ",
+    "MQ", "GQ", "WQ", "DQ", "NQ", "UQ", "TQ", "VQ", "AQ" };
 // How often a supplier has a blank of a family, in percent.
-const std::array<int, SupplierCount> Coverage = {50, 80, 60, 55, 0, 75, 45, 40, 35, 90,
-                                                 30, 40, 25, 30, 20, 25, 30, 20, 25, 30};
+const std::array<int, SupplierCount> Coverage
+    = { 50, 80, 60, 55, 0, 75, 45, 40, 35, 90, 30, 40, 25, 30, 20, 25, 30, 20, 25, 30 };
 // Picture variants of one Errebi number: the base, then P, P2, ...
-const std::vector<std::string> VariantSuffix = {"", "P", "P2", "P3", "P4", "P6", "P12", "P15"};
+const std::vector<std::string> VariantSuffix = { "", "P", "P2", "P3", "P4", "P6", "P12", "P15" };
 
 std::vector<Family> MakeFamilies(Random& r, int minimumBlanks)
 {
     std::vector<Family> families;
-    std::array<int, SupplierCount> counter{};
+    std::array<int, SupplierCount> counter {};
     for (int s = 0; s < SupplierCount; ++s)
         counter[s] = r.range(100, 300);
     int errebi = 100, blanks = 0;
@@ -129,15 +140,15 @@ std::vector<Family> MakeFamilies(Random& r, int minimumBlanks)
             f.errebiBase = (f.motorcycle ? "ZR" : "QX") + std::to_string(errebi);
         const int roll = r.range(1, 100);
         const int variants = roll <= 30 ? 1 : roll <= 50 ? 2 : roll <= 65 ? 3 : r.range(4, int(VariantSuffix.size()));
-        std::array<bool, SupplierCount> covers{};
-        std::array<bool, SupplierCount> dashed{};
+        std::array<bool, SupplierCount> covers {};
+        std::array<bool, SupplierCount> dashed {};
         for (int s = 0; s < SupplierCount; ++s) {
             covers[s] = r.chance(Coverage[s]);
             dashed[s] = s % 3 == 1;
             counter[s] += r.range(1, 4);
         }
         for (int v = 0; v < variants; ++v) {
-            std::array<std::string, SupplierCount> numbers{};
+            std::array<std::string, SupplierCount> numbers {};
             if (!f.errebiBase.empty())
                 numbers[ErrebiSupplier] = f.errebiBase + VariantSuffix[size_t(v)];
             for (int s = 0; s < SupplierCount; ++s) {
@@ -166,28 +177,56 @@ struct Make {
 };
 
 const std::vector<Make> Makes = {
-    {"Alfa Romeo", "AUTO", 7}, {"Audi", "AUTO", 9},     {"BMW", "AUTO", 9},         {"Citro\xEBn", "AUTO", 8},
-    {"Dacia", "AUTO", 4},      {"Fiat", "AUTO", 10},    {"Ford", "AUTO", 10},       {"Honda", "AUTO", 7},
-    {"Hyundai", "AUTO", 6},    {"Lancia", "AUTO", 5},   {"Mazda", "AUTO", 7},       {"Mercedes-Benz", "AUTO", 10},
-    {"Mitsubishi", "AUTO", 6}, {"Nissan", "AUTO", 8},   {"Opel", "AUTO", 10},       {"Peugeot", "AUTO", 9},
-    {"Renault", "AUTO", 9},    {"Seat", "AUTO", 6},     {"\x8Akoda", "AUTO", 6},    {"Toyota", "AUTO", 9},
-    {"Volkswagen", "AUTO", 11}, {"Volvo", "AUTO", 7},
-    {"DAF", "LKW", 4},         {"Iveco", "LKW", 5},     {"MAN", "LKW", 5},          {"Mercedes-Benz", "LKW", 5},
-    {"Renault", "LKW", 3},     {"Scania", "LKW", 4},    {"Volvo", "LKW", 4},
-    {"Aprilia", "MOTORRAD", 5}, {"BMW", "MOTORRAD", 6}, {"Ducati", "MOTORRAD", 5}, {"Harley-Davidson", "MOTORRAD", 5},
-    {"Honda", "MOTORRAD", 8},  {"Kawasaki", "MOTORRAD", 7}, {"KTM", "MOTORRAD", 4}, {"Moto Guzzi", "MOTORRAD", 4},
-    {"Suzuki", "MOTORRAD", 7}, {"Yamaha", "MOTORRAD", 8},
+    { "Alfa Romeo", "AUTO", 7 },
+    { "Audi", "AUTO", 9 },
+    { "BMW", "AUTO", 9 },
+    { "Citro\xEBn", "AUTO", 8 },
+    { "Dacia", "AUTO", 4 },
+    { "Fiat", "AUTO", 10 },
+    { "Ford", "AUTO", 10 },
+    { "Honda", "AUTO", 7 },
+    { "Hyundai", "AUTO", 6 },
+    { "Lancia", "AUTO", 5 },
+    { "Mazda", "AUTO", 7 },
+    { "Mercedes-Benz", "AUTO", 10 },
+    { "Mitsubishi", "AUTO", 6 },
+    { "Nissan", "AUTO", 8 },
+    { "Opel", "AUTO", 10 },
+    { "Peugeot", "AUTO", 9 },
+    { "Renault", "AUTO", 9 },
+    { "Seat", "AUTO", 6 },
+    { "\x8Akoda", "AUTO", 6 },
+    { "Toyota", "AUTO", 9 },
+    { "Volkswagen", "AUTO", 11 },
+    { "Volvo", "AUTO", 7 },
+    { "DAF", "LKW", 4 },
+    { "Iveco", "LKW", 5 },
+    { "MAN", "LKW", 5 },
+    { "Mercedes-Benz", "LKW", 5 },
+    { "Renault", "LKW", 3 },
+    { "Scania", "LKW", 4 },
+    { "Volvo", "LKW", 4 },
+    { "Aprilia", "MOTORRAD", 5 },
+    { "BMW", "MOTORRAD", 6 },
+    { "Ducati", "MOTORRAD", 5 },
+    { "Harley-Davidson", "MOTORRAD", 5 },
+    { "Honda", "MOTORRAD", 8 },
+    { "Kawasaki", "MOTORRAD", 7 },
+    { "KTM", "MOTORRAD", 4 },
+    { "Moto Guzzi", "MOTORRAD", 4 },
+    { "Suzuki", "MOTORRAD", 7 },
+    { "Yamaha", "MOTORRAD", 8 },
 };
 
 // Invented model names from syllables.
 std::string ModelName(Random& r)
 {
-    static const std::vector<std::string> first = {"Var", "Tol", "Ser", "Lum", "Kor", "Est", "Mir", "Dal", "Fen",
-                                                   "Bro", "Qui", "Zel", "Hav", "Nor", "Ral", "Tav"};
-    static const std::vector<std::string> second = {"en", "ia", "o", "ix", "ano", "ura", "el", "is", "ett", "ova"};
+    static const std::vector<std::string> first = { "Var", "Tol", "Ser", "Lum", "Kor", "Est", "Mir", "Dal", "Fen",
+        "Bro", "Qui", "Zel", "Hav", "Nor", "Ral", "Tav" };
+    static const std::vector<std::string> second = { "en", "ia", "o", "ix", "ano", "ura", "el", "is", "ett", "ova" };
     std::string name = r.pick(first) + r.pick(second);
     if (r.chance(30))
-        name += r.pick(std::vector<std::string>{"n", "s", "r"});
+        name += r.pick(std::vector<std::string> { "n", "s", "r" });
     return name;
 }
 
@@ -197,12 +236,13 @@ std::string ModelVariant(Random& r, const std::string& kind)
         return " " + std::to_string(r.range(1, 12) * 50 + 75);
     if (kind == "LKW")
         return " " + std::to_string(r.range(7, 40)) + "." + std::to_string(r.range(10, 48) * 10);
-    static const std::vector<std::string> variants = {"", " Kombi", " Coup\xE9", " Van", " 1.4", " 1.6", " 2.0", " GT", " Cabrio"};
+    static const std::vector<std::string> variants
+        = { "", " Kombi", " Coup\xE9", " Van", " 1.4", " 1.6", " 2.0", " GT", " Cabrio" };
     return r.pick(variants);
 }
 
 struct BlankPools {
-    std::vector<std::string> car;        // Errebi numbers of car and lorry blanks
+    std::vector<std::string> car; // Errebi numbers of car and lorry blanks
     std::vector<std::string> motorcycle; // of motorcycle blanks
 };
 
@@ -231,7 +271,7 @@ std::vector<Row> MakeVehicles(Random& r, const BlankPools& pools)
             const int generations = r.range(1, 4);
             for (int g = 0; g < generations && from <= 2008; ++g) {
                 const int to = std::min(2009, from + r.range(2, 8));
-                static const std::array<const char*, 4> generation = {"", " II", " III", " IV"};
+                static const std::array<const char*, 4> generation = { "", " II", " III", " IV" };
                 const std::string type = model + generation[size_t(g)];
                 const int bodies = r.range(1, 3);
                 for (int b = 0; b < bodies; ++b) {
@@ -340,17 +380,17 @@ int main(int argc, char** argv)
         }
     std::vector<Column> keyColumns;
     for (const quintar::Supplier& s : quintar::Suppliers())
-        keyColumns.push_back({s.fieldCode, 20});
-    keyColumns.push_back({"HINWEIS", 10}); // marks every row as demo data; the import ignores it
+        keyColumns.push_back({ s.fieldCode, 20 });
+    keyColumns.push_back({ "HINWEIS", 10 }); // marks every row as demo data; the import ignores it
     WriteDbf(dir / "DEMOKEYS.DBF", keyColumns, keyRows);
 
     std::vector<Row> vehicleRows = MakeVehicles(r, pools);
     for (Row& row : vehicleRows)
         row.push_back(std::string("DEMO"));
-    WriteDbf(dir / "DEMOVEH.DBF", {{"MARKE", 30}, {"BJ_VON", 4}, {"BJ_BIS", 4}, {"TYP", 30}, {"ZUENDUNG", 20},
-                                   {"TUER_LENK", 20}, {"KOFFER_SIT", 20}, {"TANK", 20}, {"HAND_HELM", 20},
-                                   {"FZ_TYP", 10}, {"HINWEIS", 10}},
-             vehicleRows);
+    WriteDbf(dir / "DEMOVEH.DBF",
+        { { "MARKE", 30 }, { "BJ_VON", 4 }, { "BJ_BIS", 4 }, { "TYP", 30 }, { "ZUENDUNG", 20 }, { "TUER_LENK", 20 },
+            { "KOFFER_SIT", 20 }, { "TANK", 20 }, { "HAND_HELM", 20 }, { "FZ_TYP", 10 }, { "HINWEIS", 10 } },
+        vehicleRows);
 
     // Pictures for most families, the large ones first, so that most blanks
     // show a profile; the rest show the logo.
@@ -373,7 +413,6 @@ int main(int argc, char** argv)
         blanksWithPicture += int(f.blanks.size());
     }
     std::printf("%zu key blanks in %zu families, %zu vehicles, %d pictures (%d%% of the blanks have one)\n",
-                keyRows.size(), families.size(), vehicleRows.size(), pictures,
-                100 * blanksWithPicture / int(keyRows.size()));
+        keyRows.size(), families.size(), vehicleRows.size(), pictures, 100 * blanksWithPicture / int(keyRows.size()));
     return 0;
 }

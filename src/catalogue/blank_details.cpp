@@ -1,9 +1,9 @@
 #include "catalogue/blank_details.h"
 
 #include "platform/dialog_service.h"
-#include "text/scramble.h"
 #include "store/backend.h"
 #include "store/transaction.h"
+#include "text/scramble.h"
 #include "text/win1252.h"
 
 #include <algorithm>
@@ -116,7 +116,7 @@ NoteSaveResult WriteNote(store::Table& notes, const std::string& key, const std:
 
 NoteSave FailedSave(store::Table& notes, const std::exception& e)
 {
-    NoteSave failed{NoteSaveResult::Failed, store::StoreErrorKind::Other, e.what()};
+    NoteSave failed { NoteSaveResult::Failed, store::StoreErrorKind::Other, e.what() };
     if (const auto* storeError = dynamic_cast<const store::StoreError*>(&e))
         failed.errorKind = storeError->Kind();
     failed.serverLost = dynamic_cast<const store::ServerLost*>(&e) != nullptr;
@@ -139,12 +139,12 @@ bool SameNote(const std::optional<std::string>& stored, const std::string& text)
 std::pair<std::size_t, std::size_t> Utf8Character(unsigned char lead)
 {
     if (lead >= 0xF0)
-        return {2, 4};
+        return { 2, 4 };
     if (lead >= 0xE0)
-        return {1, 3};
+        return { 1, 3 };
     if (lead >= 0xC0)
-        return {1, 2};
-    return {1, 1};
+        return { 1, 2 };
+    return { 1, 1 };
 }
 } // namespace
 
@@ -167,7 +167,7 @@ std::string NoteSaveFailureText(const NoteSave& save)
 void ReportNoteSaveFailure(const NoteSave& save)
 {
     Dialogs().messageBox(
-        {NoteSaveFailureText(save), ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
+        { NoteSaveFailureText(save), ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok });
 }
 
 std::optional<std::string> StoredNote(store::Table& notes, const std::string& key)

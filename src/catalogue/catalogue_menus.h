@@ -14,14 +14,14 @@ namespace quintar {
 // One supplier's item of the "&Anbieter" menu, in supplier order 0-19.
 struct SupplierMenuItem {
     const char* objectName; // "mm_original", ... Windows-1252 ("mm_b\xF6rkey")
-    const char* caption;    // "&Original", ... fixed in every language
+    const char* caption; // "&Original", ... fixed in every language
 };
 const std::array<SupplierMenuItem, SupplierCount>& SupplierMenuItems();
 
 // The language submenu's items, languages 1-5, with their design captions.
 struct LanguageMenuItem {
     const char* objectName; // UTF-8 ("mm_opt_sprache_französisch")
-    const char* caption;    // Windows-1252
+    const char* caption; // Windows-1252
 };
 const std::array<LanguageMenuItem, 5>& LanguageMenuItems();
 

@@ -4,14 +4,17 @@
 
 namespace quintar {
 
-PageModel::PageModel(const PageRules& rules) : rules_(rules) {}
+PageModel::PageModel(const PageRules& rules)
+    : rules_(rules)
+{
+}
 
 void PageModel::Clear()
 {
     readAt_ = rules_.OthersChanges();
     rows_.clear();
     selected_ = -1;
-    shown_ = {start_, selected_, valid_};
+    shown_ = { start_, selected_, valid_ };
 }
 
 void PageModel::Reset()
@@ -109,7 +112,7 @@ void PageModel::Read()
     rows_ = std::move(rows);
     readAt_ = changes;
     selected_ = rows_.empty() ? -1 : (kept < RowCount() ? kept : 0);
-    shown_ = {start_, selected_, valid_};
+    shown_ = { start_, selected_, valid_ };
 }
 
 PageState PageModel::Refill()

@@ -36,7 +36,7 @@ public:
     // The index a page follows when the table comes new under the window.
     virtual std::string PageIndex() const = 0;
     // Puts the other tables the window seeks in on their indexes.
-    virtual void PrepareOtherTables() const {}
+    virtual void PrepareOtherTables() const { }
     // The first page when the table comes new under the window; false when
     // there is none (the cursor is then undefined).
     virtual bool SeekStart(store::Table& table) const = 0;
@@ -60,8 +60,8 @@ public:
 };
 
 enum class PageState {
-    Empty,   // no rows to show (an empty table, or none with a leading key)
-    Shown,   // the page stands where it stood
+    Empty, // no rows to show (an empty table, or none with a leading key)
+    Shown, // the page stands where it stood
     Renewed, // the table changed under the page: a new first page was read
 };
 

@@ -37,15 +37,15 @@ struct ChartRequest {
     int from = 1; // key-blank charts: the numbering listed
     // The numberings the chart translates into: one column each on a
     // key-blank chart (1 to MaxTargets); a vehicle chart takes the first.
-    std::vector<int> to{4};
+    std::vector<int> to { 4 };
     bool onlyMatched = false; // leave out blanks without a number in any of `to`
-    bool profiles = false;    // a profile thumbnail on every row
-    int language = 2;         // 1-5, as the setting Language
+    bool profiles = false; // a profile thumbnail on every row
+    int language = 2; // 1-5, as the setting Language
     ChartOrder order = ChartOrder::Numbers;
     double fontSize = DefaultFontSize; // of the rows, in points
     QDate date = QDate::currentDate();
     QDate catalogueDate; // in the footer when valid
-    QString version;     // the program's, in the footer and as the PDF's creator
+    QString version; // the program's, in the footer and as the PDF's creator
     // The pages painted (1-based); empty for all. Every page is laid out, so
     // the pages painted keep their numbers.
     QPageRanges pages;
@@ -80,8 +80,7 @@ using ChartAbandon = std::function<void()>;
 // painter when there is nothing to print. Throws store::StoreError when a
 // store cannot be read.
 ChartResult PaintChart(QPagedPaintDevice& device, const ChartStores& stores, const ChartRequest& request,
-                       const ChartProgress& progress = {}, const ChartAbandon& abandon = {},
-                       const ChartReading& reading = {});
+    const ChartProgress& progress = {}, const ChartAbandon& abandon = {}, const ChartReading& reading = {});
 
 // False when the chart would have no row (asks the stores for one row).
 bool ChartHasRows(const ChartStores& stores, const ChartRequest& request);

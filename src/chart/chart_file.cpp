@@ -48,10 +48,10 @@ WriteResult WriteToStandardOutput(const QPageLayout& layout, const PdfPainter& p
 {
     QFile out;
     if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return {WriteStatus::CannotWrite, 0, out.errorString()};
+        return { WriteStatus::CannotWrite, 0, out.errorString() };
     WriteResult result = Painted(PaintPdf(out, layout, paint));
     if (result.status == WriteStatus::Written && (!out.flush() || out.error() != QFileDevice::NoError))
-        return {WriteStatus::CannotWrite, result.pages, out.errorString()};
+        return { WriteStatus::CannotWrite, result.pages, out.errorString() };
     return result;
 }
 
@@ -69,7 +69,7 @@ QString ChartCreator(const ChartRequest& request)
 }
 
 WriteResult WriteChartPdf(const QString& path, const QPageLayout& layout, const ChartStores& stores,
-                          const ChartRequest& request, const ChartProgress& progress, const ChartReading& reading)
+    const ChartRequest& request, const ChartProgress& progress, const ChartReading& reading)
 {
     return WritePdf(path, layout, [&](QPdfWriter& writer) {
         SetChartMetadata(writer, request);
@@ -104,7 +104,7 @@ WriteResult WritePdf(const QString& path, const QPageLayout& layout, const PdfPa
     }
     // An existing file keeps its permissions; a new one gets what the umask leaves.
     mode_t mode = 0;
-    struct stat status {};
+    struct stat status { };
     if (::stat(QFile::encodeName(target).constData(), &status) == 0) {
         mode = status.st_mode & 07777;
     } else {
@@ -128,8 +128,8 @@ WriteResult WritePdf(const QString& path, const QPageLayout& layout, const PdfPa
         result.error = file.errorString();
         return result;
     }
-    if (::chmod(QFile::encodeName(file.fileName()).constData(), mode) != 0 ||
-        std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (::chmod(QFile::encodeName(file.fileName()).constData(), mode) != 0
+        || std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
         result.status = WriteStatus::CannotWrite;
         result.error = SystemError(errno);
         return result;

@@ -30,8 +30,7 @@ inline constexpr const char* StandardOutputName = "-";
 
 // Throws store::StoreError when a store cannot be read (nothing is written then).
 WriteResult WriteChartPdf(const QString& path, const QPageLayout& layout, const ChartStores& stores,
-                          const ChartRequest& request, const ChartProgress& progress = {},
-                          const ChartReading& reading = {});
+    const ChartRequest& request, const ChartProgress& progress = {}, const ChartReading& reading = {});
 
 // Paints a document on the PDF writer it is given (resolution and page
 // layout set), returning what it painted.

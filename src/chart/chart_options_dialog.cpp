@@ -19,8 +19,9 @@
 namespace quintar::chart {
 
 ChartOptionsDialog::ChartOptionsDialog(QWidget* parent, const ChartRequest& request, PaperSize paper, bool landscape)
-    : QDialog(parent), request_(request),
-      maxTargets_(request.kind == ChartKind::KeyBlanks ? MaxTargets : 1)
+    : QDialog(parent)
+    , request_(request)
+    , maxTargets_(request.kind == ChartKind::KeyBlanks ? MaxTargets : 1)
 {
     const ChartTexts& texts = ChartTextsFor(request.language);
     setWindowTitle(ToQString(texts.optionsTitle));
@@ -62,12 +63,13 @@ ChartOptionsDialog::ChartOptionsDialog(QWidget* parent, const ChartRequest& requ
         item->setCheckState(Qt::Unchecked);
     }
     for (int s : request.to)
-        if (static_cast<int>(checkOrder_.size()) < maxTargets_ && s >= 0 && s < SupplierCount &&
-            (targetList_->item(s)->flags() & Qt::ItemIsUserCheckable)) {
+        if (static_cast<int>(checkOrder_.size()) < maxTargets_ && s >= 0 && s < SupplierCount
+            && (targetList_->item(s)->flags() & Qt::ItemIsUserCheckable)) {
             targetList_->item(s)->setCheckState(Qt::Checked);
             checkOrder_.push_back(s);
         }
-    connect(targetList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { targetChanged(targetList_->row(item)); });
+    connect(targetList_, &QListWidget::itemChanged, this,
+        [this](QListWidgetItem* item) { targetChanged(targetList_->row(item)); });
 
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons_->setObjectName(QStringLiteral("buttons"));

@@ -19,8 +19,8 @@ namespace quintar::chart {
 class ChartOptionsDialog : public QDialog {
 public:
     // Starts from `request` (its targets checked) and `paper`.
-    ChartOptionsDialog(QWidget* parent, const ChartRequest& request, PaperSize paper = PaperSize::A4,
-                       bool landscape = false);
+    ChartOptionsDialog(
+        QWidget* parent, const ChartRequest& request, PaperSize paper = PaperSize::A4, bool landscape = false);
 
     // The request with the options chosen.
     ChartRequest request() const;

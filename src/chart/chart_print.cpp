@@ -55,7 +55,11 @@ bool PaintsPreview(QPrinter& printer)
 // when that takes a while) and while more than a few pages are painted.
 class ChartProgressDialog {
 public:
-    ChartProgressDialog(QWidget* parent, const ChartRequest& request) : parent_(parent), texts_(ChartTextsFor(request.language)) {}
+    ChartProgressDialog(QWidget* parent, const ChartRequest& request)
+        : parent_(parent)
+        , texts_(ChartTextsFor(request.language))
+    {
+    }
 
     bool reading(std::int64_t done, std::int64_t total)
     {
@@ -125,7 +129,7 @@ ChartRequest KeyBlankChartRequest(const AppState& state)
     int to = SupplierOrDefault(state.Settings.TargetSupplier(), 4);
     if (to == request.from) // as the window's page fill moves it on
         to = (to + 1) % SupplierCount;
-    request.to = {to};
+    request.to = { to };
     request.language = LanguageOf(state);
     return request;
 }
@@ -134,14 +138,14 @@ ChartRequest VehicleChartRequest(const AppState& state)
 {
     ChartRequest request;
     request.kind = ChartKind::Vehicles;
-    request.to = {SupplierOrDefault(state.Settings.TargetSupplier(), ErrebiSupplier)};
+    request.to = { SupplierOrDefault(state.Settings.TargetSupplier(), ErrebiSupplier) };
     request.language = LanguageOf(state);
     return request;
 }
 
 ChartStores StoresOf(AppState& state)
 {
-    return {state.KeyBlanks.database.get(), state.Vehicles.database.get(), state.Pictures.database.get()};
+    return { state.KeyBlanks.database.get(), state.Vehicles.database.get(), state.Pictures.database.get() };
 }
 
 bool PrintChart(QPrinter& printer, const ChartStores& stores, const ChartRequest& asked, QWidget* parent)
@@ -196,9 +200,9 @@ bool PrintChart(QPrinter& printer, const ChartStores& stores, const ChartRequest
 bool AskChartOptions(QWidget* parent, ChartRequest& request, QPageLayout& layout)
 {
     const bool landscape = layout.orientation() == QPageLayout::Landscape;
-    const PaperSize paper = layout.pageSize().id() == QPageSize::A3       ? PaperSize::A3
-                            : layout.pageSize().id() == QPageSize::Letter ? PaperSize::Letter
-                                                                          : PaperSize::A4;
+    const PaperSize paper = layout.pageSize().id() == QPageSize::A3 ? PaperSize::A3
+        : layout.pageSize().id() == QPageSize::Letter               ? PaperSize::Letter
+                                                                    : PaperSize::A4;
     ChartOptionsDialog dialog(parent, request, paper, landscape);
     const bool accepted = Options() ? Options()(dialog) : dialog.exec() == QDialog::Accepted;
     if (!accepted || dialog.targets().empty())
@@ -208,7 +212,8 @@ bool AskChartOptions(QWidget* parent, ChartRequest& request, QPageLayout& layout
     return true;
 }
 
-void ShowChartPreview(QWidget* parent, const ChartStores& stores, const ChartRequest& request, const QPageLayout& layout)
+void ShowChartPreview(
+    QWidget* parent, const ChartStores& stores, const ChartRequest& request, const QPageLayout& layout)
 {
     try {
         if (!ChartHasRows(stores, request)) {

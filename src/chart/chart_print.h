@@ -38,7 +38,7 @@ bool AskChartOptions(QWidget* parent, ChartRequest& request, QPageLayout& layout
 // without rows gets a message instead. Cancelling the progress while the
 // preview's pages are painted closes the preview.
 void ShowChartPreview(QWidget* parent, const ChartStores& stores, const ChartRequest& request,
-                      const QPageLayout& layout = ChartPageLayout(false));
+    const QPageLayout& layout = ChartPageLayout(false));
 
 // The preview's paint request, and the print itself: paints the chart on
 // `printer`, only the pages of its page range (the preview all of them). A

@@ -33,8 +33,8 @@ namespace {
 constexpr double PageMargin = 12;
 constexpr double ThumbnailHeight = 10;
 constexpr double ThumbnailWidth = 6; // the box a thumbnail is fitted into (profiles are tall)
-constexpr double CellGap = 3;        // between a number and the next
-constexpr double ColumnGap = 6;      // between two columns of rows
+constexpr double CellGap = 3; // between a number and the next
+constexpr double ColumnGap = 6; // between two columns of rows
 constexpr double RowPadding = 1;
 
 // Pages are laid out in dots of this resolution whatever the device's, so
@@ -71,7 +71,7 @@ QString DateText(const QDate& date, const char* localeName)
 QStringList WrapText(const QFontMetricsF& metrics, const QString& text, double width)
 {
     if (metrics.horizontalAdvance(text) <= width)
-        return {text};
+        return { text };
     QStringList lines;
     QString rest = text;
     while (!rest.isEmpty()) {
@@ -111,7 +111,11 @@ int LineCount(const QFontMetricsF& metrics, const std::string& text, double widt
 // four bytes a field.
 class RowTexts {
 public:
-    explicit RowTexts(int fields) : fields_(static_cast<std::size_t>(fields)) { ends_.reserve(1024); }
+    explicit RowTexts(int fields)
+        : fields_(static_cast<std::size_t>(fields))
+    {
+        ends_.reserve(1024);
+    }
     void add(std::string_view text)
     {
         bytes_.append(text);
@@ -138,15 +142,19 @@ std::vector<std::uint32_t> SortedOrder(const RowTexts& keys)
 {
     std::vector<std::uint32_t> order(keys.rows());
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return keys.at(a, 0) < keys.at(b, 0); });
+    std::stable_sort(
+        order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys.at(a, 0) < keys.at(b, 0); });
     return order;
 }
 
 // Reports the rows read now and then; false when cancelled.
 class ReadingReport {
 public:
-    ReadingReport(const ChartReading& reading, std::int64_t total) : reading_(reading), total_(total) {}
+    ReadingReport(const ChartReading& reading, std::int64_t total)
+        : reading_(reading)
+        , total_(total)
+    {
+    }
     bool row()
     {
         ++done_;
@@ -168,8 +176,12 @@ private:
 class PageFrame {
 public:
     PageFrame(QPagedPaintDevice& device, const ChartRequest& request, bool demo, const QString& title)
-        : device_(device), request_(request), texts_(ChartTextsFor(Language(request))), demo_(demo),
-          title_(title), reference_(1, 1, QImage::Format_Mono)
+        : device_(device)
+        , request_(request)
+        , texts_(ChartTextsFor(Language(request)))
+        , demo_(demo)
+        , title_(title)
+        , reference_(1, 1, QImage::Format_Mono)
     {
         // Font metrics at the layout's resolution, whatever the device's.
         const int dotsPerMetre = static_cast<int>(std::lround(LayoutDpi / 0.0254));
@@ -189,7 +201,7 @@ public:
         body_ = info_;
         bold_ = info_;
         bold_.setBold(true);
-        for (QFont* font : {&titleFont_, &info_, &body_, &bold_}) {
+        for (QFont* font : { &titleFont_, &info_, &body_, &bold_ }) {
             // Without shaping there are no ligatures: "ff" stays two letters a search finds.
             font->setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
             font->setHintingPreference(QFont::PreferNoHinting);
@@ -202,8 +214,8 @@ public:
         if (!request.version.isEmpty())
             footer_ += QLatin1Char(' ') + request.version;
         if (request.catalogueDate.isValid())
-            footer_ = ToQString(texts_.catalogueOf) + QLatin1Char(' ') +
-                      DateText(request.catalogueDate, texts_.language) + QStringLiteral(" \u00B7 ") + footer_;
+            footer_ = ToQString(texts_.catalogueOf) + QLatin1Char(' ')
+                + DateText(request.catalogueDate, texts_.language) + QStringLiteral(" \u00B7 ") + footer_;
     }
 
     double mm(double millimetres) const { return millimetres * LayoutDpi / 25.4; }
@@ -275,8 +287,8 @@ public:
         // Device dots per layout dot; fonts are given in points, which the
         // device turns into its own dots, so they are made smaller by as much.
         scale_ = device_.logicalDpiY() / LayoutDpi;
-        for (auto [font, painted] : {std::pair{&titleFont_, &paintTitle_}, std::pair{&info_, &paintInfo_},
-                                     std::pair{&body_, &paintBody_}, std::pair{&bold_, &paintBold_}}) {
+        for (auto [font, painted] : { std::pair { &titleFont_, &paintTitle_ }, std::pair { &info_, &paintInfo_ },
+                 std::pair { &body_, &paintBody_ }, std::pair { &bold_, &paintBold_ } }) {
             *painted = *font;
             painted->setPointSizeF(font->pointSizeF() / scale_);
         }
@@ -288,7 +300,10 @@ public:
         if (fontSet_ == &font)
             return;
         fontSet_ = &font;
-        p.setFont(&font == &bold_ ? paintBold_ : &font == &titleFont_ ? paintTitle_ : &font == &info_ ? paintInfo_ : paintBody_);
+        p.setFont(&font == &bold_      ? paintBold_
+                : &font == &titleFont_ ? paintTitle_
+                : &font == &info_      ? paintInfo_
+                                       : paintBody_);
     }
     bool report(int done) { return !progress_ || progress_(done, pageCount_); }
 
@@ -325,8 +340,9 @@ private:
         if (demo_) {
             p.setPen(QColor(200, 0, 0));
             const QString mark = QStringLiteral("DEMO");
-            p.drawText(QPointF(width() - metrics(titleFont_).horizontalAdvance(mark), baseline(titleFont_, 0, titleLine)),
-                       mark);
+            p.drawText(
+                QPointF(width() - metrics(titleFont_).horizontalAdvance(mark), baseline(titleFont_, 0, titleLine)),
+                mark);
             p.setPen(Qt::black);
         }
         setFont(p, info_);
@@ -371,10 +387,10 @@ private:
     QImage reference_;
     double pageWidth_ = 0, pageHeight_ = 0;
     QFont titleFont_, info_, body_, bold_;
-    QFontMetricsF titleMetrics_{QFont()}, bodyMetrics_{QFont()}, boldMetrics_{QFont()};
+    QFontMetricsF titleMetrics_ { QFont() }, bodyMetrics_ { QFont() }, boldMetrics_ { QFont() };
     QFont paintTitle_, paintInfo_, paintBody_, paintBold_;
     const QFont* fontSet_ = nullptr; // the font the painter has now
-    std::vector<QLineF> rules_;      // the light rules of the page, drawn at its end
+    std::vector<QLineF> rules_; // the light rules of the page, drawn at its end
     double scale_ = 1;
     QString date_, footer_;
     QPainter* painter_ = nullptr;
@@ -428,8 +444,11 @@ struct PageRows {
 class KeyBlankChart {
 public:
     KeyBlankChart(PageFrame& frame, const ChartStores& stores, const ChartRequest& request)
-        : frame_(frame), request_(request), stores_(stores), texts_(2 + static_cast<int>(request.to.size())),
-          thumbnails_(request.profiles ? stores.pictures : nullptr)
+        : frame_(frame)
+        , request_(request)
+        , stores_(stores)
+        , texts_(2 + static_cast<int>(request.to.size()))
+        , thumbnails_(request.profiles ? stores.pictures : nullptr)
     {
         // Every cell as wide as a usual number or its heading, whatever the
         // longest number: a longer one wraps within its own cell.
@@ -488,7 +507,6 @@ public:
     }
 
 private:
-
     std::uint32_t rowAt(std::size_t i) const { return order_.empty() ? static_cast<std::uint32_t>(i) : order_[i]; }
 
     double heightOf(std::uint32_t row) const
@@ -561,16 +579,18 @@ private:
     void drawRow(QPainter& p, std::uint32_t row, double left, double top, double height)
     {
         if (request_.profiles)
-            DrawThumbnail(p, frame_, thumbnails_.ForBlank(std::string(texts_.at(row, static_cast<int>(cellWidths_.size())))),
-                          QPointF(left, top + (height - frame_.mm(ThumbnailHeight)) / 2));
+            DrawThumbnail(p, frame_,
+                thumbnails_.ForBlank(std::string(texts_.at(row, static_cast<int>(cellWidths_.size())))),
+                QPointF(left, top + (height - frame_.mm(ThumbnailHeight)) / 2));
         frame_.setFont(p, frame_.body());
-        const double firstLine = lines_[row] > 1 || !request_.profiles ? top : top + (height - frame_.lineHeight(frame_.body())) / 2;
+        const double firstLine
+            = lines_[row] > 1 || !request_.profiles ? top : top + (height - frame_.lineHeight(frame_.body())) / 2;
         const double base = frame_.baseline(frame_.body(), firstLine, frame_.lineHeight(frame_.body()));
         const QFontMetricsF& body = frame_.metrics(frame_.body());
         for (std::size_t cell = 0; cell < cellWidths_.size(); ++cell) {
             const QString text = texts_.text(row, static_cast<int>(cell));
-            DrawLines(p, frame_, lines_[row] > 1 ? WrapText(body, text, cellWidths_[cell]) : QStringList{text},
-                      cellLeft(left, cell), base);
+            DrawLines(p, frame_, lines_[row] > 1 ? WrapText(body, text, cellWidths_[cell]) : QStringList { text },
+                cellLeft(left, cell), base);
         }
     }
 
@@ -605,12 +625,24 @@ private:
 // vehicle with its type, years and the blank of each lock.
 class VehicleChart {
     // The fields kept of a row.
-    enum Field { Make, Type, YearFrom, YearTo, Kind, Blank0, Errebi0 = Blank0 + LockCount, FieldCount = Errebi0 + LockCount };
+    enum Field {
+        Make,
+        Type,
+        YearFrom,
+        YearTo,
+        Kind,
+        Blank0,
+        Errebi0 = Blank0 + LockCount,
+        FieldCount = Errebi0 + LockCount
+    };
 
 public:
     VehicleChart(PageFrame& frame, const ChartStores& stores, const ChartRequest& request)
-        : frame_(frame), request_(request), stores_(stores), texts_(FieldCount),
-          thumbnails_(request.profiles ? stores.pictures : nullptr)
+        : frame_(frame)
+        , request_(request)
+        , stores_(stores)
+        , texts_(FieldCount)
+        , thumbnails_(request.profiles ? stores.pictures : nullptr)
     {
         rowHeight_ = frame_.lineHeight(frame_.body());
         thumbRowHeight_ = request_.profiles ? frame_.mm(ThumbnailHeight + RowPadding) : 0;
@@ -620,8 +652,8 @@ public:
 
         const QFontMetricsF& body = frame_.metrics(frame_.body());
         yearsWidth_ = std::max(body.horizontalAdvance(QStringLiteral("00\u201300")),
-                               frame_.metrics(frame_.bold()).horizontalAdvance(ToQString(frame_.texts().years))) +
-                      frame_.mm(CellGap);
+                          frame_.metrics(frame_.bold()).horizontalAdvance(ToQString(frame_.texts().years)))
+            + frame_.mm(CellGap);
         // The type takes a fifth of the line, the five locks share the rest.
         typeWidth_ = frame_.width() * 0.2;
         lockWidth_ = (frame_.width() - typeWidth_ - yearsWidth_) / LockCount;
@@ -638,7 +670,7 @@ public:
         VehicleChartRow row;
         rows.Rewind();
         while (rows.Next(row)) {
-            for (const std::string* text : {&row.make, &row.type, &row.yearFrom, &row.yearTo, &row.kind})
+            for (const std::string* text : { &row.make, &row.type, &row.yearFrom, &row.yearTo, &row.kind })
                 texts_.add(*text);
             int lines = LineCount(body, row.type, typeTextWidth());
             for (const std::string& blank : row.blanks) {
@@ -669,8 +701,10 @@ public:
 
 private:
     double typeTextWidth() const { return typeWidth_ - frame_.mm(2 + CellGap); }
-    double blankTextWidth() const { return lockWidth_ - frame_.mm(1) - (request_.profiles ? frame_.mm(ThumbnailWidth + 1) : 0); }
-
+    double blankTextWidth() const
+    {
+        return lockWidth_ - frame_.mm(1) - (request_.profiles ? frame_.mm(ThumbnailWidth + 1) : 0);
+    }
 
     QString makeOf(std::uint32_t row) const
     {
@@ -685,7 +719,8 @@ private:
         if (page >= static_cast<int>(pageRows_.pages.size()))
             return {};
         const auto [first, last] = pageRows_.pages[static_cast<std::size_t>(page)];
-        const auto name = [&](std::uint32_t row) { return texts_.text(row, Make) + QLatin1Char(' ') + texts_.text(row, Type); };
+        const auto name
+            = [&](std::uint32_t row) { return texts_.text(row, Make) + QLatin1Char(' ') + texts_.text(row, Type); };
         return name(first) + QStringLiteral(" \u2026 ") + name(last);
     }
 
@@ -745,7 +780,7 @@ private:
         const double line = frame_.lineHeight(frame_.bold());
         frame_.setFont(*p, frame_.bold());
         p->drawText(QPointF(0, frame_.baseline(frame_.bold(), top, line)),
-                    ToQString(frame_.texts().sections[static_cast<std::size_t>(section)]));
+            ToQString(frame_.texts().sections[static_cast<std::size_t>(section)]));
         const double base = frame_.baseline(frame_.bold(), top + line, line);
         p->drawText(QPointF(0, base), ToQString(frame_.texts().type));
         p->drawText(QPointF(typeWidth_, base), ToQString(frame_.texts().years));
@@ -753,7 +788,8 @@ private:
         const char* kind = section < OtherKindsSection ? VehicleKinds[static_cast<std::size_t>(section)] : "AUTO";
         const QFontMetricsF& bold = frame_.metrics(frame_.bold());
         for (int lock = 0; lock < LockCount; ++lock) {
-            const QString name = ToQString(vehicle::LockLabelText(frame_.language(), lock + 1, kind).value_or(std::string()));
+            const QString name
+                = ToQString(vehicle::LockLabelText(frame_.language(), lock + 1, kind).value_or(std::string()));
             // A heading too long for its column is made smaller, never cut.
             const double room = lockWidth_ - frame_.mm(1);
             const double wide = bold.horizontalAdvance(name);
@@ -778,7 +814,8 @@ private:
         QPainter* p = frame_.painter();
         if (!p)
             return;
-        p->fillRect(QRectF(0, top + frame_.mm(0.3), frame_.width(), makeHeight_ - frame_.mm(0.6)), QColor(225, 225, 225));
+        p->fillRect(
+            QRectF(0, top + frame_.mm(0.3), frame_.width(), makeHeight_ - frame_.mm(0.6)), QColor(225, 225, 225));
         QString text = make;
         if (continued)
             text += QLatin1Char(' ') + ToQString(frame_.texts().continued);
@@ -796,16 +833,17 @@ private:
         const double base = frame_.baseline(frame_.body(), top, wrapped ? rowHeight_ : height);
         const QFontMetricsF& body = frame_.metrics(frame_.body());
         const auto lines = [&](const QString& text, double width) {
-            return wrapped ? WrapText(body, text, width) : QStringList{text};
+            return wrapped ? WrapText(body, text, width) : QStringList { text };
         };
         DrawLines(*p, frame_, lines(texts_.text(row, Type), typeTextWidth()), frame_.mm(2), base);
-        p->drawText(QPointF(typeWidth_, base), texts_.text(row, YearFrom) + QStringLiteral("\u2013") + texts_.text(row, YearTo));
+        p->drawText(QPointF(typeWidth_, base),
+            texts_.text(row, YearFrom) + QStringLiteral("\u2013") + texts_.text(row, YearTo));
         for (int lock = 0; lock < LockCount; ++lock) {
             double left = lockLeft(lock);
             const std::string_view blank = texts_.at(row, Blank0 + lock);
             if (request_.profiles && !blank.empty()) {
                 DrawThumbnail(*p, frame_, thumbnails_.ForBlank(std::string(texts_.at(row, Errebi0 + lock))),
-                              QPointF(left, top + (height - frame_.mm(ThumbnailHeight)) / 2));
+                    QPointF(left, top + (height - frame_.mm(ThumbnailHeight)) / 2));
             }
             if (request_.profiles)
                 left += frame_.mm(ThumbnailWidth + 1);
@@ -836,7 +874,7 @@ bool IsDemo(const ChartStores& stores, const ChartRequest& request)
 
 template <typename Chart>
 ChartResult Run(QPagedPaintDevice& device, PageFrame& frame, Chart& chart, const ChartProgress& progress,
-                const ChartAbandon& abandon, const ChartReading& reading)
+    const ChartAbandon& abandon, const ChartReading& reading)
 {
     ChartResult result;
     if (!chart.read(reading)) {
@@ -882,22 +920,24 @@ QString TargetNames(const ChartRequest& request, std::size_t count)
 QString ChartDocumentTitle(const ChartRequest& request)
 {
     if (request.kind == ChartKind::Vehicles)
-        return ToQString(ChartTextsFor(Language(request)).vehicles) + QStringLiteral(" \u2192 ") + TargetNames(request, 1);
+        return ToQString(ChartTextsFor(Language(request)).vehicles) + QStringLiteral(" \u2192 ")
+            + TargetNames(request, 1);
     return SupplierName(request.from) + QStringLiteral(" \u2192 ") + TargetNames(request, request.to.size());
 }
 
 ChartResult PaintChart(QPagedPaintDevice& device, const ChartStores& stores, const ChartRequest& request,
-                       const ChartProgress& progress, const ChartAbandon& abandon, const ChartReading& reading)
+    const ChartProgress& progress, const ChartAbandon& abandon, const ChartReading& reading)
 {
     const ChartTexts& texts = ChartTextsFor(Language(request));
     const bool demo = IsDemo(stores, request);
     if (request.kind == ChartKind::KeyBlanks) {
-        PageFrame frame(device, request, demo,
-                        ToQString(texts.keyBlankTitle) + QStringLiteral(": ") + ChartDocumentTitle(request));
+        PageFrame frame(
+            device, request, demo, ToQString(texts.keyBlankTitle) + QStringLiteral(": ") + ChartDocumentTitle(request));
         KeyBlankChart chart(frame, stores, request);
         return Run(device, frame, chart, progress, abandon, reading);
     }
-    PageFrame frame(device, request, demo, ToQString(texts.vehicleTitle) + QStringLiteral(": ") + TargetNames(request, 1));
+    PageFrame frame(
+        device, request, demo, ToQString(texts.vehicleTitle) + QStringLiteral(": ") + TargetNames(request, 1));
     VehicleChart chart(frame, stores, request);
     return Run(device, frame, chart, progress, abandon, reading);
 }
@@ -918,11 +958,11 @@ bool ChartHasRows(const ChartStores& stores, const ChartRequest& request)
 
 QPageLayout ChartPageLayout(bool landscape, PaperSize paper)
 {
-    const QPageSize size(paper == PaperSize::A3       ? QPageSize::A3
-                         : paper == PaperSize::Letter ? QPageSize::Letter
-                                                      : QPageSize::A4);
+    const QPageSize size(paper == PaperSize::A3 ? QPageSize::A3
+            : paper == PaperSize::Letter        ? QPageSize::Letter
+                                                : QPageSize::A4);
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(PageMargin, PageMargin, PageMargin, PageMargin), QPageLayout::Millimeter);
+        QMarginsF(PageMargin, PageMargin, PageMargin, PageMargin), QPageLayout::Millimeter);
 }
 
 QDate CatalogueDate(const ChartStores& stores, const ChartRequest& request)

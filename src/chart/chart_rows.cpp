@@ -20,8 +20,10 @@ std::string Plain(const store::Table& table, int field)
 } // namespace
 
 KeyBlankRows::KeyBlankRows(store::Database& keyBlanks, int from, std::vector<int> to, bool onlyMatched)
-    : table_(keyBlanks.OpenTable(schema::KeyBlankTableName)), from_(from), to_(std::move(to)),
-      onlyMatched_(onlyMatched)
+    : table_(keyBlanks.OpenTable(schema::KeyBlankTableName))
+    , from_(from)
+    , to_(std::move(to))
+    , onlyMatched_(onlyMatched)
 {
     table_->SetIndex(Suppliers()[static_cast<std::size_t>(from)].fieldCode);
 }
@@ -74,8 +76,9 @@ int SectionOfKind(const std::string& kind)
 }
 
 VehicleRows::VehicleRows(store::Database& vehicles, store::Database& keyBlanks, int to)
-    : vehicles_(vehicles.OpenTable(schema::VehicleTableName)),
-      keyBlanks_(keyBlanks.OpenTable(schema::KeyBlankTableName)), to_(to)
+    : vehicles_(vehicles.OpenTable(schema::VehicleTableName))
+    , keyBlanks_(keyBlanks.OpenTable(schema::KeyBlankTableName))
+    , to_(to)
 {
     vehicles_->SetIndex("MARKE");
     keyBlanks_->SetIndex(Suppliers()[ErrebiSupplier].fieldCode);

@@ -16,7 +16,7 @@ namespace quintar::chart {
 struct KeyBlankPair {
     std::string from;
     std::vector<std::string> to; // one per target; the missing mark when it has none
-    std::string errebi;          // names the blank's profile picture
+    std::string errebi; // names the blank's profile picture
 };
 
 // Every blank with a number for `from`, in the order of from's index (the
@@ -39,7 +39,7 @@ private:
 };
 
 inline constexpr int LockCount = 5;
-inline constexpr std::array<const char*, 3> VehicleKinds{"AUTO", "LKW", "MOTORRAD"};
+inline constexpr std::array<const char*, 3> VehicleKinds { "AUTO", "LKW", "MOTORRAD" };
 // The section of the vehicles of any other kind, after the three above.
 inline constexpr int OtherKindsSection = 3;
 

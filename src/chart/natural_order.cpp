@@ -23,24 +23,40 @@ std::string_view Folded(unsigned char c, char& single)
         "AAAAAAACEEEEIIIIDNOOOOO\0OUUUUY\0Y";
     if (c >= 'a' && c <= 'z') {
         single = static_cast<char>(c - 'a' + 'A');
-        return {&single, 1};
+        return { &single, 1 };
     }
     switch (c) {
-    case 0x8A: case 0x9A: single = 'S'; return {&single, 1}; // Š š
-    case 0x8E: case 0x9E: single = 'Z'; return {&single, 1}; // Ž ž
-    case 0x9F: single = 'Y'; return {&single, 1};            // Ÿ
-    case 0x8C: case 0x9C: return "OE";                        // Œ œ
-    case 0xC6: case 0xE6: return "AE";                        // Æ æ
-    case 0xDE: case 0xFE: return "TH";                        // Þ þ
-    case 0xDF: return "SS";                                   // ß
-    default: break;
+    case 0x8A:
+    case 0x9A:
+        single = 'S';
+        return { &single, 1 }; // Š š
+    case 0x8E:
+    case 0x9E:
+        single = 'Z';
+        return { &single, 1 }; // Ž ž
+    case 0x9F:
+        single = 'Y';
+        return { &single, 1 }; // Ÿ
+    case 0x8C:
+    case 0x9C:
+        return "OE"; // Œ œ
+    case 0xC6:
+    case 0xE6:
+        return "AE"; // Æ æ
+    case 0xDE:
+    case 0xFE:
+        return "TH"; // Þ þ
+    case 0xDF:
+        return "SS"; // ß
+    default:
+        break;
     }
     if (c >= 0xC0 && upper[c - 0xC0] != '\0') {
         single = upper[c - 0xC0];
-        return {&single, 1};
+        return { &single, 1 };
     }
     single = static_cast<char>(c);
-    return {&single, 1};
+    return { &single, 1 };
 }
 
 } // namespace
@@ -66,8 +82,8 @@ void AppendNaturalSortKey(std::string& key, std::string_view text)
                 break;
         }
         const std::size_t first = digits.find_first_not_of('0');
-        const std::string_view value =
-            first == std::string::npos ? std::string_view() : std::string_view(digits).substr(first);
+        const std::string_view value
+            = first == std::string::npos ? std::string_view() : std::string_view(digits).substr(first);
         key += NumberMark;
         key += static_cast<char>(value.size() + 1); // never a NUL, so no key ends early
         key += value;

@@ -1,11 +1,11 @@
 #include "finder/finder_window.h"
 
-#include "look/look.h"
 #include "finder/index_upkeep.h"
 #include "finder/number_key.h"
-#include "picture/stored_picture.h"
+#include "look/look.h"
 #include "picture/picture_area.h"
 #include "picture/profile_picture.h"
+#include "picture/stored_picture.h"
 #include "store/catalogue_schema.h"
 #include "text/win1252.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* BuildingIndexText = "Index wird aufgebaut\x85";
 // Counting the matches beyond the list goes on between keystrokes.
-constexpr std::chrono::microseconds CountSlice{4000};
+constexpr std::chrono::microseconds CountSlice { 4000 };
 
 enum Column { NumberingColumn, NumberColumn, TargetColumn, NumberingsColumn, ColumnCount };
 
@@ -44,18 +44,18 @@ struct FinderTexts {
     char thousands;
 };
 
-const std::array<FinderTexts, 5> Texts{{
-    {"Maker", "Number", "No.", "Number of makers listing the blank", "\x85 and ", " more", "\x85 and over ", " more",
-     ','},
-    {"Anbieter", "Nummer", "Anz.", "Anzahl der Anbieter, die den Rohling f\xFChren", "\x85 und ", " weitere",
-     "\x85 und mehr als ", " weitere", '.'},
-    {"Fabricant", "Num\xE9ro", "Nb", "Nombre de fabricants qui ont la cl\xE9", "\x85 et ", " autres",
-     "\x85 et plus de ", " autres", '\xA0'},
-    {"Produttore", "Numero", "N.", "Numero di produttori che hanno la chiave", "\x85 e altri ", "", "\x85 e oltre ",
-     " altri", '.'},
-    {"Fabricante", "N\xFAmero", "N.\xBA", "N\xFAmero de fabricantes que tienen la llave", "\x85 y ", " m\xE1s",
-     "\x85 y m\xE1s de ", " m\xE1s", '.'},
-}};
+const std::array<FinderTexts, 5> Texts { {
+    { "Maker", "Number", "No.", "Number of makers listing the blank", "\x85 and ", " more", "\x85 and over ", " more",
+        ',' },
+    { "Anbieter", "Nummer", "Anz.", "Anzahl der Anbieter, die den Rohling f\xFChren", "\x85 und ", " weitere",
+        "\x85 und mehr als ", " weitere", '.' },
+    { "Fabricant", "Num\xE9ro", "Nb", "Nombre de fabricants qui ont la cl\xE9", "\x85 et ", " autres",
+        "\x85 et plus de ", " autres", '\xA0' },
+    { "Produttore", "Numero", "N.", "Numero di produttori che hanno la chiave", "\x85 e altri ", "", "\x85 e oltre ",
+        " altri", '.' },
+    { "Fabricante", "N\xFAmero", "N.\xBA", "N\xFAmero de fabricantes que tienen la llave", "\x85 y ", " m\xE1s",
+        "\x85 y m\xE1s de ", " m\xE1s", '.' },
+} };
 
 const FinderTexts& TextsOf(int language)
 {
@@ -79,11 +79,16 @@ std::string Grouped(std::int64_t n, char separator)
 std::string FinderMenuCaption(int language)
 {
     switch (language) {
-    case 1: return "&Find\x85";
-    case 3: return "&Rechercher\x85";
-    case 4: return "&Trova\x85";
-    case 5: return "&Buscar\x85";
-    default: return "&Finden\x85";
+    case 1:
+        return "&Find\x85";
+    case 3:
+        return "&Rechercher\x85";
+    case 4:
+        return "&Trova\x85";
+    case 5:
+        return "&Buscar\x85";
+    default:
+        return "&Finden\x85";
     }
 }
 
@@ -110,10 +115,14 @@ std::string FinderColumnHeading(int column, int language)
 {
     const FinderTexts& t = TextsOf(language);
     switch (column) {
-    case NumberingColumn: return t.numbering;
-    case NumberColumn: return t.number;
-    case NumberingsColumn: return t.numberings;
-    default: return {};
+    case NumberingColumn:
+        return t.numbering;
+    case NumberColumn:
+        return t.number;
+    case NumberingsColumn:
+        return t.numberings;
+    default:
+        return {};
     }
 }
 
@@ -121,7 +130,11 @@ std::string FinderColumnHeading(int column, int language)
 // shown, so a keystroke reads only the rows in view.
 class FinderResultModel : public QAbstractTableModel {
 public:
-    FinderResultModel(const FinderSources& sources, int target) : sources_(sources), target_(target) {}
+    FinderResultModel(const FinderSources& sources, int target)
+        : sources_(sources)
+        , target_(target)
+    {
+    }
 
     void Show(std::vector<FoundNumber> found)
     {
@@ -188,7 +201,8 @@ public:
                                        : QVariant();
         const FoundNumber& found = found_[static_cast<std::size_t>(index.row())];
         switch (index.column()) {
-        case NumberingColumn: return ToQString(sources_.supplierNames[static_cast<std::size_t>(found.numbering)]);
+        case NumberingColumn:
+            return ToQString(sources_.supplierNames[static_cast<std::size_t>(found.numbering)]);
         case NumberColumn:
         case TargetColumn:
         case NumberingsColumn: {
@@ -203,7 +217,8 @@ public:
                 return ToQString(WornNumberText(number, found.worn));
             return ToQString(number);
         }
-        default: return {};
+        default:
+            return {};
         }
     }
 
@@ -246,7 +261,9 @@ private:
 };
 
 FinderWindow::FinderWindow(const FinderSources& sources, int targetNumbering, QWidget* parent)
-    : QDialog(parent), sources_(sources), model_(std::make_unique<FinderResultModel>(sources, targetNumbering))
+    : QDialog(parent)
+    , sources_(sources)
+    , model_(std::make_unique<FinderResultModel>(sources, targetNumbering))
 {
     setObjectName(QStringLiteral("FinderWindow"));
     QString title = ToQString(FinderMenuCaption(sources_.language));
@@ -270,7 +287,7 @@ FinderWindow::FinderWindow(const FinderSources& sources, int targetNumbering, QW
     List1->setFont(SansFont(8.25, false));
     List1->header()->setStretchLastSection(false);
     List1->header()->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[ColumnCount] = {1500, 1650, 1650, 480};
+    const int widths[ColumnCount] = { 1500, 1650, 1650, 480 };
     for (int c = 0; c < ColumnCount; ++c)
         List1->setColumnWidth(c, Pixels(widths[c]));
     connect(List1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowSelectedPicture(); });
@@ -415,14 +432,27 @@ bool FinderWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == Text1 && event->type() == QEvent::KeyPress) {
         const int page = 10;
         switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Up: MoveSelection(-1); return true;
-        case Qt::Key_Down: MoveSelection(1); return true;
-        case Qt::Key_PageUp: MoveSelection(-page); return true;
-        case Qt::Key_PageDown: MoveSelection(page); return true;
+        case Qt::Key_Up:
+            MoveSelection(-1);
+            return true;
+        case Qt::Key_Down:
+            MoveSelection(1);
+            return true;
+        case Qt::Key_PageUp:
+            MoveSelection(-page);
+            return true;
+        case Qt::Key_PageDown:
+            MoveSelection(page);
+            return true;
         case Qt::Key_Return:
-        case Qt::Key_Enter: Choose(SelectedResult()); return true;
-        case Qt::Key_Escape: reject(); return true;
-        default: break;
+        case Qt::Key_Enter:
+            Choose(SelectedResult());
+            return true;
+        case Qt::Key_Escape:
+            reject();
+            return true;
+        default:
+            break;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -5,14 +5,15 @@ namespace quintar::finder {
 namespace {
 
 // A slice keeps the window responsive; the pause between lets events through.
-constexpr std::chrono::milliseconds SliceLength{25};
+constexpr std::chrono::milliseconds SliceLength { 25 };
 constexpr int PauseBetweenSlicesMs = 5;
 // Another program holds the store: look again a little later.
 constexpr int RetryAfterLockMs = 500;
 
 } // namespace
 
-NumberIndexUpkeep::NumberIndexUpkeep(const store::OpenStore& keyBlanks) : keyBlanks_(keyBlanks)
+NumberIndexUpkeep::NumberIndexUpkeep(const store::OpenStore& keyBlanks)
+    : keyBlanks_(keyBlanks)
 {
     timer_.setInterval(PauseBetweenSlicesMs);
     connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });

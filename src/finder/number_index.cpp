@@ -25,19 +25,18 @@ constexpr const char* RestField = "REST";
 constexpr const char* StateField = "STAND";
 constexpr const char* Complete = "FERTIG";
 
-const store::Index KeyIndex{KeyField, KeyField};
-const store::Index RestIndex{RestField, RestField};
+const store::Index KeyIndex { KeyField, KeyField };
+const store::Index RestIndex { RestField, RestField };
 
 // `indexed`: with the indexes on the keys; a rebuild makes them after the entries.
 store::TableDef EntryTableDef(bool indexed = true)
 {
     store::TableDef def;
     def.Name = index_schema::EntryTable;
-    def.Fields = {{KeyField, store::TypeText, 1 + static_cast<int>(MaxNumberLength)},
-                  {RowField, store::TypeText, 20},
-                  {RestField, store::TypeText, static_cast<int>(MaxNumberLength)}};
+    def.Fields = { { KeyField, store::TypeText, 1 + static_cast<int>(MaxNumberLength) },
+        { RowField, store::TypeText, 20 }, { RestField, store::TypeText, static_cast<int>(MaxNumberLength) } };
     if (indexed)
-        def.Indexes = {KeyIndex, RestIndex};
+        def.Indexes = { KeyIndex, RestIndex };
     return def;
 }
 
@@ -45,7 +44,7 @@ store::TableDef MarkerTableDef()
 {
     store::TableDef def;
     def.Name = index_schema::MarkerTable;
-    def.Fields = {{StateField, store::TypeText, 20}};
+    def.Fields = { { StateField, store::TypeText, 20 } };
     return def;
 }
 
@@ -113,12 +112,14 @@ bool HasIndexTables(Database& db)
     return entries && entries->FieldIndex(RestField) == 2 && db.FindTableDef(index_schema::MarkerTable);
 }
 
-int AddEntries(Table& entries, const std::vector<std::string>& numbers, Bookmark row, const std::vector<std::string>* except)
+int AddEntries(
+    Table& entries, const std::vector<std::string>& numbers, Bookmark row, const std::vector<std::string>* except)
 {
     int added = 0;
     for (int n = 0; n < SupplierCount; ++n) {
         const std::string& number = numbers[static_cast<std::size_t>(n)];
-        if (number.empty() || number.size() > MaxNumberLength || (except && (*except)[static_cast<std::size_t>(n)] == number))
+        if (number.empty() || number.size() > MaxNumberLength
+            || (except && (*except)[static_cast<std::size_t>(n)] == number))
             continue;
         AddEntry(entries, NumberKey(n, number), row);
         ++added;
@@ -128,7 +129,8 @@ int AddEntries(Table& entries, const std::vector<std::string>& numbers, Bookmark
 
 // False when the entries have no index to find them by: a rebuild is making
 // them, and reads the row as it is then.
-bool RemoveEntries(Table& entries, const std::vector<std::string>& numbers, Bookmark row, const std::vector<std::string>* except)
+bool RemoveEntries(
+    Table& entries, const std::vector<std::string>& numbers, Bookmark row, const std::vector<std::string>* except)
 {
     try {
         entries.SetIndex(KeyField);
@@ -140,7 +142,8 @@ bool RemoveEntries(Table& entries, const std::vector<std::string>& numbers, Book
     const std::string rowText = std::to_string(row);
     for (int n = 0; n < SupplierCount; ++n) {
         const std::string& number = numbers[static_cast<std::size_t>(n)];
-        if (number.empty() || number.size() > MaxNumberLength || (except && (*except)[static_cast<std::size_t>(n)] == number))
+        if (number.empty() || number.size() > MaxNumberLength
+            || (except && (*except)[static_cast<std::size_t>(n)] == number))
             continue;
         const std::string key = NumberKey(n, number);
         entries.Seek("=", key);
@@ -156,7 +159,9 @@ bool RemoveEntries(Table& entries, const std::vector<std::string>& numbers, Book
 
 class StoredNumberEntries : public NumberEntries {
 public:
-    explicit StoredNumberEntries(Database& db) : db_(db), entries_(db.OpenTable(index_schema::EntryTable))
+    explicit StoredNumberEntries(Database& db)
+        : db_(db)
+        , entries_(db.OpenTable(index_schema::EntryTable))
     {
         entries_->SetIndex(KeyField);
     }
@@ -172,7 +177,7 @@ public:
     }
 
     void WalkWorn(const std::string& from,
-                  const std::function<bool(const std::string&, const std::string&, Bookmark)>& visit) override
+        const std::function<bool(const std::string&, const std::string&, Bookmark)>& visit) override
     {
         if (!worn_) {
             worn_ = db_.OpenTable(index_schema::EntryTable);
@@ -224,7 +229,7 @@ public:
     }
 
     void WalkWorn(const std::string& from,
-                  const std::function<bool(const std::string&, const std::string&, Bookmark)>& visit) override
+        const std::function<bool(const std::string&, const std::string&, Bookmark)>& visit) override
     {
         auto it = std::lower_bound(worn_.begin(), worn_.end(), std::pair<std::string, std::size_t>(from, 0));
         for (; it != worn_.end(); ++it)
@@ -240,7 +245,10 @@ private:
 // Keeps the index in step with the rows of "QUINTAR" that a cursor changes.
 class IndexKeeper : public store::RowObserver, public KeptNumberIndex {
 public:
-    explicit IndexKeeper(Database& db) : db_(db) {}
+    explicit IndexKeeper(Database& db)
+        : db_(db)
+    {
+    }
 
     bool Ready() override
     {
@@ -380,7 +388,7 @@ private:
     std::unique_ptr<Table> keyBlanks_;
     std::optional<bool> complete_; // the marker, as last read or written here
     std::uint64_t markerGeneration_ = 0; // the store's read generation when it was read
-    std::uint64_t schemaSeen_ = 0;       // the store's schema generation when the cursors were opened
+    std::uint64_t schemaSeen_ = 0; // the store's schema generation when the cursors were opened
     bool current_ = false;
     std::uint64_t othersSeen_ = 0; // the server's count of others' changes when last looked at
     std::uint64_t pauseGeneration_ = NumberIndexPause::Generation();
@@ -408,7 +416,7 @@ void CreateNumberIndex(Database& db)
 
 void EmptyNumberIndex(Database& db)
 {
-    for (const char* table : {index_schema::EntryTable, index_schema::MarkerTable})
+    for (const char* table : { index_schema::EntryTable, index_schema::MarkerTable })
         if (db.FindTableDef(table))
             db.DeleteTableDef(table);
     CreateNumberIndex(db);
@@ -469,7 +477,10 @@ std::vector<std::string> NormalisedNumbers(const store::RowValues& row)
     return numbers;
 }
 
-NumberIndexBuilder::NumberIndexBuilder(Database& db) : db_(db) {}
+NumberIndexBuilder::NumberIndexBuilder(Database& db)
+    : db_(db)
+{
+}
 
 NumberIndexBuilder::~NumberIndexBuilder() = default;
 
@@ -650,8 +661,7 @@ bool NumberIndexBuilder::Step(std::chrono::milliseconds budget)
 
 void NumberIndexBuilder::Finish()
 {
-    while (!Step(std::chrono::milliseconds(200))) {
-    }
+    while (!Step(std::chrono::milliseconds(200))) { }
 }
 
 std::unique_ptr<NumberEntries> StoredEntries(Database& db)

@@ -89,7 +89,7 @@ private:
 
     store::Database& db_;
     Phase phase_ = Phase::Check;
-    std::unique_ptr<store::Table> walk_;    // on "QUINTAR", row order
+    std::unique_ptr<store::Table> walk_; // on "QUINTAR", row order
     std::unique_ptr<store::Table> entries_; // on "NUMMERN"
     // The entries read, a list per numbering; sorted and written one by one.
     std::array<std::vector<std::pair<std::string, store::Bookmark>>, SupplierCount> pending_;
@@ -106,12 +106,13 @@ public:
     virtual ~NumberEntries() = default;
     // Calls `visit` with the entries from the first key at or after `from`,
     // in key order, while it returns true.
-    virtual void Walk(const std::string& from,
-                      const std::function<bool(const std::string& key, store::Bookmark row)>& visit) = 0;
+    virtual void Walk(
+        const std::string& from, const std::function<bool(const std::string& key, store::Bookmark row)>& visit)
+        = 0;
     // The same by worn key (WornKey of the entry's key), then row.
-    virtual void WalkWorn(
-        const std::string& from,
-        const std::function<bool(const std::string& worn, const std::string& key, store::Bookmark row)>& visit) = 0;
+    virtual void WalkWorn(const std::string& from,
+        const std::function<bool(const std::string& worn, const std::string& key, store::Bookmark row)>& visit)
+        = 0;
 };
 
 // The entries of a current index of `db`.

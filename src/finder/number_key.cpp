@@ -42,7 +42,8 @@ std::string WornKey(const std::string& key)
 std::string WornPrefix(const std::string& normalised, int dropped)
 {
     // Any characters stand in for those dropped: only the positions count.
-    return ScrambleText(std::string(static_cast<std::size_t>(dropped), 'X') + normalised).substr(static_cast<std::size_t>(dropped));
+    return ScrambleText(std::string(static_cast<std::size_t>(dropped), 'X') + normalised)
+        .substr(static_cast<std::size_t>(dropped));
 }
 
 } // namespace quintar::finder

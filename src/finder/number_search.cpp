@@ -32,7 +32,8 @@ const std::string FirstWornKey(1, '\0');
 // What a typed text matches, beyond its exact and prefix keys.
 struct WornMatch {
     explicit WornMatch(const std::string& normalised)
-        : worn1(WornPrefix(normalised, 1)), worn2(WornPrefix(normalised, 2))
+        : worn1(WornPrefix(normalised, 1))
+        , worn2(WornPrefix(normalised, 2))
     {
         for (int n = 0; n < SupplierCount; ++n)
             keys[static_cast<std::size_t>(n)] = NumberKey(n, normalised);
@@ -96,7 +97,7 @@ std::vector<FoundNumber> FindNumber(NumberEntries& entries, const std::string& t
         entries.Walk(key, [&](const std::string& entry, store::Bookmark row) {
             if (entry != key || found.size() == shown)
                 return false;
-            found.push_back({n, row, true});
+            found.push_back({ n, row, true });
             return true;
         });
     }
@@ -106,7 +107,7 @@ std::vector<FoundNumber> FindNumber(NumberEntries& entries, const std::string& t
             if (!StartsWith(entry, key) || found.size() == shown)
                 return false;
             if (entry.size() > key.size())
-                found.push_back({n, row, false});
+                found.push_back({ n, row, false });
             return true;
         });
     }
@@ -118,7 +119,7 @@ std::vector<FoundNumber> FindNumber(NumberEntries& entries, const std::string& t
             if (!StartsWith(worn, match.worn1) || found.size() == shown)
                 return false;
             if (match.Matches(worn, key, 1))
-                found.push_back({KeyNumbering(key), row, false, 1});
+                found.push_back({ KeyNumbering(key), row, false, 1 });
             return true;
         });
     }
@@ -128,7 +129,7 @@ std::vector<FoundNumber> FindNumber(NumberEntries& entries, const std::string& t
             if (!StartsWith(worn, start) || found.size() == shown)
                 return false;
             if (match.Matches(worn, key, 2))
-                found.push_back({KeyNumbering(key), row, false, 2});
+                found.push_back({ KeyNumbering(key), row, false, 2 });
             return true;
         });
         const std::string next = AfterWornFirst(first);
@@ -138,13 +139,15 @@ std::vector<FoundNumber> FindNumber(NumberEntries& entries, const std::string& t
 }
 
 FurtherCount::FurtherCount(const std::string& text1252, std::size_t shown)
-    : normalised_(NormaliseNumber(text1252)), shown_(shown), done_(!Searchable(normalised_))
+    : normalised_(NormaliseNumber(text1252))
+    , shown_(shown)
+    , done_(!Searchable(normalised_))
 {
 }
 
 bool FurtherCount::CountRange(NumberEntries& entries, bool worn, const std::string& start,
-                              const std::function<bool(const std::string&, const std::string&)>& counts,
-                              std::chrono::steady_clock::time_point began, std::chrono::microseconds budget)
+    const std::function<bool(const std::string&, const std::string&)>& counts,
+    std::chrono::steady_clock::time_point began, std::chrono::microseconds budget)
 {
     bool finished = true; // the range's matches are all counted
     bool resuming = !resumeKey_.empty();
@@ -173,9 +176,8 @@ bool FurtherCount::CountRange(NumberEntries& entries, bool worn, const std::stri
     };
     const std::string& from = resumeKey_.empty() ? start : resumeKey_;
     if (worn)
-        entries.WalkWorn(from, [&](const std::string& wornKey, const std::string& key, store::Bookmark) {
-            return visit(wornKey, key);
-        });
+        entries.WalkWorn(from,
+            [&](const std::string& wornKey, const std::string& key, store::Bookmark) { return visit(wornKey, key); });
     else
         entries.Walk(from, [&](const std::string& key, store::Bookmark) { return visit(key, key); });
     if (finished) {
@@ -195,21 +197,24 @@ bool FurtherCount::Count(NumberEntries& entries, std::chrono::microseconds budge
             break;
         }
         if (numbering_ < SupplierCount) {
-            if (!CountRange(entries, false, match.keys[static_cast<std::size_t>(numbering_)],
-                            [](const std::string&, const std::string&) { return true; }, began, budget))
+            if (!CountRange(
+                    entries, false, match.keys[static_cast<std::size_t>(numbering_)],
+                    [](const std::string&, const std::string&) { return true; }, began, budget))
                 return false;
             ++numbering_;
         } else if (dropped_ == 1) {
-            if (!CountRange(entries, true, match.worn1,
-                            [&](const std::string& key, const std::string& worn) { return match.Matches(worn, key, 1); },
-                            began, budget))
+            if (!CountRange(
+                    entries, true, match.worn1,
+                    [&](const std::string& key, const std::string& worn) { return match.Matches(worn, key, 1); }, began,
+                    budget))
                 return false;
             dropped_ = 2;
             wornFirst_ = NextWornFirst(entries, FirstWornKey);
         } else if (!wornFirst_.empty()) {
-            if (!CountRange(entries, true, wornFirst_ + match.worn2,
-                            [&](const std::string& key, const std::string& worn) { return match.Matches(worn, key, 2); },
-                            began, budget))
+            if (!CountRange(
+                    entries, true, wornFirst_ + match.worn2,
+                    [&](const std::string& key, const std::string& worn) { return match.Matches(worn, key, 2); }, began,
+                    budget))
                 return false;
             const std::string next = AfterWornFirst(wornFirst_);
             wornFirst_ = next.empty() ? std::string() : NextWornFirst(entries, next);
@@ -227,7 +232,8 @@ std::int64_t FurtherCount::Further() const
 
 int BlankNumbers::Numberings() const
 {
-    return static_cast<int>(std::count_if(numbers.begin(), numbers.end(), [](const std::string& n) { return !n.empty(); }));
+    return static_cast<int>(
+        std::count_if(numbers.begin(), numbers.end(), [](const std::string& n) { return !n.empty(); }));
 }
 
 BlankNumbers ReadBlank(store::Table& keyBlanks, store::Bookmark row)

@@ -33,8 +33,8 @@ struct FoundNumber {
 // lookups per numbering and on the worn keys, each limited to what is still
 // wanted. An empty text, and one longer than a number can be, find nothing
 // and look nothing up.
-std::vector<FoundNumber> FindNumber(NumberEntries& entries, const std::string& text1252,
-                                    std::size_t shown = ShownResults);
+std::vector<FoundNumber> FindNumber(
+    NumberEntries& entries, const std::string& text1252, std::size_t shown = ShownResults);
 
 // Counts the matches beyond the `shown` first ones, up to CountedFurther, in
 // slices, so a long count never holds up the list it belongs to.
@@ -51,15 +51,15 @@ private:
     // Counts one range on from where the last slice stopped; false when the
     // slice ran out first.
     bool CountRange(NumberEntries& entries, bool worn, const std::string& start,
-                    const std::function<bool(const std::string& key, const std::string& worn)>& counts,
-                    std::chrono::steady_clock::time_point began, std::chrono::microseconds budget);
+        const std::function<bool(const std::string& key, const std::string& worn)>& counts,
+        std::chrono::steady_clock::time_point began, std::chrono::microseconds budget);
     std::string normalised_;
     std::size_t shown_;
-    int numbering_ = 0;            // the numbering counted; SupplierCount: the worn matches
-    int dropped_ = 1;              // worn matches: 1, then 2 characters dropped
-    std::string wornFirst_;        // two dropped: the first byte of the worn keys counted now
+    int numbering_ = 0; // the numbering counted; SupplierCount: the worn matches
+    int dropped_ = 1; // worn matches: 1, then 2 characters dropped
+    std::string wornFirst_; // two dropped: the first byte of the worn keys counted now
     int sinceClock_ = 0;
-    std::string resumeKey_;         // the last entry counted in the current numbering
+    std::string resumeKey_; // the last entry counted in the current numbering
     std::int64_t resumeRepeats_ = 0; // how many of its key were counted
     std::int64_t total_ = 0;
     bool done_ = false;

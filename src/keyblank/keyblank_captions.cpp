@@ -22,25 +22,18 @@ struct LanguageTexts {
 };
 
 // Windows-1252: \xF6 is o-umlaut.
-const std::array<LanguageTexts, 5> Texts{{
-    {"&File", "&Import", "&Exit", "&Keyblank", "&Search", "&Search Next", "&Option", "&Language",
-     {"English", "German", "French", "Italian", "Spanish"},
-     "Keyhole :", "&search for", "&Exit"},
-    {"&Datei", "&Import", "&Ende", "&Anbieter", "&General Suche", "&Weitersuchen", "&Optionen", "&Sprache",
-     {"Englisch", "Deutsch", "Franz\xF6sisch", "Italienisch", "Spanisch"},
-     "Profil :", "&Suchen", "&Ende"},
-    {"&Fichier", "&Import", "&Fin", "&Cle Brute", "&Rechercher gen.", "&Cont. a recher.", "&Option", "&Langue",
-     {"Anglais", "Alemand", "Francais", "Italien", "Espagnol"},
-     "Ent. de la serr", "&recherche", "&fin"},
-    {"&Archivio", "&Import", "&Fine", "&Chiave Grezza", "&Ricerca gener.", "&Ricerca continua", "&Opzione",
-     "&Lingua",
-     {"Inglese", "Tedesco", "Francese", "Italiano", "Spagnolo"},
-     "Entr. della ser", "&ricerca", "&fine"},
-    {"&Archivo", "&Import", "&Fin", "&Marka Llave", "Busqueda &General", "Busqueda &Siguiente", "&Opciones",
-     "&Idioma",
-     {"Ingles", "Aleman", "Frances", "Italiano", "Espanol"},
-     "Perfil :", "&Buscar", "&Fin"},
-}};
+const std::array<LanguageTexts, 5> Texts { {
+    { "&File", "&Import", "&Exit", "&Keyblank", "&Search", "&Search Next", "&Option", "&Language",
+        { "English", "German", "French", "Italian", "Spanish" }, "Keyhole :", "&search for", "&Exit" },
+    { "&Datei", "&Import", "&Ende", "&Anbieter", "&General Suche", "&Weitersuchen", "&Optionen", "&Sprache",
+        { "Englisch", "Deutsch", "Franz\xF6sisch", "Italienisch", "Spanisch" }, "Profil :", "&Suchen", "&Ende" },
+    { "&Fichier", "&Import", "&Fin", "&Cle Brute", "&Rechercher gen.", "&Cont. a recher.", "&Option", "&Langue",
+        { "Anglais", "Alemand", "Francais", "Italien", "Espagnol" }, "Ent. de la serr", "&recherche", "&fin" },
+    { "&Archivio", "&Import", "&Fine", "&Chiave Grezza", "&Ricerca gener.", "&Ricerca continua", "&Opzione", "&Lingua",
+        { "Inglese", "Tedesco", "Francese", "Italiano", "Spagnolo" }, "Entr. della ser", "&ricerca", "&fine" },
+    { "&Archivo", "&Import", "&Fin", "&Marka Llave", "Busqueda &General", "Busqueda &Siguiente", "&Opciones", "&Idioma",
+        { "Ingles", "Aleman", "Frances", "Italiano", "Espanol" }, "Perfil :", "&Buscar", "&Fin" },
+} };
 
 } // namespace
 
@@ -60,7 +53,7 @@ std::optional<KeyBlankCaptions> FillKeyBlankMenuTexts(MenuCaptions& state, int l
     state.MenuTexts[menuslot::Language] = t.language;
     for (std::size_t i = 0; i < t.languageNames.size(); ++i)
         state.LanguageNames[i + 1] = t.languageNames[i];
-    return KeyBlankCaptions{t.profileHeading, t.searchButton, t.exitButton};
+    return KeyBlankCaptions { t.profileHeading, t.searchButton, t.exitButton };
 }
 
 std::string SupplierHeading(const AppState& state, int supplier)

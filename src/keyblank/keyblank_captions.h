@@ -14,8 +14,8 @@ namespace quintar {
 // Captions of controls that keep theirs when the language is unknown.
 struct KeyBlankCaptions {
     std::string profileHeading; // Label6
-    std::string searchButton;   // Command1
-    std::string exitButton;     // Command7
+    std::string searchButton; // Command1
+    std::string exitButton; // Command7
 };
 
 // Empties the window's MenuTexts and LanguageNames, then fills the key-blank

@@ -31,7 +31,7 @@ bool KeyBlankPageRules::SeekFirstPage(store::Table& table) const
 
 PageRow KeyBlankPageRules::ReadRow(const store::Table& table) const
 {
-    return {ReadNumber(table, state_.Settings.MasterSupplier()), ReadNumber(table, state_.Settings.TargetSupplier())};
+    return { ReadNumber(table, state_.Settings.MasterSupplier()), ReadNumber(table, state_.Settings.TargetSupplier()) };
 }
 
 std::string NormalisedSearchText(const std::string& text)

@@ -16,7 +16,10 @@ namespace quintar {
 // master's and the target's plain number.
 class KeyBlankPageRules final : public PageRules {
 public:
-    explicit KeyBlankPageRules(AppState& state) : state_(state) {}
+    explicit KeyBlankPageRules(AppState& state)
+        : state_(state)
+    {
+    }
     store::Table* Cursor() const override { return state_.KeyBlanks.table.get(); }
     std::string PageIndex() const override;
     bool SeekStart(store::Table& table) const override { return SeekFirstPage(table); }

@@ -58,12 +58,12 @@ void SetBackground(QWidget* widget, const QColor& colour)
 void ApplyDesignColours(QWidget& window)
 {
     QPalette palette = window.palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    for (auto group : { QPalette::Active, QPalette::Inactive }) {
         palette.setColor(group, QPalette::Window, Grey);
         palette.setColor(group, QPalette::Button, Grey);
         palette.setColor(group, QPalette::Base, Grey);
         palette.setColor(group, QPalette::AlternateBase, Grey);
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
             palette.setColor(group, role, Qt::black);
     }
     window.setPalette(palette);
@@ -135,8 +135,7 @@ QPushButton* Button(QWidget* parent, const char* name, const QRect& geometry, co
     return Button(parent, name, geometry, caption, SansFont(8.25, false));
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QRect& geometry, const char* caption,
-                    const QFont& font)
+QPushButton* Button(QWidget* parent, const char* name, const QRect& geometry, const char* caption, const QFont& font)
 {
     auto* button = Placed(new QPushButton(ToQString(caption), parent), name, geometry);
     button->setFont(font);
@@ -187,8 +186,7 @@ void CentreOnScreen(QWidget& window)
     window.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        window.move(area.x() + (area.width() - window.width()) / 2,
-                    area.y() + (area.height() - window.height()) / 2);
+        window.move(area.x() + (area.width() - window.width()) / 2, area.y() + (area.height() - window.height()) / 2);
     }
 }
 

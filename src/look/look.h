@@ -19,9 +19,9 @@ class QWidget;
 
 namespace quintar {
 
-inline const QColor Grey{0xC0, 0xC0, 0xC0};
-inline const QColor Navy{0x00, 0x00, 0x80};
-inline const QColor Red{0xFF, 0x00, 0x00};
+inline const QColor Grey { 0xC0, 0xC0, 0xC0 };
+inline const QColor Navy { 0x00, 0x00, 0x80 };
+inline const QColor Red { 0xFF, 0x00, 0x00 };
 
 // The desktop's sans-serif font at the design's point size.
 QFont SansFont(double points, bool bold, bool italic = false, bool underline = false);
@@ -35,15 +35,13 @@ void SetBackground(QWidget* widget, const QColor& colour);
 void ApplyDesignColours(QWidget& window);
 
 // Any control, named and placed.
-template <typename Control>
-Control* Placed(Control* control, const char* name, const QRect& geometry)
+template <typename Control> Control* Placed(Control* control, const char* name, const QRect& geometry)
 {
     control->setObjectName(QString::fromUtf8(name));
     control->setGeometry(geometry);
     return control;
 }
-template <typename Control>
-Control* MakeControl(QWidget* parent, const char* name, const QRect& geometry)
+template <typename Control> Control* MakeControl(QWidget* parent, const char* name, const QRect& geometry)
 {
     return Placed(new Control(parent), name, geometry);
 }
@@ -53,16 +51,14 @@ QFrame* RaisedPanel(QWidget* parent, const char* name, const QRect& geometry);
 QFrame* GroupFrame(QWidget* parent, const char* name, const QRect& geometry);
 QFrame* GreyFrame(QWidget* parent, const char* name, const QRect& geometry);
 // A heading: white on navy, bold italic underlined.
-QLabel* Heading(QWidget* parent, const char* name, const QRect& geometry, const char* caption,
-                double points = 13.5);
+QLabel* Heading(QWidget* parent, const char* name, const QRect& geometry, const char* caption, double points = 13.5);
 QLabel* Label(QWidget* parent, const char* name, const QRect& geometry, const char* caption, const QFont& font);
 // A centred sign in red, bold and underlined.
 QLabel* RedLabel(QWidget* parent, const char* name, const QRect& geometry, const char* caption);
 // A button in the regular 8.25 pt font, or in `font`. Enter never presses it
 // as a default button.
 QPushButton* Button(QWidget* parent, const char* name, const QRect& geometry, const char* caption);
-QPushButton* Button(QWidget* parent, const char* name, const QRect& geometry, const char* caption,
-                    const QFont& font);
+QPushButton* Button(QWidget* parent, const char* name, const QRect& geometry, const char* caption, const QFont& font);
 // A decoration drawn beneath the controls; it never takes the mouse.
 QFrame* Shape(QWidget* parent, const char* name, const QRect& geometry);
 QLineEdit* TextBox(QWidget* parent, const char* name, const QRect& geometry, const QFont& font);

@@ -14,7 +14,7 @@ constexpr int Pixels(int twips)
 
 constexpr QRect TwipRect(int left, int top, int width, int height)
 {
-    return {Pixels(left), Pixels(top), Pixels(width), Pixels(height)};
+    return { Pixels(left), Pixels(top), Pixels(width), Pixels(height) };
 }
 
 } // namespace quintar

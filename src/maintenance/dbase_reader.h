@@ -18,7 +18,9 @@ namespace quintar::maintenance {
 class DbaseError : public std::runtime_error {
 public:
     DbaseError(const std::string& fileTitle, const std::string& problem)
-        : std::runtime_error(fileTitle + ": " + problem), fileTitle_(fileTitle), problem_(problem)
+        : std::runtime_error(fileTitle + ": " + problem)
+        , fileTitle_(fileTitle)
+        , problem_(problem)
     {
     }
     const std::string& fileTitle() const { return fileTitle_; }
@@ -31,9 +33,9 @@ private:
 
 struct DbaseField {
     std::string name; // upper case, as stored in the file
-    char type = 'C';  // 'C' character, 'N' numeric, 'D' date, ...
-    int length = 0;   // bytes in the record
-    int offset = 0;   // from the start of the record, after the deleted flag
+    char type = 'C'; // 'C' character, 'N' numeric, 'D' date, ...
+    int length = 0; // bytes in the record
+    int offset = 0; // from the start of the record, after the deleted flag
 };
 
 class DbaseReader {

@@ -32,7 +32,7 @@ bool RunDeleteAll(OpenStore& store, Catalogue catalogue)
         }
     }
     if (!failure.empty()) {
-        Dialogs().messageBox({failure, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
+        Dialogs().messageBox({ failure, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok });
         return false;
     }
     return true;

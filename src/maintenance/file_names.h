@@ -9,7 +9,7 @@ namespace quintar::maintenance {
 std::string FileTitle1252(const std::string& path);
 
 // Why an import does not read a file of a store the program holds open.
-inline constexpr const char* OpenStoreFileReason =
-    "Die Datei geh\xF6rt zu einer ge\xF6" "ffneten Datenbank und wird nicht importiert.";
+inline constexpr const char* OpenStoreFileReason = "Die Datei geh\xF6rt zu einer ge\xF6"
+                                                   "ffneten Datenbank und wird nicht importiert.";
 
 } // namespace quintar::maintenance

@@ -1,9 +1,9 @@
 #include "maintenance/import_engine.h"
 
 #include "maintenance/dbase_reader.h"
+#include "maintenance/file_names.h"
 #include "maintenance/import_batch.h"
 #include "maintenance/import_columns.h"
-#include "maintenance/file_names.h"
 #include "platform/dialog_service.h"
 #include "platform/stop_request.h"
 #include "store/catalogue_schema.h"
@@ -31,12 +31,13 @@ void ScrambleInPlaceForStore(std::string& text)
     bool codeBelowOne = false;
     ScrambleInPlace(text, &codeBelowOne);
     if (codeBelowOne)
-        Dialogs().message("Fehler beim Verschl\xFC" "sseln!");
+        Dialogs().message("Fehler beim Verschl\xFC"
+                          "sseln!");
 }
 
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
 ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const std::vector<ColumnRule>& rules,
-                         const ProgressCallback& progress, const BatchCommits* commits, const CancelCheck& cancelled)
+    const ProgressCallback& progress, const BatchCommits* commits, const CancelCheck& cancelled)
 {
     const std::string title = FileTitle1252(dbfPath);
     std::optional<DbaseReader> reader;
@@ -47,7 +48,7 @@ ImportResult ImportTable(const std::string& dbfPath, store::Table& target, const
             const int field = target.Definition().FieldIndex(rule.name);
             if (field < 0)
                 throw ImportError(title, 0, "Die Zieltabelle " + target.Name() + " hat kein Feld " + rule.name + ".");
-            columns.push_back({rule, reader->requireColumn(rule.name), field});
+            columns.push_back({ rule, reader->requireColumn(rule.name), field });
         }
     } catch (const DbaseError& e) {
         throw ImportError(title, 0, e.problem());
@@ -113,14 +114,14 @@ std::vector<ColumnRule> KeyBlankColumns()
 {
     std::vector<ColumnRule> columns;
     for (const Supplier& supplier : Suppliers())
-        columns.push_back({supplier.fieldCode, 20});
+        columns.push_back({ supplier.fieldCode, 20 });
     return columns;
 }
 
 std::vector<ColumnRule> VehicleColumns()
 {
-    return {{"MARKE", 30},     {"BJ_VON", 4, true},  {"BJ_BIS", 4, true}, {"TYP", 30},  {"ZUENDUNG", 20},
-            {"TUER_LENK", 20}, {"KOFFER_SIT", 20},   {"TANK", 20},        {"HAND_HELM", 20}, {"FZ_TYP", 10}};
+    return { { "MARKE", 30 }, { "BJ_VON", 4, true }, { "BJ_BIS", 4, true }, { "TYP", 30 }, { "ZUENDUNG", 20 },
+        { "TUER_LENK", 20 }, { "KOFFER_SIT", 20 }, { "TANK", 20 }, { "HAND_HELM", 20 }, { "FZ_TYP", 10 } };
 }
 
 std::vector<ColumnRule> ColumnsOf(ListKind kind)
@@ -184,9 +185,11 @@ void Batch::commitWhatIsGood() noexcept
 }
 
 ImportError::ImportError(const std::string& fileTitle, std::int64_t row, const std::string& reason)
-    : std::runtime_error("Import aus " + fileTitle + (row > 0 ? ", Zeile " + std::to_string(row) : std::string()) +
-                         " abgebrochen: " + reason),
-      fileTitle_(fileTitle), row_(row), reason_(reason)
+    : std::runtime_error("Import aus " + fileTitle + (row > 0 ? ", Zeile " + std::to_string(row) : std::string())
+        + " abgebrochen: " + reason)
+    , fileTitle_(fileTitle)
+    , row_(row)
+    , reason_(reason)
 {
 }
 
@@ -203,13 +206,13 @@ std::string ScrambleForStore(const std::string& text)
 }
 
 ImportResult ImportKeyBlanks(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress,
-                             const BatchCommits* batches, const CancelCheck& cancelled)
+    const BatchCommits* batches, const CancelCheck& cancelled)
 {
     return ImportTable(dbfPath, target, KeyBlankColumns(), progress, batches, cancelled);
 }
 
 ImportResult ImportVehicles(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress,
-                            const BatchCommits* batches, const CancelCheck& cancelled)
+    const BatchCommits* batches, const CancelCheck& cancelled)
 {
     return ImportTable(dbfPath, target, VehicleColumns(), progress, batches, cancelled);
 }

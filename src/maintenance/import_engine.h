@@ -45,9 +45,9 @@ private:
 };
 
 struct ImportResult {
-    std::int64_t rowsStored = 0;  // new rows of the target
-    std::int64_t sourceRows = 0;  // rows (files) of the source, deleted dBASE rows included
-    bool stopped = false;         // ended early: a stop request (the program is ending) or a cancel
+    std::int64_t rowsStored = 0; // new rows of the target
+    std::int64_t sourceRows = 0; // rows (files) of the source, deleted dBASE rows included
+    bool stopped = false; // ended early: a stop request (the program is ending) or a cancel
     std::vector<ImportError> skipped; // files a picture import left out (BadPictureFile::Skip)
 };
 
@@ -77,24 +77,24 @@ using CancelCheck = std::function<bool()>;
 struct BatchCommits {
     store::Database& database; // the target table's store
     std::int64_t rows = 1000;
-    std::chrono::milliseconds interval{100};
+    std::chrono::milliseconds interval { 100 };
 
     // By time alone, as the windows import: the title still counts each row,
     // and a kill loses at most the last `interval` of work.
-    static BatchCommits ByTime(store::Database& database,
-                               std::chrono::milliseconds interval = std::chrono::milliseconds(150))
+    static BatchCommits ByTime(
+        store::Database& database, std::chrono::milliseconds interval = std::chrono::milliseconds(150))
     {
-        return {database, std::numeric_limits<std::int64_t>::max(), interval};
+        return { database, std::numeric_limits<std::int64_t>::max(), interval };
     }
 };
 
 // The twenty supplier columns, each cut to 20 characters; Null as two blanks.
 ImportResult ImportKeyBlanks(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress = {},
-                             const BatchCommits* batches = nullptr, const CancelCheck& cancelled = {});
+    const BatchCommits* batches = nullptr, const CancelCheck& cancelled = {});
 
 // The ten vehicle columns, each cut to its width. A year of three or four
 // characters keeps its last two (1998 → 98); shorter years stay as they are.
 ImportResult ImportVehicles(const std::string& dbfPath, store::Table& target, const ProgressCallback& progress = {},
-                            const BatchCommits* batches = nullptr, const CancelCheck& cancelled = {});
+    const BatchCommits* batches = nullptr, const CancelCheck& cancelled = {});
 
 } // namespace quintar::maintenance

@@ -27,7 +27,8 @@ std::string ProgressTitle(std::int64_t done, std::int64_t total)
     return " " + std::to_string(done) + "/ " + std::to_string(total);
 }
 
-BusyWindow::BusyWindow(QWidget& window, const std::vector<QWidget*>& disabled) : window_(window)
+BusyWindow::BusyWindow(QWidget& window, const std::vector<QWidget*>& disabled)
+    : window_(window)
 {
     std::vector<QWidget*> widgets = disabled;
     if (QMenuBar* menuBar = window.findChild<QMenuBar*>())
@@ -77,7 +78,7 @@ bool BusyWindow::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
-constexpr std::chrono::milliseconds ProgressBoxStep{50};
+constexpr std::chrono::milliseconds ProgressBoxStep { 50 };
 
 bool MarkedAsDemo(const OpenStore& store)
 {
@@ -90,15 +91,17 @@ bool ConfirmReplacingDemo(const std::string& fileTitle, bool keyBlanks, bool veh
 {
     std::string what;
     if (keyBlanks && vehicles)
-        what = "Demo-Schl\xFC" "sselrohlinge und -Fahrzeuge";
+        what = "Demo-Schl\xFC"
+               "sselrohlinge und -Fahrzeuge";
     else if (keyBlanks)
-        what = "Demo-Schl\xFC" "sselrohlinge";
+        what = "Demo-Schl\xFC"
+               "sselrohlinge";
     else
         what = "Demo-Fahrzeuge";
     Dialogs().beep();
     MessageBoxRequest question;
-    question.text = "Der Katalog enth\xE4lt die Demo-Daten. Sollen die " + what + " gel\xF6scht und dann die Daten aus " +
-                    fileTitle + " importiert werden? Die Bilder der Demo bleiben erhalten.";
+    question.text = "Der Katalog enth\xE4lt die Demo-Daten. Sollen die " + what + " gel\xF6scht und dann die Daten aus "
+        + fileTitle + " importiert werden? Die Bilder der Demo bleiben erhalten.";
     question.title = "Preisliste";
     question.icon = MessageIcon::Exclamation;
     question.buttons = MessageButtons::YesNo;
@@ -114,7 +117,7 @@ bool EmptyDemo(const CatalogueStores& stores, bool keyBlanks, bool vehicles)
     {
         Hourglass hourglass;
         const finder::NumberIndexPause pause; // the store is replaced under a rebuild
-        for (const Catalogue catalogue : {Catalogue::KeyBlanks, Catalogue::Vehicles}) {
+        for (const Catalogue catalogue : { Catalogue::KeyBlanks, Catalogue::Vehicles }) {
             if (!(catalogue == Catalogue::KeyBlanks ? keyBlanks : vehicles))
                 continue;
             OpenStore& store = stores.Of(catalogue);
@@ -131,14 +134,14 @@ bool EmptyDemo(const CatalogueStores& stores, bool keyBlanks, bool vehicles)
     }
     if (failure.empty())
         return true;
-    Dialogs().messageBox({failure, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
+    Dialogs().messageBox({ failure, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok });
     return false;
 }
 
 } // namespace
 
-CatalogueImportRun RunCatalogueImport(QWidget& window, const CatalogueStores& stores, Catalogue catalogue,
-                                      const std::vector<QWidget*>& frames)
+CatalogueImportRun RunCatalogueImport(
+    QWidget& window, const CatalogueStores& stores, Catalogue catalogue, const std::vector<QWidget*>& frames)
 {
     CatalogueImportRun run;
     OpenFileRequest request;
@@ -154,8 +157,8 @@ CatalogueImportRun RunCatalogueImport(QWidget& window, const CatalogueStores& st
     if (title.empty())
         return run;
     if (store::IsOpenStoreFile(*path)) {
-        Dialogs().messageBox({ImportError(title, 0, OpenStoreFileReason).what(), ProgramTitle, MessageIcon::Exclamation,
-                              MessageButtons::Ok, MessageAnswer::Ok});
+        Dialogs().messageBox({ ImportError(title, 0, OpenStoreFileReason).what(), ProgramTitle,
+            MessageIcon::Exclamation, MessageButtons::Ok, MessageAnswer::Ok });
         return run;
     }
 
@@ -230,12 +233,13 @@ CatalogueImportRun RunCatalogueImport(QWidget& window, const CatalogueStores& st
     }
     window.setWindowTitle(windowTitle);
     if (!failure.empty()) {
-        Dialogs().messageBox({failure, ProgramTitle, MessageIcon::Exclamation, MessageButtons::Ok, MessageAnswer::Ok});
+        Dialogs().messageBox(
+            { failure, ProgramTitle, MessageIcon::Exclamation, MessageButtons::Ok, MessageAnswer::Ok });
         return run;
     }
     if (result.stopped && cancelled && !StopRequested()) {
-        Dialogs().messageBox({"Import aus " + title + " abgebrochen: " + StoppedImportNote(result) + ".",
-                              ProgramTitle, MessageIcon::Information, MessageButtons::Ok, MessageAnswer::Ok});
+        Dialogs().messageBox({ "Import aus " + title + " abgebrochen: " + StoppedImportNote(result) + ".", ProgramTitle,
+            MessageIcon::Information, MessageButtons::Ok, MessageAnswer::Ok });
         return run;
     }
     if (result.stopped) {

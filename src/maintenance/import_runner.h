@@ -62,7 +62,7 @@ struct CatalogueImportRun {
 // ends the import after the row in hand and says how many rows are stored;
 // a stop request does too, writing "n von m Zeilen gespeichert" to standard
 // error.
-CatalogueImportRun RunCatalogueImport(QWidget& window, const CatalogueStores& stores, Catalogue catalogue,
-                                      const std::vector<QWidget*>& frames);
+CatalogueImportRun RunCatalogueImport(
+    QWidget& window, const CatalogueStores& stores, Catalogue catalogue, const std::vector<QWidget*>& frames);
 
 } // namespace quintar::maintenance

@@ -19,8 +19,8 @@
 #include <QStorageInfo>
 
 #include <algorithm>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 
 namespace quintar::maintenance {
 
@@ -84,7 +84,9 @@ void FillFolderList(QListWidget* list, const fs::path& folder)
 
 } // namespace
 
-PictureImportWindow::PictureImportWindow(store::Table& pictures, QWidget* parent) : QDialog(parent), pictures_(pictures)
+PictureImportWindow::PictureImportWindow(store::Table& pictures, QWidget* parent)
+    : QDialog(parent)
+    , pictures_(pictures)
 {
     setObjectName(QStringLiteral("bildimport"));
     setWindowTitle(QStringLiteral("Picture Import"));
@@ -160,8 +162,8 @@ bool PictureImportWindow::setFolder(const std::string& folder)
             throw ImportError(PathText(path.string()), 0, "Ordner nicht gefunden.");
         names = PictureFileNames(path.string());
     } catch (const ImportError& e) {
-        Dialogs().messageBox({e.fileTitle() + ": " + e.reason(), ProgramTitle, MessageIcon::Exclamation,
-                              MessageButtons::Ok, MessageAnswer::Ok});
+        Dialogs().messageBox({ e.fileTitle() + ": " + e.reason(), ProgramTitle, MessageIcon::Exclamation,
+            MessageButtons::Ok, MessageAnswer::Ok });
         SelectDriveOf(folder_);
         return false;
     }
@@ -198,12 +200,12 @@ void PictureImportWindow::Command1_Click()
         names.push_back(Bytes(File1->item(i)->data(Qt::UserRole)));
     ImportResult result;
     {
-        BusyWindow busy(*this, {File1, Dir1, Drive1, Command1, Command2, Command3});
-        result = ImportPictures(folder_, names, pictures, BadPictureFile::Skip,
-                                [this](std::int64_t done, std::int64_t total) {
-                                    setWindowTitle(ToQString(ProgressTitle(done - 1, total - 1)));
-                                    QCoreApplication::processEvents();
-                                });
+        BusyWindow busy(*this, { File1, Dir1, Drive1, Command1, Command2, Command3 });
+        result = ImportPictures(
+            folder_, names, pictures, BadPictureFile::Skip, [this](std::int64_t done, std::int64_t total) {
+                setWindowTitle(ToQString(ProgressTitle(done - 1, total - 1)));
+                QCoreApplication::processEvents();
+            });
     }
     if (result.stopped) {
         std::cerr << StoppedImportNote(result) << std::endl;
@@ -216,7 +218,7 @@ void PictureImportWindow::Command1_Click()
         std::string text = "Diese Dateien wurden nicht importiert:";
         for (const ImportError& skipped : result.skipped)
             text += "\n" + skipped.fileTitle() + ": " + skipped.reason();
-        Dialogs().messageBox({text, ProgramTitle, MessageIcon::Exclamation, MessageButtons::Ok, MessageAnswer::Ok});
+        Dialogs().messageBox({ text, ProgramTitle, MessageIcon::Exclamation, MessageButtons::Ok, MessageAnswer::Ok });
     }
 }
 
@@ -232,7 +234,7 @@ void PictureImportWindow::Command3_Click()
     std::string failure;
     {
         Hourglass hourglass;
-        BusyWindow busy(*this, {File1, Dir1, Drive1, Command1, Command2, Command3});
+        BusyWindow busy(*this, { File1, Dir1, Drive1, Command1, Command2, Command3 });
         try {
             DeleteAllPictures(pictures_, [] { QCoreApplication::processEvents(); });
         } catch (const std::exception& e) {
@@ -240,7 +242,7 @@ void PictureImportWindow::Command3_Click()
         }
     }
     if (!failure.empty())
-        Dialogs().messageBox({failure, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok});
+        Dialogs().messageBox({ failure, ProgramTitle, MessageIcon::Stop, MessageButtons::Ok, MessageAnswer::Ok });
 }
 
 void ShowPictureImportWindow(store::Table& pictures, QWidget* parent)

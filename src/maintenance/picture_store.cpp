@@ -26,8 +26,8 @@ std::string Lower(std::string s)
 
 // One file as its row will hold it.
 struct PictureRow {
-    std::string title;   // the file name as a Windows-1252 text, for NAME and messages
-    std::string base;    // NAME before scrambling
+    std::string title; // the file name as a Windows-1252 text, for NAME and messages
+    std::string base; // NAME before scrambling
     std::string content; // PICTURE
 };
 
@@ -47,12 +47,16 @@ PictureRow ReadPictureRow(const std::string& folder, const std::string& name, in
         throw ImportError(row.title, 0, "Datei kann nicht gelesen werden.");
     if (size > std::uintmax_t(MaxPictureFileSize))
         throw ImportError(row.title, 0,
-                          "Die Datei hat " + std::to_string(size) + " Bytes; ein Bild darf h\xF6" "chstens " +
-                              std::to_string(MaxPictureFileSize) + " Bytes haben.");
+            "Die Datei hat " + std::to_string(size)
+                + " Bytes; ein Bild darf h\xF6"
+                  "chstens "
+                + std::to_string(MaxPictureFileSize) + " Bytes haben.");
     if (nameSize > 0 && row.base.size() > std::size_t(nameSize))
         throw ImportError(row.title, 0,
-                          "Der Name hat " + std::to_string(row.base.size()) + " Zeichen; ein Bildname darf h\xF6"
-                          "chstens " + std::to_string(nameSize) + " Zeichen haben.");
+            "Der Name hat " + std::to_string(row.base.size())
+                + " Zeichen; ein Bildname darf h\xF6"
+                  "chstens "
+                + std::to_string(nameSize) + " Zeichen haben.");
     row.content.assign(static_cast<std::size_t>(size), '\0');
     std::ifstream in(path, std::ios::binary);
     if (!in || !in.read(row.content.data(), static_cast<std::streamsize>(size))
@@ -113,7 +117,7 @@ std::vector<std::string> PictureFileNames(const std::string& folder)
 }
 
 ImportResult ImportPictures(const std::string& folder, const std::vector<std::string>& names, store::Table& target,
-                            BadPictureFile policy, const ProgressCallback& progress)
+    BadPictureFile policy, const ProgressCallback& progress)
 {
     const int nameSize = NameFieldSize(target);
     // Refuse before storing anything, so a mended folder can be imported

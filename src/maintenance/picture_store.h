@@ -23,7 +23,7 @@ inline constexpr std::int64_t MaxPictureFileSize = 32767;
 // What a picture import does with a file it cannot take: too large, not
 // readable, a name longer than the NAME field, or a row the store refuses.
 enum class BadPictureFile {
-    Skip,         // the others are stored, the bad ones listed in ImportResult::skipped (the picture window)
+    Skip, // the others are stored, the bad ones listed in ImportResult::skipped (the picture window)
     RefuseFolder, // nothing is stored: ImportError names the first bad file (quintar-admin)
 };
 
@@ -40,7 +40,7 @@ std::vector<std::string> PictureFileNames(const std::string& folder);
 // ends the import after the file in hand. With RefuseFolder every file is
 // checked before the first is stored.
 ImportResult ImportPictures(const std::string& folder, const std::vector<std::string>& names, store::Table& target,
-                            BadPictureFile policy, const ProgressCallback& progress = {});
+    BadPictureFile policy, const ProgressCallback& progress = {});
 
 // Deletes every row, one by one from the first; `perRow` runs after each.
 // A stop request ends it after the row in hand. Returns the number of rows

@@ -5,10 +5,10 @@
 namespace quintar {
 
 ImageCanvas::ImageCanvas(int width, int height, QColor background, QColor foreground)
-    : image_(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32),
-      background_(background),
-      foreground_(foreground),
-      ink_(foreground.rgb())
+    : image_(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32)
+    , background_(background)
+    , foreground_(foreground)
+    , ink_(foreground.rgb())
 {
     clear();
 }

@@ -10,7 +10,8 @@ const QColor LightGrey(0xC0, 0xC0, 0xC0);
 }
 
 PictureArea::PictureArea(QWidget* parent)
-    : QFrame(parent), canvas_(0, 0, LightGrey, palette().color(QPalette::WindowText))
+    : QFrame(parent)
+    , canvas_(0, 0, LightGrey, palette().color(QPalette::WindowText))
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);

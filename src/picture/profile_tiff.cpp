@@ -47,19 +47,15 @@ std::string EncodeProfileTiff(int width, int height, const std::vector<bool>& bl
     constexpr std::uint32_t PixelDataAt = YResolutionAt + 8; // 30 + 12·N
 
     const Entry entries[EntryCount] = {
-        {254, Long, 0},                     // NewSubfileType
-        {256, Short, std::uint32_t(width)}, // ImageWidth
-        {257, Short, std::uint32_t(height)},
-        {258, Short, 1}, // BitsPerSample
-        {259, Short, 1}, // Compression: none
-        {262, Short, std::uint32_t(photometric)},
-        {273, Long, PixelDataAt}, // StripOffsets
-        {277, Short, 1},          // SamplesPerPixel
-        {278, Long, std::uint32_t(height)}, // RowsPerStrip
-        {279, Long, dataBytes},   // StripByteCounts
-        {282, Rational, XResolutionAt},
-        {283, Rational, YResolutionAt},
-        {296, Short, 2}, // ResolutionUnit: inch
+        { 254, Long, 0 }, // NewSubfileType
+        { 256, Short, std::uint32_t(width) }, // ImageWidth
+        { 257, Short, std::uint32_t(height) }, { 258, Short, 1 }, // BitsPerSample
+        { 259, Short, 1 }, // Compression: none
+        { 262, Short, std::uint32_t(photometric) }, { 273, Long, PixelDataAt }, // StripOffsets
+        { 277, Short, 1 }, // SamplesPerPixel
+        { 278, Long, std::uint32_t(height) }, // RowsPerStrip
+        { 279, Long, dataBytes }, // StripByteCounts
+        { 282, Rational, XResolutionAt }, { 283, Rational, YResolutionAt }, { 296, Short, 2 }, // ResolutionUnit: inch
     };
 
     std::string out = std::string("II*\0", 4);

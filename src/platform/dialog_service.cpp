@@ -9,8 +9,8 @@ class SilentDialogService final : public DialogService {
 public:
     MessageAnswer messageBox(const MessageBoxRequest& request) override { return request.defaultButton; }
     std::optional<std::string> openFile(const OpenFileRequest&) override { return std::nullopt; }
-    void beep() override {}
-    void setMousePointer(MousePointer) override {}
+    void beep() override { }
+    void setMousePointer(MousePointer) override { }
 };
 
 SilentDialogService silentService;
@@ -21,7 +21,7 @@ int hourglassDepth = 0;
 
 void DialogService::message(const std::string& text, MessageIcon icon)
 {
-    messageBox({text, ProgramTitle, icon, MessageButtons::Ok, MessageAnswer::Ok});
+    messageBox({ text, ProgramTitle, icon, MessageButtons::Ok, MessageAnswer::Ok });
 }
 
 DialogService& Dialogs()
@@ -36,7 +36,8 @@ DialogService* SetDialogs(DialogService* service)
     return previous;
 }
 
-Hourglass::Hourglass(MousePointer after) : after_(after)
+Hourglass::Hourglass(MousePointer after)
+    : after_(after)
 {
     if (hourglassDepth++ == 0)
         Dialogs().setMousePointer(MousePointer::Hourglass);

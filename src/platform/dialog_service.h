@@ -29,9 +29,9 @@ struct MessageBoxRequest {
 };
 
 struct OpenFileRequest {
-    std::string title;            // "Import Datei"
-    std::string filterName;       // "dBase (*.DBF)"
-    std::string filterPattern;    // "*.DBF", matched without regard to case
+    std::string title; // "Import Datei"
+    std::string filterName; // "dBase (*.DBF)"
+    std::string filterPattern; // "*.DBF", matched without regard to case
     std::string defaultExtension; // "DBF"
     std::string initialDirectory; // a folder of the local file system
 };

@@ -63,7 +63,7 @@ bool waylandAnswers()
             return false;
         path = runtime + "/" + name;
     }
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
         return false;

@@ -28,7 +28,7 @@ bool Fits(const QLabel& label, const QFont& font)
     int width = 0;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString& line : lines) // an italic's overhang counts
-        width = std::max({width, metrics.horizontalAdvance(line), metrics.boundingRect(line).right() + 1});
+        width = std::max({ width, metrics.horizontalAdvance(line), metrics.boundingRect(line).right() + 1 });
     return width <= box.width() && static_cast<int>(lines.size()) * metrics.height() <= box.height();
 }
 

@@ -15,9 +15,8 @@ namespace {
 bool isNetworkType(const std::string& type)
 {
     // gluster and ceph also mount through FUSE under these names.
-    static constexpr std::array<std::string_view, 14> types{
-        "nfs",  "nfs4", "cifs",      "smb3",           "smbfs",          "9p",            "fuse.sshfs",
-        "afs",  "ceph", "glusterfs", "fuse.glusterfs", "fuse.ceph-fuse", "fuse.ceph",     "lustre"};
+    static constexpr std::array<std::string_view, 14> types { "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p",
+        "fuse.sshfs", "afs", "ceph", "glusterfs", "fuse.glusterfs", "fuse.ceph-fuse", "fuse.ceph", "lustre" };
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
@@ -94,8 +93,9 @@ std::string NetworkFileSystemOf(const std::string& folder)
 std::string NetworkFolderMessage(const std::string& folder, const std::string& type)
 {
     return "Der Datenordner " + folder + " liegt auf einem Netzlaufwerk (" + type
-           + "). Dort k\xF6nnen die Datenbankdateien besch\xE4" "digt werden, wenn mehrere Rechner sie teilen.\n"
-             "F\xFCr mehrere Kassen den Server-Modus verwenden: [DATENBANK] SERVER= in MOBILARO.INI.";
+        + "). Dort k\xF6nnen die Datenbankdateien besch\xE4"
+          "digt werden, wenn mehrere Rechner sie teilen.\n"
+          "F\xFCr mehrere Kassen den Server-Modus verwenden: [DATENBANK] SERVER= in MOBILARO.INI.";
 }
 
 } // namespace quintar

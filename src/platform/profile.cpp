@@ -50,7 +50,7 @@ bool sameName(const std::string& a, const std::string& b)
 // unreadable or larger than a settings file can sensibly be.
 std::optional<std::string> readProfile(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)
         || static_cast<std::size_t>(info.st_size) > MaxProfileFileSize)
         return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<std::string> readProfile(const std::string& path)
 
 struct ProfileLines {
     std::vector<std::string> lines; // without their line ends
-    std::string lineEnd = "\n";     // kept as the file has it
+    std::string lineEnd = "\n"; // kept as the file has it
 };
 
 ProfileLines splitLines(const std::string& content)
@@ -145,7 +145,7 @@ bool replaceFile(const std::string& linkOrPath, const std::string& content)
         path = target;
         std::free(target);
     }
-    struct stat info {};
+    struct stat info { };
     const bool existed = ::stat(path.c_str(), &info) == 0;
     if (existed && !S_ISREG(info.st_mode))
         return false;
@@ -174,13 +174,13 @@ bool replaceFile(const std::string& linkOrPath, const std::string& content)
 
 bool ProfileFileTooLarge(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
         && static_cast<std::size_t>(info.st_size) > MaxProfileFileSize;
 }
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, const std::string& path)
+std::string GetPrivateProfileString(
+    const std::string& section, const std::string& key, const std::string& defaultValue, const std::string& path)
 {
     const auto content = readProfile(path);
     if (!content)
@@ -202,8 +202,7 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
     return defaultValue;
 }
 
-int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
-                         const std::string& path)
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue, const std::string& path)
 {
     // A marker no file can hold tells a missing key from an empty value.
     static const std::string missing("\n");
@@ -228,15 +227,15 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 }
 
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
-bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
-                               const std::string& path)
+bool WritePrivateProfileString(
+    const std::string& section, const std::string& key, const std::string& value, const std::string& path)
 {
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) || section.find(']') != std::string::npos
         || key.find('=') != std::string::npos || trimmed(key).empty())
         return false;
 
     ProfileLines profile;
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) == 0) {
         const auto content = readProfile(path);
         if (!content)

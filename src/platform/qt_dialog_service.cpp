@@ -3,10 +3,10 @@
 #include "platform/stop_request.h"
 #include "text/win1252.h"
 
+#include <QAbstractButton>
 #include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
-#include <QAbstractButton>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -18,11 +18,16 @@ namespace {
 QMessageBox::Icon toQtIcon(MessageIcon icon)
 {
     switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Question: return QMessageBox::Question;
-    case MessageIcon::Exclamation: return QMessageBox::Warning;
-    case MessageIcon::Stop: return QMessageBox::Critical;
-    case MessageIcon::None: break;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MessageIcon::Stop:
+        return QMessageBox::Critical;
+    case MessageIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -30,10 +35,14 @@ QMessageBox::Icon toQtIcon(MessageIcon icon)
 QMessageBox::StandardButton toQtButton(MessageAnswer answer)
 {
     switch (answer) {
-    case MessageAnswer::Ok: return QMessageBox::Ok;
-    case MessageAnswer::Cancel: return QMessageBox::Cancel;
-    case MessageAnswer::Yes: return QMessageBox::Yes;
-    case MessageAnswer::No: return QMessageBox::No;
+    case MessageAnswer::Ok:
+        return QMessageBox::Ok;
+    case MessageAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case MessageAnswer::Yes:
+        return QMessageBox::Yes;
+    case MessageAnswer::No:
+        return QMessageBox::No;
     }
     return QMessageBox::Ok;
 }
@@ -42,10 +51,13 @@ QMessageBox::StandardButton toQtButton(MessageAnswer answer)
 MessageAnswer CancelAnswer(MessageButtons buttons)
 {
     switch (buttons) {
-    case MessageButtons::Ok: return MessageAnswer::Ok;
-    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::Ok:
+        return MessageAnswer::Ok;
+    case MessageButtons::YesNo:
+        return MessageAnswer::No;
     case MessageButtons::OkCancel:
-    case MessageButtons::YesNoCancel: return MessageAnswer::Cancel;
+    case MessageButtons::YesNoCancel:
+        return MessageAnswer::Cancel;
     }
     return MessageAnswer::Cancel;
 }
@@ -89,22 +101,38 @@ MessageAnswer QtDialogService::messageBox(const MessageBoxRequest& request)
         return CancelAnswer(request.buttons);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (request.buttons) {
-    case MessageButtons::Ok: buttons = QMessageBox::Ok; break;
-    case MessageButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case MessageButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
-    case MessageButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case MessageButtons::Ok:
+        buttons = QMessageBox::Ok;
+        break;
+    case MessageButtons::OkCancel:
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case MessageButtons::YesNo:
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case MessageButtons::YesNoCancel:
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
     }
     QMessageBox box(toQtIcon(request.icon), ToQString(request.title), ToQString(request.text), buttons,
-                    QApplication::activeWindow());
+        QApplication::activeWindow());
     box.setDefaultButton(toQtButton(request.defaultButton));
     if (!request.buttonTexts.empty()) {
         const QList<QAbstractButton*> shown = box.buttons();
         std::vector<QMessageBox::StandardButton> order;
         switch (request.buttons) {
-        case MessageButtons::Ok: order = {QMessageBox::Ok}; break;
-        case MessageButtons::OkCancel: order = {QMessageBox::Ok, QMessageBox::Cancel}; break;
-        case MessageButtons::YesNo: order = {QMessageBox::Yes, QMessageBox::No}; break;
-        case MessageButtons::YesNoCancel: order = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
+        case MessageButtons::Ok:
+            order = { QMessageBox::Ok };
+            break;
+        case MessageButtons::OkCancel:
+            order = { QMessageBox::Ok, QMessageBox::Cancel };
+            break;
+        case MessageButtons::YesNo:
+            order = { QMessageBox::Yes, QMessageBox::No };
+            break;
+        case MessageButtons::YesNoCancel:
+            order = { QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel };
+            break;
         }
         for (std::size_t i = 0; i < order.size() && i < request.buttonTexts.size(); ++i)
             if (QAbstractButton* button = box.button(order[i]))
@@ -119,10 +147,14 @@ MessageAnswer QtDialogService::messageBox(const MessageBoxRequest& request)
     if (StopRequested())
         return CancelAnswer(request.buttons);
     switch (result) {
-    case QMessageBox::Yes: return MessageAnswer::Yes;
-    case QMessageBox::No: return MessageAnswer::No;
-    case QMessageBox::Cancel: return MessageAnswer::Cancel;
-    default: break;
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    case QMessageBox::Cancel:
+        return MessageAnswer::Cancel;
+    default:
+        break;
     }
     // Closing the box with Esc or the close button counts as its cancel answer.
     if (request.buttons == MessageButtons::YesNo)
@@ -135,8 +167,8 @@ std::optional<std::string> QtDialogService::openFile(const OpenFileRequest& requ
     if (StopRequested())
         return std::nullopt;
     NameOnlyIconProvider icons; // outlives the dialog that uses it
-    QFileDialog dialog(QApplication::activeWindow(), ToQString(request.title),
-                       QString::fromLocal8Bit(request.initialDirectory));
+    QFileDialog dialog(
+        QApplication::activeWindow(), ToQString(request.title), QString::fromLocal8Bit(request.initialDirectory));
     // Qt's own dialog, which judges the files it lists by name: a native one
     // in this process (GTK's) reads them, out of our reach.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);

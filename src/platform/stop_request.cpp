@@ -7,7 +7,7 @@ namespace quintar {
 namespace {
 
 // Lock-free, so a signal handler may set it; -1 while nothing is requested.
-std::atomic<int> requestedStatus{-1};
+std::atomic<int> requestedStatus { -1 };
 static_assert(std::atomic<int>::is_always_lock_free);
 
 int perRowRuns = 0;
@@ -34,8 +34,7 @@ int StopExitStatus() noexcept
 void RaiseStopExitStatus(int exitStatus) noexcept
 {
     int current = requestedStatus.load();
-    while (current >= 0 && current < exitStatus && !requestedStatus.compare_exchange_weak(current, exitStatus)) {
-    }
+    while (current >= 0 && current < exitStatus && !requestedStatus.compare_exchange_weak(current, exitStatus)) { }
 }
 
 void ClearStopRequest() noexcept

@@ -36,9 +36,9 @@ struct AppState {
     bool SettingsFileTooLarge = false;
 
     OpenStore KeyBlanks; // KeyBlankTable on QUINTAR.MDB
-    OpenStore Vehicles;  // VehicleTable on MOBILARO.MDB
-    OpenStore Pictures;  // PictureTable on PICTURE.MDB
-    OpenStore Notes;     // NotesTable on NOTIZ.MDB (absent while NotesUnavailable)
+    OpenStore Vehicles; // VehicleTable on MOBILARO.MDB
+    OpenStore Pictures; // PictureTable on PICTURE.MDB
+    OpenStore Notes; // NotesTable on NOTIZ.MDB (absent while NotesUnavailable)
 
     // LAGER.MDB, the shop's stock (stock/stock.h works on it); null while
     // StockUnavailable.
@@ -51,9 +51,12 @@ struct AppState {
 
     // Keeps KeyBlanks' number index up to date in the background, whichever
     // database KeyBlanks holds.
-    finder::NumberIndexUpkeep IndexUpkeep{KeyBlanks};
+    finder::NumberIndexUpkeep IndexUpkeep { KeyBlanks };
     // What a finder opened now reads.
-    finder::FinderSources ForFinder() { return {IndexUpkeep, KeyBlanks, Pictures, SupplierNames, Settings.Language()}; }
+    finder::FinderSources ForFinder()
+    {
+        return { IndexUpkeep, KeyBlanks, Pictures, SupplierNames, Settings.Language() };
+    }
 
     // From MOBILARO.INI; empty when not set, and then nothing unlocks.
     std::string MaintenanceCode;

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <vector>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace quintar {
 
@@ -46,11 +46,14 @@ void syncToDisk(const std::string& path, bool directory)
         throw std::runtime_error(std::strerror(error));
 }
 
-const char* const CatalogueStoreFiles[] = {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore};
+const char* const CatalogueStoreFiles[] = { schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore };
 
 } // namespace
 
-DataFolder::DataFolder(std::string folder) : directory(withSlash(std::move(folder))) {}
+DataFolder::DataFolder(std::string folder)
+    : directory(withSlash(std::move(folder)))
+{
+}
 
 DataFolder FindDataFolder(const DataFolderRules& rules)
 {
@@ -78,7 +81,9 @@ DataFolderError::DataFolderError(const std::string& folder, const std::string& r
 }
 
 DataFolderError::DataFolderError(const std::string& message, const std::string& folder, const std::string& reason)
-    : std::runtime_error(message + "\n" + PathText(reason)), folder_(folder), reason_(reason)
+    : std::runtime_error(message + "\n" + PathText(reason))
+    , folder_(folder)
+    , reason_(reason)
 {
 }
 

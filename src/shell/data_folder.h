@@ -24,8 +24,8 @@
 namespace quintar {
 
 struct DataFolderRules {
-    std::string requested;                // --data DIR; empty when not given
-    std::string programDirectory;         // the folder of the running program
+    std::string requested; // --data DIR; empty when not given
+    std::string programDirectory; // the folder of the running program
     std::string developmentDataDirectory; // empty in an installed program
 };
 
@@ -34,8 +34,8 @@ struct DataFolder {
     // A folder used as it stands (--data DIR).
     DataFolder(std::string folder);
 
-    std::string directory;            // ends in "/"
-    bool isUserFolder = false;        // rule 4: made at first use
+    std::string directory; // ends in "/"
+    bool isUserFolder = false; // rule 4: made at first use
     std::string installedDemoCatalogue; // with rule 4: what quintar copies into a new folder
 };
 

@@ -14,8 +14,8 @@ public:
     static constexpr int Columns = 6;
     static constexpr int Rows = 3;
     static constexpr int CellCount = Columns * Rows;
-    static constexpr int CellWidth = StripWidth / Columns;  // 66
-    static constexpr int CellHeight = StripHeight / Rows;   // 61
+    static constexpr int CellWidth = StripWidth / Columns; // 66
+    static constexpr int CellHeight = StripHeight / Rows; // 61
     static constexpr int IntervalMs = 50;
 
     // Advances to the next cell and returns its number: 1, 2, ... 17, 0, 1, ...

@@ -19,7 +19,7 @@ namespace quintar {
 namespace {
 
 // Written by the signal handler to wake the event loop.
-int wakePipe[2] = {-1, -1};
+int wakePipe[2] = { -1, -1 };
 
 void onTerminationSignal(int)
 {
@@ -35,7 +35,10 @@ constexpr int RetryMs = 20;
 
 } // namespace
 
-OrderlyShutdown::OrderlyShutdown(StartWindow& startWindow) : startWindow_(startWindow) {}
+OrderlyShutdown::OrderlyShutdown(StartWindow& startWindow)
+    : startWindow_(startWindow)
+{
+}
 
 OrderlyShutdown::~OrderlyShutdown() = default;
 
@@ -46,15 +49,14 @@ bool OrderlyShutdown::catchTerminationSignals()
     notifier_ = std::make_unique<QSocketNotifier>(wakePipe[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
         char byte;
-        while (::read(wakePipe[0], &byte, 1) > 0) {
-        }
+        while (::read(wakePipe[0], &byte, 1) > 0) { }
         attempt();
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (int signal : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(signal, &action, nullptr);
     return true;
 }

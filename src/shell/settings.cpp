@@ -15,8 +15,8 @@ void ReadSettings(AppState& state)
     state.SettingsFileTooLarge = ProfileFileTooLarge(path);
     // Until a language is stored, the first start speaks the desktop's.
     const char* const missing = "\x01";
-    const bool languageStored =
-        state.SettingsFileTooLarge || GetPrivateProfileString("WINDOW", "SPRACHE", missing, path) != missing;
+    const bool languageStored
+        = state.SettingsFileTooLarge || GetPrivateProfileString("WINDOW", "SPRACHE", missing, path) != missing;
     UserSettings& settings = state.Settings;
     settings.SetLanguage(languageStored ? GetPrivateProfileInt("WINDOW", "SPRACHE", UserSettings::DefaultLanguage, path)
                                         : LanguageOfLocale());
@@ -32,7 +32,7 @@ void ReadSettings(AppState& state)
 int LanguageOfLocaleName(std::string_view name)
 {
     const std::string_view language = name.substr(0, name.find_first_of("_.@"));
-    static constexpr std::array<std::string_view, 5> Codes{"en", "de", "fr", "it", "es"};
+    static constexpr std::array<std::string_view, 5> Codes { "en", "de", "fr", "it", "es" };
     for (std::size_t i = 0; i < Codes.size(); ++i)
         if (language == Codes[i])
             return static_cast<int>(i) + 1;
@@ -42,7 +42,7 @@ int LanguageOfLocaleName(std::string_view name)
 int LanguageOfLocale()
 {
     // The locale of messages, as the C library takes it.
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char* variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
         const char* value = std::getenv(variable);
         if (value && *value)
             return LanguageOfLocaleName(value);

@@ -13,8 +13,9 @@ struct AppState;
 inline constexpr const char* SettingsFileName = "MOBILARO.INI";
 
 // Start-up's box when the settings file is too large to be read.
-inline constexpr const char* SettingsTooLargeMessage =
-    "Die Datei MOBILARO.INI ist gr\xF6\xDF" "er als 1 MB und wird nicht gelesen; Einstellungen werden nicht gespeichert.";
+inline constexpr const char* SettingsTooLargeMessage
+    = "Die Datei MOBILARO.INI ist gr\xF6\xDF"
+      "er als 1 MB und wird nicht gelesen; Einstellungen werden nicht gespeichert.";
 
 // Reads Language, TargetSupplier, LockPosition, MasterSupplier (missing keys
 // or file give the defaults 2, 4, 1, 1, but a missing language is the

@@ -13,10 +13,10 @@
 #include <QDialog>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QKeyEvent>
 #include <QTimer>
 
 #include <memory>
@@ -31,7 +31,9 @@ namespace {
 // empty modal window that behaves like one (it hides the start window).
 class StandInWindow final : public QDialog {
 public:
-    StandInWindow(QWidget* startWindow, const char* title) : QDialog(startWindow), startWindow_(startWindow)
+    StandInWindow(QWidget* startWindow, const char* title)
+        : QDialog(startWindow)
+        , startWindow_(startWindow)
     {
         setWindowTitle(ToQString(title));
         setModal(true);
@@ -51,17 +53,18 @@ private:
 
 const QImage& logoStrip()
 {
-    static const QImage strip = LogoStrip(LogoAnimation::Columns, LogoAnimation::Rows, LogoAnimation::CellWidth,
-                                          LogoAnimation::CellHeight);
+    static const QImage strip
+        = LogoStrip(LogoAnimation::Columns, LogoAnimation::Rows, LogoAnimation::CellWidth, LogoAnimation::CellHeight);
     return strip;
 }
 
 } // namespace
 
 StartWindow::StartWindow(DataFolder dataFolder, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      dataFolder_(std::move(dataFolder))
+    : QWidget(parent,
+        Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , dataFolder_(std::move(dataFolder))
 {
     setObjectName("Start_Form");
     setFixedSize(Pixels(6600), Pixels(3510));
@@ -69,11 +72,11 @@ StartWindow::StartWindow(DataFolder dataFolder, QWidget* parent)
     // The design's colours, whatever the desktop's theme: black texts on a
     // white window, grey buttons.
     QPalette palette = this->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    for (auto group : { QPalette::Active, QPalette::Inactive }) {
         palette.setColor(group, QPalette::Window, Qt::white);
         palette.setColor(group, QPalette::Base, Qt::white);
         palette.setColor(group, QPalette::Button, Grey);
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
             palette.setColor(group, role, Qt::black);
     }
     setPalette(palette);
@@ -86,7 +89,8 @@ StartWindow::StartWindow(DataFolder dataFolder, QWidget* parent)
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2->setStyleSheet("color: black");
     Picture1 = MakeControl<QLabel>(this, "Picture1", TwipRect(600, 840, 975, 975));
-    Label1 = Label(this, "Label1", TwipRect(2400, 120, 4095, 375), "Schl\xFCssel-Vergleichskatalog", SansFont(13.5, false));
+    Label1 = Label(
+        this, "Label1", TwipRect(2400, 120, 4095, 375), "Schl\xFCssel-Vergleichskatalog", SansFont(13.5, false));
     Text1 = Label(this, "Text1", TwipRect(2400, 600, 3855, 1695), "", font());
     Text1->setWordWrap(true);
     Text1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -171,8 +175,8 @@ void StartWindow::Command3_Click()
     close();
 }
 
-void StartWindow::showCatalogueWindow(const WindowFactory& factory, const char* standInTitle,
-                                      const std::function<void(QDialog&)>& prepare)
+void StartWindow::showCatalogueWindow(
+    const WindowFactory& factory, const char* standInTitle, const std::function<void(QDialog&)>& prepare)
 {
     // The hourglass lasts while the window is made and loads (on its first
     // show); it ends when the window's own loop takes its first event.
@@ -206,7 +210,7 @@ void StartWindow::showCell(int cell)
 {
     const QImage& strip = logoStrip();
     Picture1->setPixmap(QPixmap::fromImage(strip.copy(LogoAnimation::cellLeft(cell), LogoAnimation::cellTop(cell),
-                                                      LogoAnimation::CellWidth, LogoAnimation::CellHeight)));
+        LogoAnimation::CellWidth, LogoAnimation::CellHeight)));
     // The picture area sizes itself to its picture.
     Picture1->resize(LogoAnimation::CellWidth, LogoAnimation::CellHeight);
 }

@@ -88,8 +88,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void showCatalogueWindow(const WindowFactory& factory, const char* standInTitle,
-                             const std::function<void(QDialog&)>& prepare = {});
+    void showCatalogueWindow(
+        const WindowFactory& factory, const char* standInTitle, const std::function<void(QDialog&)>& prepare = {});
     void showCell(int cell);
 
     DataFolder dataFolder_;

@@ -70,8 +70,7 @@ void createStockStoreIfMissing(AppState& state)
     Dialogs().message("Konnte Datei *LAGER.MDB* nicht anlegen!", MessageIcon::Information);
 }
 
-template <typename Step>
-void ignoringErrors(Step step)
+template <typename Step> void ignoringErrors(Step step)
 {
     try {
         step();
@@ -102,8 +101,8 @@ void deleteIfPresent(const std::string& path)
 // Another program started at the same moment may be making the store too, so
 // it is made whole in a folder of our own beside it and only then put in
 // place, never over what is there: who comes second uses the first one's.
-bool MakeStoreWhenMissing(const std::string& directory, const char* storeName,
-                          const std::function<void(store::Database&)>& createTables)
+bool MakeStoreWhenMissing(
+    const std::string& directory, const char* storeName, const std::function<void(store::Database&)>& createTables)
 {
     const std::string path = directory + storeName;
     if (FileExists(path))
@@ -130,7 +129,7 @@ StoreSizeTexts StartupOnServer(AppState& state)
     if (!store::ServerTableExists(server, schema::NotesStore, schema::NotesTableName)) {
         try {
             store::CreateServerDatabaseIfMissing(server, schema::NotesStore, schema::NotesTableName,
-                                                 [](store::Database& notes) { CreateNotesTable(notes); });
+                [](store::Database& notes) { CreateNotesTable(notes); });
         } catch (const store::StoreError& error) {
             // A server that went away is no reason to go on without notes.
             if (error.Kind() == store::StoreErrorKind::Io)
@@ -141,8 +140,8 @@ StoreSizeTexts StartupOnServer(AppState& state)
     }
     if (!store::ServerTableExists(server, schema::StockStore, schema::MovementTableName)) {
         try {
-            store::CreateServerDatabaseIfMissing(server, schema::StockStore, schema::MovementTableName,
-                                                 CreateStockTables);
+            store::CreateServerDatabaseIfMissing(
+                server, schema::StockStore, schema::MovementTableName, CreateStockTables);
         } catch (const store::StoreError& error) {
             if (error.Kind() == store::StoreErrorKind::Io)
                 throw;
@@ -165,25 +164,24 @@ StoreSizeTexts StartupOnServer(AppState& state)
     if (!state.StockUnavailable)
         state.Stock = store::OpenServerDatabase(server, schema::StockStore);
     const std::string where = "Server";
-    return {where, where, where};
+    return { where, where, where };
 }
 
 void RequireCatalogueStores(const std::string& dataDirectory)
 {
     std::error_code ec;
     if (!std::filesystem::is_directory(dataDirectory, ec))
-        throw store::StoreError("Ordner *" + PathText(dataDirectory) + "* existiert nicht!",
-                                store::StoreErrorKind::NotFound);
+        throw store::StoreError(
+            "Ordner *" + PathText(dataDirectory) + "* existiert nicht!", store::StoreErrorKind::NotFound);
     if (CatalogueStoresIn(dataDirectory) == CatalogueStores::None)
         throw store::StoreError("Im Ordner *" + PathText(dataDirectory) + "* liegt kein Katalog ("
-                                    + schema::KeyBlankStore + ", " + schema::VehicleStore + ", " + schema::PictureStore
-                                    + ")!",
-                                store::StoreErrorKind::NotFound);
+                + schema::KeyBlankStore + ", " + schema::VehicleStore + ", " + schema::PictureStore + ")!",
+            store::StoreErrorKind::NotFound);
     // In the order they are opened: the first one missing is reported as its opening would.
-    for (const char* store : {schema::PictureStore, schema::VehicleStore, schema::KeyBlankStore})
+    for (const char* store : { schema::PictureStore, schema::VehicleStore, schema::KeyBlankStore })
         if (!FileExists(dataDirectory + store))
-            throw store::StoreError("Datei nicht gefunden: " + PathText(dataDirectory + store),
-                                    store::StoreErrorKind::NotFound);
+            throw store::StoreError(
+                "Datei nicht gefunden: " + PathText(dataDirectory + store), store::StoreErrorKind::NotFound);
 }
 
 void RefuseNetworkDataFolder(const std::string& dataDirectory)
@@ -208,9 +206,8 @@ StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
 
     state.DataDirectory = dataFolder.directory;
     if (dataFolder.isUserFolder)
-        MakeUserFolder(state.DataDirectory, [&](const std::string& folder) {
-            CopyDemoCatalogue(dataFolder.installedDemoCatalogue, folder);
-        });
+        MakeUserFolder(state.DataDirectory,
+            [&](const std::string& folder) { CopyDemoCatalogue(dataFolder.installedDemoCatalogue, folder); });
     RefuseNetworkDataFolder(state.DataDirectory);
     // The catalogue stores are looked for before NOTIZ.MDB is made, so a
     // wrong or emptied folder is reported and left as it was.
@@ -219,9 +216,9 @@ StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
     createNotesStoreIfMissing(state);
     createStockStoreIfMissing(state);
 
-    StoreSizeTexts sizes{StoreSizeText(state.DataDirectory + schema::KeyBlankStore),
-                         StoreSizeText(state.DataDirectory + schema::VehicleStore),
-                         StoreSizeText(state.DataDirectory + schema::PictureStore)};
+    StoreSizeTexts sizes { StoreSizeText(state.DataDirectory + schema::KeyBlankStore),
+        StoreSizeText(state.DataDirectory + schema::VehicleStore),
+        StoreSizeText(state.DataDirectory + schema::PictureStore) };
 
     openStore(state.Pictures, state.DataDirectory + schema::PictureStore, schema::PictureTableName);
     openStore(state.Vehicles, state.DataDirectory + schema::VehicleStore, schema::VehicleTableName);
@@ -236,12 +233,12 @@ StoreSizeTexts Startup(AppState& state, const DataFolder& dataFolder)
 
 void Shutdown(AppState& state)
 {
-    for (OpenStore* store : {&state.Pictures, &state.Vehicles, &state.KeyBlanks})
+    for (OpenStore* store : { &state.Pictures, &state.Vehicles, &state.KeyBlanks })
         ignoringErrors([&] {
             if (store->table)
                 store->table->Close();
         });
-    for (OpenStore* store : {&state.Pictures, &state.Vehicles, &state.KeyBlanks})
+    for (OpenStore* store : { &state.Pictures, &state.Vehicles, &state.KeyBlanks })
         ignoringErrors([&] {
             if (store->database)
                 store->database->Close();
@@ -250,7 +247,7 @@ void Shutdown(AppState& state)
     // it was fixed) there are no lock files of ours to delete.
     const bool folderUsed = !state.DataDirectory.empty();
     if (folderUsed)
-        for (const char* lockFile : {"MOBILARO.LDB", "QUINTAR.LDB", "PICTURE.LDB"})
+        for (const char* lockFile : { "MOBILARO.LDB", "QUINTAR.LDB", "PICTURE.LDB" })
             ignoringErrors([&] { deleteIfPresent(state.DataDirectory + lockFile); });
     if (!state.NotesUnavailable) {
         closeStore(state.Notes);

@@ -36,8 +36,8 @@ StoreSizeTexts StartupOnServer(AppState& state);
 // Makes the store `storeName` in `directory` (ending in "/") with the tables
 // `createTables` appends, unless it is there; safe against another program
 // doing the same at the same moment. True when the store is there after it.
-bool MakeStoreWhenMissing(const std::string& directory, const char* storeName,
-                          const std::function<void(store::Database&)>& createTables);
+bool MakeStoreWhenMissing(
+    const std::string& directory, const char* storeName, const std::function<void(store::Database&)>& createTables);
 
 // Throws store::StoreError (not found) when the folder does not exist, holds
 // none of the three catalogue stores, or lacks one (named as opening it

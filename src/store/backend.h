@@ -64,8 +64,9 @@ public:
     virtual void ReadEnd(const CursorShape& shape, bool first, int limit, RowRun& out) = 0;
     // Appends up to `limit` rows after (or before) the position `keys`, `id`,
     // nearest first.
-    virtual void ReadStep(const CursorShape& shape, bool forward, const Values& keys, std::int64_t id, int limit,
-                          RowRun& out) = 0;
+    virtual void ReadStep(
+        const CursorShape& shape, bool forward, const Values& keys, std::int64_t id, int limit, RowRun& out)
+        = 0;
     // Appends the first row whose leading key compares with `key`; false
     // when there is none.
     virtual bool Seek(const CursorShape& shape, SeekOp op, const std::string& key, RowRun& out) = 0;
@@ -120,10 +121,10 @@ public:
     // program's transaction that asks for the same name, until this one ends
     // (waiting while another holds it). A file store's transaction already
     // keeps every other writer out, so there it holds nothing more.
-    virtual void LockName(const std::string& /*name*/) {}
+    virtual void LockName(const std::string& /*name*/) { }
     // The person asked to try again: a lost server connection is made anew
     // at the next use, without the pause an engine keeps between attempts.
-    virtual void RetryNow() {}
+    virtual void RetryNow() { }
 
     virtual std::unique_ptr<RowSource> OpenRowSource(const TableDef& def) = 0;
 
@@ -161,7 +162,7 @@ public:
     // a failure of any of them. For a caller that rolls the transaction back
     // on any failure (an import's batch). An engine that gains nothing by it
     // stores each row at once.
-    virtual void BatchInserts() {}
+    virtual void BatchInserts() { }
 
     // Cursors register so closing the store can release them first.
     void Register(Cursor* cursor);

@@ -14,8 +14,8 @@ inline constexpr int SupplierCount = 20;
 inline constexpr int ErrebiSupplier = 4; // vehicle locks and picture names use its numbering
 
 struct Supplier {
-    const char* fieldCode;       // "ORG" ... "TAY": field and index of "QUINTAR"
-    const char* displayName;     // SupplierNames, Windows-1252
+    const char* fieldCode; // "ORG" ... "TAY": field and index of "QUINTAR"
+    const char* displayName; // SupplierNames, Windows-1252
 };
 
 // Index 0-19 is the field position in "QUINTAR", the value of MasterSupplier

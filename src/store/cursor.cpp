@@ -13,7 +13,7 @@ namespace {
 // long: long enough for a page and its details, short enough that another
 // program's changes show at once to the user. Rows this connection changed
 // are read again at once.
-constexpr std::chrono::milliseconds RowRunLifetime{20};
+constexpr std::chrono::milliseconds RowRunLifetime { 20 };
 
 constexpr int FirstBatch = 18; // a page of 17 and the step beyond it
 
@@ -25,7 +25,8 @@ constexpr int FirstBatch = 18; // a page of 17 and the step beyond it
 } // namespace
 
 Cursor::Cursor(std::shared_ptr<StoreBackend> store, const TableDef& def)
-    : store_(std::move(store)), source_(store_->OpenRowSource(def))
+    : store_(std::move(store))
+    , source_(store_->OpenRowSource(def))
 {
     LoadDefinition(def);
     store_->Register(this);
@@ -100,8 +101,8 @@ void Cursor::ReloadDefinition() const
     std::optional<TableDef> def = store_->FindTableDef(def_.Name);
     if (!def) {
         open_ = false;
-        throw StoreError("Tabelle nicht gefunden: " + def_.Name + " (" + PathText(store_->Path()) + ")",
-                         StoreErrorKind::NotFound);
+        throw StoreError(
+            "Tabelle nicht gefunden: " + def_.Name + " (" + PathText(store_->Path()) + ")", StoreErrorKind::NotFound);
     }
     const std::string keepIndex = indexName_;
     shape_.indexSlot = -1;
@@ -117,7 +118,7 @@ void Cursor::BuildProjection() const
     for (std::size_t f = 0; f < def_.Fields.size(); ++f)
         if (wantedFields_[f]
             || std::find(shape_.indexFields.begin(), shape_.indexFields.end(), static_cast<int>(f))
-                   != shape_.indexFields.end())
+                != shape_.indexFields.end())
             fields.push_back(static_cast<int>(f));
     if (fields == shape_.projection && !projections_.empty())
         return;
@@ -181,7 +182,7 @@ void Cursor::CheckPosition(int field) const
 void Cursor::NoSuchPosition(int field) const
 {
     throw StoreError("Feld nicht gefunden: Position " + std::to_string(field) + " (Tabelle " + def_.Name + ")",
-                     StoreErrorKind::NotFound);
+        StoreErrorKind::NotFound);
 }
 
 // --- the current row and the run around it
@@ -212,7 +213,7 @@ void Cursor::StampRun() const
 bool Cursor::RunRowsFresh() const
 {
     return runChanges_ == store_->Changes() && runGeneration_ == store_->ReadGeneration()
-           && std::chrono::steady_clock::now() - runReadAt_ < RowRunLifetime;
+        && std::chrono::steady_clock::now() - runReadAt_ < RowRunLifetime;
 }
 
 // Whether the rows beside the current one may serve a step or a bookmark.
@@ -271,9 +272,9 @@ bool Cursor::StepFrom(bool forward)
     // bookmark, a walk going on), unless its rows came from one step that it
     // took no further: one step per action needs one row.
     const bool singleSteps = runByStep_ && runSteps_ == 0;
-    const int want = fresh          ? std::min(std::max(batch_ * 2, FirstBatch), store_->StepBatchLimit())
-                     : singleSteps ? 1
-                                   : FirstBatch;
+    const int want = fresh ? std::min(std::max(batch_ * 2, FirstBatch), store_->StepBatchLimit())
+        : singleSteps      ? 1
+                           : FirstBatch;
     keys_.resize(shape_.indexFields.size());
     for (std::size_t i = 0; i < keys_.size(); ++i)
         KeyInto(i, keys_[i]);
@@ -362,7 +363,7 @@ bool Cursor::HasWhole() const
 void Cursor::ReadWhole() const
 {
     const bool fresh = wholeChanges_ == store_->Changes() && wholeGeneration_ == store_->ReadGeneration()
-                       && std::chrono::steady_clock::now() - wholeReadAt_ < RowRunLifetime;
+        && std::chrono::steady_clock::now() - wholeReadAt_ < RowRunLifetime;
     if (HasWhole() && (fresh || deleted_))
         return;
     RowRun row;
@@ -548,10 +549,11 @@ void Cursor::Update()
         if (fields[i].Type == TypeText && v && static_cast<int>(v->size()) > fields[i].Size)
             throw StoreError("Wert zu lang f\xFC"
                              "r Feld "
-                                 + fields[i].Name + ": " + std::to_string(v->size()) + " Zeichen, h\xF6"
-                                                                                       "chstens "
-                                 + std::to_string(fields[i].Size),
-                             StoreErrorKind::ValueTooLong);
+                    + fields[i].Name + ": " + std::to_string(v->size())
+                    + " Zeichen, h\xF6"
+                      "chstens "
+                    + std::to_string(fields[i].Size),
+                StoreErrorKind::ValueTooLong);
     }
     const bool editing = mode_ == EditMode::Editing;
     bool changed = true;

@@ -112,7 +112,7 @@ private:
     mutable std::vector<char> wantedFields_;
     mutable std::vector<std::int64_t> lastUnread_; // per field, the last row it was missing on
     mutable std::vector<std::uint8_t> unreadRows_; // per field, rows of this run it was missing on
-    mutable RowRun whole_;                         // every field of one row, when asked for
+    mutable RowRun whole_; // every field of one row, when asked for
     mutable std::uint64_t wholeChanges_ = 0;
     mutable std::uint64_t wholeGeneration_ = 0;
     mutable std::chrono::steady_clock::time_point wholeReadAt_;
@@ -127,13 +127,13 @@ private:
     bool noMatch_ = false;
     mutable RowRun rows_;
     mutable int pos_ = 0;
-    mutable bool runUsable_ = false;                   // a gap-free stretch of the current order
+    mutable bool runUsable_ = false; // a gap-free stretch of the current order
     mutable bool firstKnown_ = false, lastKnown_ = false; // nothing before / after the run
-    int batch_ = 0;                                    // rows asked for by the last step query
-    mutable bool runByStep_ = false;                   // the run was read by a step query
-    mutable int runSteps_ = 0;                         // steps the run served without a query
-    RowRun spare_;                                     // the next run, read into reused buffers
-    Values keys_;                                      // the current row's keys, for the step query
+    int batch_ = 0; // rows asked for by the last step query
+    mutable bool runByStep_ = false; // the run was read by a step query
+    mutable int runSteps_ = 0; // steps the run served without a query
+    RowRun spare_; // the next run, read into reused buffers
+    Values keys_; // the current row's keys, for the step query
     mutable std::uint64_t runChanges_ = 0, runGeneration_ = 0;
     mutable std::chrono::steady_clock::time_point runReadAt_;
 

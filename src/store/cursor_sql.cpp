@@ -41,7 +41,7 @@ std::string OrderBy(const TableShape& s, bool descending)
 std::string Select(const TableShape& s, const std::string& where, bool descending, const std::string& limit)
 {
     return "SELECT " + ProjectionList(s) + From(s) + " WHERE " + where + " ORDER BY " + OrderBy(s, descending)
-           + " LIMIT " + limit;
+        + " LIMIT " + limit;
 }
 
 } // namespace

@@ -61,7 +61,9 @@ void CheckNewTable(const TableDef& def)
         if (f.Type != TypeText && f.Type != TypeMemo)
             throw StoreError("Ung\xFCltiger Feldtyp f\xFCr Feld " + f.Name + ": " + std::to_string(f.Type));
         if (f.Type == TypeText && (f.Size < 1 || f.Size > 255))
-            throw StoreError("Ung\xFCltige Feldgr\xF6\xDF" "e f\xFCr Feld " + f.Name + ": " + std::to_string(f.Size));
+            throw StoreError("Ung\xFCltige Feldgr\xF6\xDF"
+                             "e f\xFCr Feld "
+                + f.Name + ": " + std::to_string(f.Size));
     }
     TableDef made = def;
     made.Indexes.clear();

@@ -9,7 +9,7 @@ void WriteDemoMarker(store::Database& db)
     if (HasDemoMarker(db))
         return;
     if (!db.FindTableDef(DemoMarkerTableName))
-        db.AppendTableDef({DemoMarkerTableName, {{"HINWEIS", store::TypeText, 30}}, {}});
+        db.AppendTableDef({ DemoMarkerTableName, { { "HINWEIS", store::TypeText, 30 } }, {} });
     auto table = db.OpenTable(DemoMarkerTableName);
     table->AddNew();
     table->SetValue("HINWEIS", std::string("DEMO DATA"));

@@ -29,7 +29,7 @@ constexpr off_t WalIndexAliveByte = 128;
 // closes, whatever other descriptors of the process do.
 bool WriteLock(int fd, off_t start, off_t length)
 {
-    struct flock lock {};
+    struct flock lock { };
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = start;
@@ -67,7 +67,9 @@ std::string Holders(const std::string& storePath)
     if (!live.empty())
         text += ": " + live;
     if (!others.empty())
-        text += "; im Sperrvermerk au\xDF" "erdem: " + others;
+        text += "; im Sperrvermerk au\xDF"
+                "erdem: "
+            + others;
     return text;
 }
 
@@ -85,8 +87,10 @@ ExclusiveStoreLock::ExclusiveStoreLock(const std::string& storePath)
         // A store we may read but not write: say so, not that it cannot be opened.
         if (errno == EACCES || errno == EPERM || errno == EROFS)
             throw StoreError("Datenbank schreibgesch\xFCtzt: " + FileName(storePath), StoreErrorKind::ReadOnly);
-        throw StoreError("Datei kann nicht ge\xF6" "ffnet werden: " + FileName(storePath),
-                         errno == ENOENT ? StoreErrorKind::NotFound : StoreErrorKind::Io);
+        throw StoreError("Datei kann nicht ge\xF6"
+                         "ffnet werden: "
+                + FileName(storePath),
+            errno == ENOENT ? StoreErrorKind::NotFound : StoreErrorKind::Io);
     }
     bool had = WriteLock(fd_, PendingByte, LockBytes);
     if (had) {
@@ -99,9 +103,9 @@ ExclusiveStoreLock::ExclusiveStoreLock(const std::string& storePath)
     if (!had) {
         ::close(fd_);
         fd_ = -1;
-        throw StoreError("Die Datenbank " + FileName(storePath) + " wird von einem anderen Programm benutzt" +
-                             Holders(storePath) + ".",
-                         StoreErrorKind::Locked);
+        throw StoreError("Die Datenbank " + FileName(storePath) + " wird von einem anderen Programm benutzt"
+                + Holders(storePath) + ".",
+            StoreErrorKind::Locked);
     }
 }
 

@@ -14,7 +14,7 @@ namespace {
 [[noreturn]] void Unavailable(const char* file, const std::string& cause)
 {
     throw StoreError(std::string("Der Server-Betrieb braucht die Bibliothek ") + file
-                     + " (Paket libpq5); sie kann nicht geladen werden: " + cause);
+        + " (Paket libpq5); sie kann nicht geladen werden: " + cause);
 }
 
 LibpqFunctions Load()

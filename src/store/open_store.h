@@ -12,7 +12,7 @@ namespace quintar::store {
 struct OpenStore {
     std::unique_ptr<Database> database;
     std::unique_ptr<Table> table; // the shared cursor
-    TableDef definition;          // the table's definition; its Fields are the field list
+    TableDef definition; // the table's definition; its Fields are the field list
     bool isOpen() const { return database && table; }
 };
 

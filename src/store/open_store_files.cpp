@@ -44,14 +44,14 @@ void RemoveOpenStore(const std::string& path) noexcept
 bool IsOpenStoreFile(const std::string& path)
 {
     // stat, never open: looking must not cost the locks it protects.
-    struct stat candidate {};
+    struct stat candidate { };
     if (::stat(path.c_str(), &candidate) != 0)
         return false;
     const std::lock_guard lock(openStoresMutex);
     for (const auto& [store, count] : OpenStores()) {
-        for (const std::string& file : {store, store + "-wal", store + "-shm", store + "-journal",
-                                        detail::LockFilePathFor(store)}) {
-            struct stat own {};
+        for (const std::string& file :
+            { store, store + "-wal", store + "-shm", store + "-journal", detail::LockFilePathFor(store) }) {
+            struct stat own { };
             if (::stat(file.c_str(), &own) == 0 && own.st_dev == candidate.st_dev && own.st_ino == candidate.st_ino)
                 return true;
         }

@@ -23,7 +23,7 @@ std::string Hex(const std::string& bytes)
     static const char* digits = "0123456789abcdef";
     std::string out;
     for (unsigned char c : bytes)
-        out += {digits[c >> 4], digits[c & 15]};
+        out += { digits[c >> 4], digits[c & 15] };
     return out;
 }
 
@@ -56,8 +56,12 @@ std::string PostgresConnection::SchemaName(const std::string& storeName)
 }
 
 PostgresConnection::PostgresConnection(std::shared_ptr<PgSession> session, std::string storeName)
-    : session_(std::move(session)), address_(session_->Address()), storeName_(std::move(storeName)), schema_(SchemaName(storeName_)),
-      quotedSchema_(Quote(schema_)), path_(storeName_ + " auf " + address_.Display())
+    : session_(std::move(session))
+    , address_(session_->Address())
+    , storeName_(std::move(storeName))
+    , schema_(SchemaName(storeName_))
+    , quotedSchema_(Quote(schema_))
+    , path_(storeName_ + " auf " + address_.Display())
 {
 }
 
@@ -66,19 +70,19 @@ PostgresConnection::~PostgresConnection()
     Close();
 }
 
-std::shared_ptr<PostgresConnection> PostgresConnection::Open(const ServerAddress& address,
-                                                             const std::string& storeName, bool create)
+std::shared_ptr<PostgresConnection> PostgresConnection::Open(
+    const ServerAddress& address, const std::string& storeName, bool create)
 {
     return Open(PgSession::Connect(address), storeName, create);
 }
 
-std::shared_ptr<PostgresConnection> PostgresConnection::Open(std::shared_ptr<PgSession> session,
-                                                             const std::string& storeName, bool create)
+std::shared_ptr<PostgresConnection> PostgresConnection::Open(
+    std::shared_ptr<PgSession> session, const std::string& storeName, bool create)
 {
     std::shared_ptr<PostgresConnection> conn(new PostgresConnection(std::move(session), storeName));
     const PgResult found = conn->Run("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = $1 AND tablename = "
                                      "'quintar_tables'",
-                                     {conn->schema_}, "t");
+        { conn->schema_ }, "t");
     if (create) {
         if (found.Rows() > 0)
             throw StoreError("Datenbank existiert bereits: " + conn->path_);
@@ -97,11 +101,10 @@ bool PostgresConnection::Exists(const ServerAddress& address, const std::string&
 bool PostgresConnection::Exists(std::shared_ptr<PgSession> session, const std::string& storeName)
 {
     std::shared_ptr<PostgresConnection> conn(new PostgresConnection(std::move(session), storeName));
-    return conn
-               ->Run("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = $1 AND tablename = 'quintar_tables'",
-                     {conn->schema_}, "t")
+    return conn->Run("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = $1 AND tablename = 'quintar_tables'",
+                   { conn->schema_ }, "t")
                .Rows()
-           > 0;
+        > 0;
 }
 
 void PostgresConnection::CreateSchema()
@@ -121,20 +124,27 @@ void PostgresConnection::CreateSchema()
               " fields bytea NOT NULL, physical text NOT NULL, PRIMARY KEY(table_seq, position))");
         // The count row changes in the statement's own transaction; every
         // change tells the other counters.
-        Run("CREATE FUNCTION " + s + ".quintar_count() RETURNS trigger LANGUAGE plpgsql AS $f$\n"
-            "DECLARE d bigint := 0;\n"
-            "BEGIN\n"
-            "  IF TG_OP = 'INSERT' THEN SELECT count(*) INTO d FROM new_rows;\n"
-            "  ELSIF TG_OP = 'DELETE' THEN SELECT -count(*) INTO d FROM old_rows;\n"
-            "  END IF;\n"
-            "  IF TG_OP = 'TRUNCATE' THEN\n"
-            "    UPDATE " + s + ".quintar_tables SET row_count = 0 WHERE seq = TG_ARGV[0]::bigint;\n"
-            "  ELSIF d <> 0 THEN\n"
-            "    UPDATE " + s + ".quintar_tables SET row_count = row_count + d WHERE seq = TG_ARGV[0]::bigint;\n"
-            "  END IF;\n"
-            "  PERFORM pg_notify('" + Channel + "', TG_TABLE_SCHEMA);\n"
-            "  RETURN NULL;\n"
-            "END $f$");
+        Run("CREATE FUNCTION " + s
+            + ".quintar_count() RETURNS trigger LANGUAGE plpgsql AS $f$\n"
+              "DECLARE d bigint := 0;\n"
+              "BEGIN\n"
+              "  IF TG_OP = 'INSERT' THEN SELECT count(*) INTO d FROM new_rows;\n"
+              "  ELSIF TG_OP = 'DELETE' THEN SELECT -count(*) INTO d FROM old_rows;\n"
+              "  END IF;\n"
+              "  IF TG_OP = 'TRUNCATE' THEN\n"
+              "    UPDATE "
+            + s
+            + ".quintar_tables SET row_count = 0 WHERE seq = TG_ARGV[0]::bigint;\n"
+              "  ELSIF d <> 0 THEN\n"
+              "    UPDATE "
+            + s
+            + ".quintar_tables SET row_count = row_count + d WHERE seq = TG_ARGV[0]::bigint;\n"
+              "  END IF;\n"
+              "  PERFORM pg_notify('"
+            + Channel
+            + "', TG_TABLE_SCHEMA);\n"
+              "  RETURN NULL;\n"
+              "END $f$");
         for (const std::string& sql : WriteSchemaVersionStatements(s))
             Run(sql);
         CommitTrans();
@@ -221,8 +231,8 @@ PgResult PostgresConnection::Run(const std::string& sql, const PgParams& params,
     return session_->Run(sql, params, types, path_);
 }
 
-PgResult PostgresConnection::RunPrepared(const std::string& name, const std::string& sql, const PgParams& params,
-                                         const std::string& types)
+PgResult PostgresConnection::RunPrepared(
+    const std::string& name, const std::string& sql, const PgParams& params, const std::string& types)
 {
     BeforeUse();
     return session_->RunPrepared(name, sql, params, types, path_);
@@ -243,7 +253,7 @@ std::string PostgresConnection::PhysicalTable(const std::string& tableName) cons
 
 std::optional<std::int64_t> PostgresConnection::FindTableSeq(const std::string& name)
 {
-    const PgResult r = Run("SELECT seq FROM " + quotedSchema_ + ".quintar_tables WHERE fold = $1", {Fold(name)});
+    const PgResult r = Run("SELECT seq FROM " + quotedSchema_ + ".quintar_tables WHERE fold = $1", { Fold(name) });
     if (r.Rows() == 0)
         return std::nullopt;
     return r.Int64(0, 0);
@@ -254,17 +264,17 @@ TableDef PostgresConnection::LoadTableDef(std::int64_t seq, const std::string& n
     TableDef def;
     def.Name = name;
     const std::string id = std::to_string(seq);
-    const PgResult fields = Run("SELECT name, type, size FROM " + quotedSchema_
-                                    + ".quintar_fields WHERE table_seq = $1 ORDER BY position",
-                                {id}, "i");
+    const PgResult fields = Run(
+        "SELECT name, type, size FROM " + quotedSchema_ + ".quintar_fields WHERE table_seq = $1 ORDER BY position",
+        { id }, "i");
     for (int i = 0; i < fields.Rows(); ++i)
         def.Fields.push_back(
-            Field{fields.Bytes(i, 0), static_cast<int>(fields.Int64(i, 1)), static_cast<int>(fields.Int64(i, 2))});
-    const PgResult indexes = Run("SELECT name, fields FROM " + quotedSchema_
-                                     + ".quintar_indexes WHERE table_seq = $1 ORDER BY position",
-                                 {id}, "i");
+            Field { fields.Bytes(i, 0), static_cast<int>(fields.Int64(i, 1)), static_cast<int>(fields.Int64(i, 2)) });
+    const PgResult indexes
+        = Run("SELECT name, fields FROM " + quotedSchema_ + ".quintar_indexes WHERE table_seq = $1 ORDER BY position",
+            { id }, "i");
     for (int i = 0; i < indexes.Rows(); ++i)
-        def.Indexes.push_back(Index{indexes.Bytes(i, 0), indexes.Bytes(i, 1)});
+        def.Indexes.push_back(Index { indexes.Bytes(i, 0), indexes.Bytes(i, 1) });
     return def;
 }
 
@@ -280,7 +290,8 @@ std::vector<TableDef> PostgresConnection::TableDefs()
 
 std::optional<TableDef> PostgresConnection::FindTableDef(const std::string& name)
 {
-    const PgResult r = Run("SELECT seq, name FROM " + quotedSchema_ + ".quintar_tables WHERE fold = $1", {Fold(name)});
+    const PgResult r
+        = Run("SELECT seq, name FROM " + quotedSchema_ + ".quintar_tables WHERE fold = $1", { Fold(name) });
     if (r.Rows() == 0)
         return std::nullopt;
     return LoadTableDef(r.Int64(0, 0), r.Bytes(0, 1));
@@ -295,7 +306,7 @@ template <typename F> void PostgresConnection::ChangeSchema(F&& change)
     BeginTrans();
     try {
         change();
-        Run("SELECT pg_notify($1, $2)", {std::string(Channel), schema_ + ":ddl"}, "tt");
+        Run("SELECT pg_notify($1, $2)", { std::string(Channel), schema_ + ":ddl" }, "tt");
         CommitTrans();
     } catch (...) {
         try {
@@ -324,17 +335,20 @@ void PostgresConnection::AppendTableDef(const TableDef& def)
         if (const auto granted = droppedGrants_.find(Fold(def.Name)); granted != droppedGrants_.end())
             for (const std::string& grant : granted->second)
                 Run(grant);
-        const PgResult r = Run("INSERT INTO " + quotedSchema_ + ".quintar_tables(name, fold) VALUES($1, $2) RETURNING seq",
-                               {def.Name, Fold(def.Name)});
+        const PgResult r
+            = Run("INSERT INTO " + quotedSchema_ + ".quintar_tables(name, fold) VALUES($1, $2) RETURNING seq",
+                { def.Name, Fold(def.Name) });
         const std::int64_t seq = r.Int64(0, 0);
         const std::string id = std::to_string(seq);
         for (std::size_t i = 0; i < def.Fields.size(); ++i)
-            Run("INSERT INTO " + quotedSchema_ + ".quintar_fields(table_seq, position, name, type, size)"
-                " VALUES($1, $2, $3, $4, $5)",
-                {id, std::to_string(i), def.Fields[i].Name, std::to_string(def.Fields[i].Type),
-                 std::to_string(def.Fields[i].Type == TypeText ? def.Fields[i].Size : 0)},
+            Run("INSERT INTO " + quotedSchema_
+                    + ".quintar_fields(table_seq, position, name, type, size)"
+                      " VALUES($1, $2, $3, $4, $5)",
+                { id, std::to_string(i), def.Fields[i].Name, std::to_string(def.Fields[i].Type),
+                    std::to_string(def.Fields[i].Type == TypeText ? def.Fields[i].Size : 0) },
                 "iibii");
-        const std::string call = " FOR EACH STATEMENT EXECUTE FUNCTION " + quotedSchema_ + ".quintar_count('" + id + "')";
+        const std::string call
+            = " FOR EACH STATEMENT EXECUTE FUNCTION " + quotedSchema_ + ".quintar_count('" + id + "')";
         Run("CREATE TRIGGER quintar_insert AFTER INSERT ON " + table + " REFERENCING NEW TABLE AS new_rows" + call);
         Run("CREATE TRIGGER quintar_delete AFTER DELETE ON " + table + " REFERENCING OLD TABLE AS old_rows" + call);
         Run("CREATE TRIGGER quintar_update AFTER UPDATE ON " + table + call);
@@ -359,15 +373,16 @@ void PostgresConnection::AppendIndexTo(std::int64_t seq, const TableDef& def, co
         canonical += (canonical.empty() ? "" : ";") + def.Fields[static_cast<std::size_t>(pos)].Name;
     }
     const std::string id = std::to_string(seq);
-    const PgResult next = Run("SELECT coalesce(max(position) + 1, 0) FROM " + quotedSchema_
-                                  + ".quintar_indexes WHERE table_seq = $1",
-                              {id}, "i");
+    const PgResult next
+        = Run("SELECT coalesce(max(position) + 1, 0) FROM " + quotedSchema_ + ".quintar_indexes WHERE table_seq = $1",
+            { id }, "i");
     const std::int64_t position = next.Int64(0, 0);
     const std::string physical = "t_" + Identifier(Fold(def.Name)) + "_i" + std::to_string(position);
     Run("CREATE INDEX " + Quote(physical) + " ON " + PhysicalTable(def.Name) + "(" + columns + "id)");
-    Run("INSERT INTO " + quotedSchema_ + ".quintar_indexes(table_seq, position, name, fields, physical)"
-        " VALUES($1, $2, $3, $4, $5)",
-        {id, std::to_string(position), index.Name, canonical, physical}, "iibbt");
+    Run("INSERT INTO " + quotedSchema_
+            + ".quintar_indexes(table_seq, position, name, fields, physical)"
+              " VALUES($1, $2, $3, $4, $5)",
+        { id, std::to_string(position), index.Name, canonical, physical }, "iibbt");
 }
 
 void PostgresConnection::AppendIndex(const std::string& tableName, const Index& index)
@@ -385,8 +400,8 @@ void PostgresConnection::DeleteIndex(const std::string& tableName, const std::st
     if (!seq)
         throw StoreError("Tabelle nicht gefunden: " + tableName + " (" + path_ + ")", StoreErrorKind::NotFound);
     const PgResult r = Run("SELECT position, name, physical FROM " + quotedSchema_
-                               + ".quintar_indexes WHERE table_seq = $1 ORDER BY position",
-                           {std::to_string(*seq)}, "i");
+            + ".quintar_indexes WHERE table_seq = $1 ORDER BY position",
+        { std::to_string(*seq) }, "i");
     for (int i = 0; i < r.Rows(); ++i) {
         if (Fold(r.Bytes(i, 1)) != Fold(indexName))
             continue;
@@ -395,7 +410,7 @@ void PostgresConnection::DeleteIndex(const std::string& tableName, const std::st
         ChangeSchema([&] {
             Run("DROP INDEX " + quotedSchema_ + "." + Quote(physical));
             Run("DELETE FROM " + quotedSchema_ + ".quintar_indexes WHERE table_seq = $1 AND position = $2",
-                {std::to_string(*seq), position}, "ii");
+                { std::to_string(*seq), position }, "ii");
         });
         return;
     }
@@ -410,7 +425,7 @@ void PostgresConnection::DeleteTableDef(const std::string& name)
     std::vector<std::string> grants = GrantsOn(PhysicalTable(name));
     ChangeSchema([&] {
         Run("DROP TABLE " + PhysicalTable(name)); // its indexes and triggers go with it
-        Run("DELETE FROM " + quotedSchema_ + ".quintar_tables WHERE seq = $1", {std::to_string(*seq)}, "i");
+        Run("DELETE FROM " + quotedSchema_ + ".quintar_tables WHERE seq = $1", { std::to_string(*seq) }, "i");
     });
     if (grants.empty())
         droppedGrants_.erase(Fold(name));
@@ -428,9 +443,9 @@ std::vector<std::string> PostgresConnection::GrantsOn(const std::string& physica
                            " FROM pg_catalog.pg_class c CROSS JOIN LATERAL aclexplode(c.relacl) a"
                            " LEFT JOIN pg_catalog.pg_roles g ON g.oid = a.grantee WHERE c.oid = $1::regclass"
                            " AND a.grantee <> c.relowner AND (a.grantee = 0 OR g.oid IS NOT NULL)",
-                           {physicalTable}, "t");
-    static const std::set<std::string> privileges{"SELECT", "INSERT", "UPDATE", "DELETE",
-                                                  "TRUNCATE", "REFERENCES", "TRIGGER"};
+        { physicalTable }, "t");
+    static const std::set<std::string> privileges { "SELECT", "INSERT", "UPDATE", "DELETE", "TRUNCATE", "REFERENCES",
+        "TRIGGER" };
     std::vector<std::string> grants;
     for (int i = 0; i < r.Rows(); ++i) {
         const std::string privilege = r.Bytes(i, 0);
@@ -491,7 +506,7 @@ void PostgresConnection::LockName(const std::string& name)
 {
     // The name is bytes of any value: hashed from its hex form, in a key
     // space of its own beside the import and creation locks.
-    Run("SELECT pg_advisory_xact_lock(hashtextextended($1 || encode($2, 'hex'), 5149504403))", {schema_ + ":", name},
+    Run("SELECT pg_advisory_xact_lock(hashtextextended($1 || encode($2, 'hex'), 5149504403))", { schema_ + ":", name },
         "tb");
 }
 

@@ -27,11 +27,11 @@ public:
     // Connects and opens the store `storeName` ("QUINTAR.MDB"); with
     // `create`, makes it (it must not exist). Throws StoreError naming the
     // server (never a password) and the cause.
-    static std::shared_ptr<PostgresConnection> Open(const ServerAddress& address, const std::string& storeName,
-                                                    bool create);
+    static std::shared_ptr<PostgresConnection> Open(
+        const ServerAddress& address, const std::string& storeName, bool create);
     // The same on a connection other stores may share.
-    static std::shared_ptr<PostgresConnection> Open(std::shared_ptr<PgSession> session, const std::string& storeName,
-                                                    bool create);
+    static std::shared_ptr<PostgresConnection> Open(
+        std::shared_ptr<PgSession> session, const std::string& storeName, bool create);
     // Whether the store exists on the server.
     static bool Exists(const ServerAddress& address, const std::string& storeName);
     static bool Exists(std::shared_ptr<PgSession> session, const std::string& storeName);
@@ -81,8 +81,8 @@ public:
     PgResult Run(const std::string& sql, const PgParams& params = {}, const std::string& types = {});
     // The same through a statement prepared once per connection; `name` is
     // from NewStatementName; after a reconnection it is prepared again.
-    PgResult RunPrepared(const std::string& name, const std::string& sql, const PgParams& params,
-                         const std::string& types);
+    PgResult RunPrepared(
+        const std::string& name, const std::string& sql, const PgParams& params, const std::string& types);
     std::string NewStatementName() { return session_->NewStatementName(); }
 
     // The connection, which other stores may share.

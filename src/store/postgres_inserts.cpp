@@ -37,7 +37,7 @@ std::int64_t PendingInserts::NextId(PgSession& session, const std::string& table
 {
     auto block = std::find_if(ids_.begin(), ids_.end(), [&](const IdBlock& b) { return b.table == table; });
     if (block == ids_.end()) {
-        ids_.push_back({table, {}, 64});
+        ids_.push_back({ table, {}, 64 });
         block = ids_.end() - 1;
     }
     if (block->free.empty()) {
@@ -47,10 +47,9 @@ std::int64_t PendingInserts::NextId(PgSession& session, const std::string& table
         // block is drawn twice. Blocks grow with the batch, so a short one
         // leaves few identities unused.
         session.Exec("LOCK TABLE " + table + " IN SHARE ROW EXCLUSIVE MODE", where);
-        const PgResult result = session.Run(
-            "SELECT setval(q.s::regclass, nextval(q.s::regclass) + $2 - 1)::bigint"
-            " FROM (SELECT pg_get_serial_sequence($1, 'id') AS s) AS q",
-            {table, std::to_string(block->next)}, "ti", where);
+        const PgResult result = session.Run("SELECT setval(q.s::regclass, nextval(q.s::regclass) + $2 - 1)::bigint"
+                                            " FROM (SELECT pg_get_serial_sequence($1, 'id') AS s) AS q",
+            { table, std::to_string(block->next) }, "ti", where);
         if (result.Rows() != 1)
             throw StoreError(where + ": " + table + ": no identity drawn");
         const std::int64_t last = result.Int64(0, 0);
@@ -63,14 +62,14 @@ std::int64_t PendingInserts::NextId(PgSession& session, const std::string& table
     return id;
 }
 
-std::int64_t PendingInserts::Add(PgSession& session, const std::string& table, const Values& values,
-                                 const std::string& where)
+std::int64_t PendingInserts::Add(
+    PgSession& session, const std::string& table, const Values& values, const std::string& where)
 {
     const std::int64_t id = NextId(session, table, where);
     auto rows = std::find_if(tables_.begin(), tables_.end(), [&](const TableRows& t) { return t.table == table; });
     if (rows == tables_.end()) {
-        tables_.push_back({table, values.size(), 0, {}, std::vector<std::string>(values.size()),
-                           std::vector<bool>(values.size())});
+        tables_.push_back(
+            { table, values.size(), 0, {}, std::vector<std::string>(values.size()), std::vector<bool>(values.size()) });
         rows = tables_.end() - 1;
     }
     Int32(rows->ids, 8);
@@ -98,7 +97,7 @@ void PendingInserts::Flush(PgSession& session, const std::string& where)
     for (const TableRows& t : tables) {
         // One statement: the arrays side by side make the rows.
         std::string columns = "id", arrays = "$1::bigint[]";
-        PgParams params{BinaryArray(Int8Oid, t.rows, false, t.ids)};
+        PgParams params { BinaryArray(Int8Oid, t.rows, false, t.ids) };
         std::string types = "L";
         for (std::size_t f = 0; f < t.fieldCount; ++f) {
             columns += ",c" + std::to_string(f);

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-
 namespace quintar::store {
 
 class PgSession;
@@ -35,14 +34,14 @@ private:
         std::string table;
         std::size_t fieldCount = 0;
         std::int64_t rows = 0;
-        std::string ids;                  // elements of a binary bigint[]
+        std::string ids; // elements of a binary bigint[]
         std::vector<std::string> columns; // elements of a binary bytea[] each
         std::vector<bool> hasNull;
     };
     struct IdBlock {
         std::string table;
         std::vector<std::int64_t> free; // drawn and not yet given, last first
-        std::int64_t next = 64;         // the size of the next block drawn
+        std::int64_t next = 64; // the size of the next block drawn
     };
     std::int64_t NextId(PgSession& session, const std::string& table, const std::string& where);
 

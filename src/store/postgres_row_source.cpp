@@ -36,7 +36,8 @@ std::string OrderBy(const std::vector<int>& indexFields, bool descending)
 
 } // namespace
 
-PostgresRowSource::PostgresRowSource(PostgresConnection& conn, const TableDef& def) : conn_(conn)
+PostgresRowSource::PostgresRowSource(PostgresConnection& conn, const TableDef& def)
+    : conn_(conn)
 {
     SetDefinition(def);
 }
@@ -65,7 +66,7 @@ std::string PostgresRowSource::Text(const CursorShape* shape, Query query, unsig
     const std::vector<int>& projection = shape ? shape->projection : none;
     auto select = [&](const std::string& where, bool descending, const std::string& limit) {
         return "SELECT " + ProjectionList(projection) + " FROM " + table_ + (where.empty() ? "" : " WHERE " + where)
-               + " ORDER BY " + OrderBy(keys, descending) + " LIMIT " + limit;
+            + " ORDER BY " + OrderBy(keys, descending) + " LIMIT " + limit;
     };
     const int n = static_cast<int>(keys.size());
     switch (query) {
@@ -86,7 +87,7 @@ std::string PostgresRowSource::Text(const CursorShape* shape, Query query, unsig
             std::string prefix;
             for (int i = 0; i < level; ++i)
                 prefix += Column(keys[static_cast<std::size_t>(i)])
-                          + ((nullKeys >> i & 1u) ? " IS NULL AND " : " = " + Param(i) + " AND ");
+                    + ((nullKeys >> i & 1u) ? " IS NULL AND " : " = " + Param(i) + " AND ");
             if (level == n) {
                 searches.push_back(prefix + "id " + (forward ? ">" : "<") + " " + Param(n));
                 continue;
@@ -120,7 +121,7 @@ std::string PostgresRowSource::Text(const CursorShape* shape, Query query, unsig
         // order picks among them.
         types = "a";
         return "SELECT r.* FROM unnest($1::bytea[]) WITH ORDINALITY AS k(key, n) CROSS JOIN LATERAL ("
-               + select(Column(keys.at(0)) + " = k.key", false, "1") + ") AS r ORDER BY k.n LIMIT 1";
+            + select(Column(keys.at(0)) + " = k.key", false, "1") + ") AS r ORDER BY k.n LIMIT 1";
     case Query::Row:
         types = "i";
         return "SELECT " + ProjectionList(projection) + " FROM " + table_ + " WHERE id = $1";
@@ -156,8 +157,8 @@ std::string PostgresRowSource::Text(const CursorShape* shape, Query query, unsig
 const PostgresRowSource::Prepared& PostgresRowSource::Get(const CursorShape* shape, Query query, unsigned nullKeys)
 {
     const bool ordered = query <= Query::SeekFirstOf;
-    const Key key{query, ordered && shape ? shape->indexSlot : -1,
-                  shape && query != Query::WholeRow ? shape->projectionId : -1, ordered ? nullKeys : 0u};
+    const Key key { query, ordered && shape ? shape->indexSlot : -1,
+        shape && query != Query::WholeRow ? shape->projectionId : -1, ordered ? nullKeys : 0u };
     auto [it, inserted] = statements_.try_emplace(key);
     if (inserted) {
         it->second.name = conn_.NewStatementName();
@@ -184,11 +185,11 @@ void PostgresRowSource::Append(const PgResult& r, const std::vector<int>& fields
 void PostgresRowSource::ReadEnd(const CursorShape& shape, bool first, int limit, RowRun& out)
 {
     const Prepared& p = Get(&shape, first ? Query::First : Query::Last);
-    Append(conn_.RunPrepared(p.name, p.sql, {std::to_string(limit)}, p.types), shape.projection, out);
+    Append(conn_.RunPrepared(p.name, p.sql, { std::to_string(limit) }, p.types), shape.projection, out);
 }
 
-void PostgresRowSource::ReadStep(const CursorShape& shape, bool forward, const Values& keys, std::int64_t id,
-                                 int limit, RowRun& out)
+void PostgresRowSource::ReadStep(
+    const CursorShape& shape, bool forward, const Values& keys, std::int64_t id, int limit, RowRun& out)
 {
     unsigned nullKeys = 0;
     for (std::size_t i = 0; i < keys.size(); ++i)
@@ -203,10 +204,11 @@ void PostgresRowSource::ReadStep(const CursorShape& shape, bool forward, const V
 
 bool PostgresRowSource::Seek(const CursorShape& shape, SeekOp op, const std::string& key, RowRun& out)
 {
-    const Prepared& p = Get(&shape, op == SeekOp::Equal     ? Query::SeekEq
-                                    : op == SeekOp::Greater ? Query::SeekGt
-                                                            : Query::SeekGe);
-    const PgResult r = conn_.RunPrepared(p.name, p.sql, {key}, p.types);
+    const Prepared& p = Get(&shape,
+        op == SeekOp::Equal         ? Query::SeekEq
+            : op == SeekOp::Greater ? Query::SeekGt
+                                    : Query::SeekGe);
+    const PgResult r = conn_.RunPrepared(p.name, p.sql, { key }, p.types);
     Append(r, shape.projection, out);
     return r.Rows() > 0;
 }
@@ -221,12 +223,12 @@ bool PostgresRowSource::SeekFirstOf(const CursorShape& shape, const std::vector<
     for (const std::string& key : keys) {
         array += array.size() > 1 ? ",\"\\\\x" : "\"\\\\x";
         for (unsigned char c : key)
-            array += {digits[c >> 4], digits[c & 15]};
+            array += { digits[c >> 4], digits[c & 15] };
         array += '"';
     }
     array += '}';
     const Prepared& p = Get(&shape, Query::SeekFirstOf);
-    const PgResult r = conn_.RunPrepared(p.name, p.sql, {array}, p.types);
+    const PgResult r = conn_.RunPrepared(p.name, p.sql, { array }, p.types);
     Append(r, shape.projection, out);
     return r.Rows() > 0;
 }
@@ -234,7 +236,7 @@ bool PostgresRowSource::SeekFirstOf(const CursorShape& shape, const std::vector<
 bool PostgresRowSource::ReadRow(const CursorShape& shape, std::int64_t id, bool allFields, RowRun& out)
 {
     const Prepared& p = allFields ? Get(&shape, Query::WholeRow) : Get(&shape, Query::Row);
-    const PgResult r = conn_.RunPrepared(p.name, p.sql, {std::to_string(id)}, p.types);
+    const PgResult r = conn_.RunPrepared(p.name, p.sql, { std::to_string(id) }, p.types);
     Append(r, allFields ? allFields_ : shape.projection, out);
     return r.Rows() > 0;
 }
@@ -258,7 +260,7 @@ bool PostgresRowSource::UpdateRow(std::int64_t id, const Values& values)
 void PostgresRowSource::DeleteRow(std::int64_t id)
 {
     const Prepared& p = Get(nullptr, Query::Delete);
-    conn_.RunPrepared(p.name, p.sql, {std::to_string(id)}, p.types);
+    conn_.RunPrepared(p.name, p.sql, { std::to_string(id) }, p.types);
 }
 
 // The count row, kept by the table's triggers: exact without counting. The
@@ -270,7 +272,7 @@ std::int64_t PostgresRowSource::Count()
     if (cachedCount_ >= 0 && stamp && *stamp == countStamp_)
         return cachedCount_;
     const Prepared& p = Get(nullptr, Query::Count);
-    const PgResult r = conn_.RunPrepared(p.name, p.sql, {Fold(def_.Name)}, p.types);
+    const PgResult r = conn_.RunPrepared(p.name, p.sql, { Fold(def_.Name) }, p.types);
     if (r.Rows() == 0)
         throw StoreError("Tabelle nicht gefunden: " + def_.Name + " (" + conn_.Path() + ")", StoreErrorKind::NotFound);
     cachedCount_ = stamp ? r.Int64(0, 0) : -1;

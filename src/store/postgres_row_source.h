@@ -21,8 +21,8 @@ public:
 
     void SetDefinition(const TableDef& def) override;
     void ReadEnd(const CursorShape& shape, bool first, int limit, RowRun& out) override;
-    void ReadStep(const CursorShape& shape, bool forward, const Values& keys, std::int64_t id, int limit,
-                  RowRun& out) override;
+    void ReadStep(
+        const CursorShape& shape, bool forward, const Values& keys, std::int64_t id, int limit, RowRun& out) override;
     bool Seek(const CursorShape& shape, SeekOp op, const std::string& key, RowRun& out) override;
     bool SeekFirstOf(const CursorShape& shape, const std::vector<std::string>& keys, RowRun& out) override;
     bool ReadRow(const CursorShape& shape, std::int64_t id, bool allFields, RowRun& out) override;
@@ -33,7 +33,22 @@ public:
     void Release() override;
 
 private:
-    enum class Query { First, Last, Next, Prev, SeekEq, SeekGt, SeekGe, SeekFirstOf, Row, WholeRow, Insert, Update, Delete, Count };
+    enum class Query {
+        First,
+        Last,
+        Next,
+        Prev,
+        SeekEq,
+        SeekGt,
+        SeekGe,
+        SeekFirstOf,
+        Row,
+        WholeRow,
+        Insert,
+        Update,
+        Delete,
+        Count
+    };
     struct Key {
         Query query;
         int indexSlot;

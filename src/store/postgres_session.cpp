@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 // A failed attempt to reach a server stands for the rest of the action that
 // made it: the other stores' calls of that action fail at once instead of
 // each waiting again. The windows end it sooner (ForgetServerFailures).
-constexpr std::chrono::milliseconds SameAction{500};
+constexpr std::chrono::milliseconds SameAction { 500 };
 
 // The first line of libpq's text, without its "connection to server ... failed:" part.
 std::string Cause(const char* text)
@@ -34,7 +34,7 @@ std::string Cause(const char* text)
     const std::size_t end = cause.find('\n');
     if (end != std::string::npos)
         cause.resize(end);
-    for (const char* level : {"FATAL:  ", "ERROR:  "})
+    for (const char* level : { "FATAL:  ", "ERROR:  " })
         if (cause.rfind(level, 0) == 0)
             cause = cause.substr(std::strlen(level));
     return cause;
@@ -69,12 +69,17 @@ bool SessionEnded(const std::string& state)
 Oid TypeOid(char type)
 {
     switch (type) {
-    case 'i': return 20;
-    case 't': return 25;
+    case 'i':
+        return 20;
+    case 't':
+        return 25;
     case 'a':
-    case 'A': return 1001;
-    case 'L': return 1016;
-    default: return 17;
+    case 'A':
+        return 1001;
+    case 'L':
+        return 1016;
+    default:
+        return 17;
     }
 }
 
@@ -104,7 +109,7 @@ short WaitSocket(int fd, short events, Clock::time_point deadline)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return 0;
-        pollfd p{fd, events, 0};
+        pollfd p { fd, events, 0 };
         const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
         if (ready > 0)
             return p.revents ? p.revents : events;
@@ -135,7 +140,11 @@ public:
         return link;
     }
 
-    ServerLink(std::string key, std::string display) : key_(std::move(key)), display_(std::move(display)) {}
+    ServerLink(std::string key, std::string display)
+        : key_(std::move(key))
+        , display_(std::move(display))
+    {
+    }
     ~ServerLink()
     {
         auto& links = Links();
@@ -214,7 +223,7 @@ public:
                     Libpq().PQfinish(conn);
                 continue;
             }
-            attempts.push_back({session, conn});
+            attempts.push_back({ session, conn });
         }
         const auto deadline = Clock::now() + AnswerWait;
         for (;;) {
@@ -223,8 +232,8 @@ public:
             for (Attempt& a : attempts) {
                 if (!a.conn || a.state == PGRES_POLLING_OK)
                     continue;
-                waits.push_back({Libpq().PQsocket(a.conn),
-                                 static_cast<short>(a.state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0});
+                waits.push_back({ Libpq().PQsocket(a.conn),
+                    static_cast<short>(a.state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0 });
                 waiting.push_back(&a);
             }
             if (waiting.empty())
@@ -380,7 +389,9 @@ std::int64_t PgResult::Affected() const
 
 // --- connecting
 
-PgSession::PgSession(const ServerAddress& address) : address_(address), link_(ServerLink::Of(address))
+PgSession::PgSession(const ServerAddress& address)
+    : address_(address)
+    , link_(ServerLink::Of(address))
 {
     link_->Add(this);
 }
@@ -395,11 +406,11 @@ PgSession::~PgSession()
 std::shared_ptr<PgSession> PgSession::Connect(const ServerAddress& address)
 {
     std::shared_ptr<PgSession> session(new PgSession(address));
-    const std::string cause = session->link_->Connect({session.get()});
+    const std::string cause = session->link_->Connect({ session.get() });
     if (!cause.empty()) {
         const bool missing = cause.find("does not exist") != std::string::npos;
         throw StoreError("Keine Verbindung zum Server " + address.Display() + ": " + cause,
-                         missing ? StoreErrorKind::NotFound : StoreErrorKind::Io);
+            missing ? StoreErrorKind::NotFound : StoreErrorKind::Io);
     }
     return session;
 }
@@ -414,8 +425,9 @@ void PgSession::Prepare()
     std::string sql = "SET client_min_messages = warning; SET lock_timeout = '3s';"
                       " SET max_parallel_workers_per_gather = 0; SET statement_timeout = '2min';"
                       " SET idle_in_transaction_session_timeout = '"
-                      + idle + "s'; SET tcp_keepalives_idle = 10; SET tcp_keepalives_interval = 5;"
-                               " SET tcp_keepalives_count = 4;";
+        + idle
+        + "s'; SET tcp_keepalives_idle = 10; SET tcp_keepalives_interval = 5;"
+          " SET tcp_keepalives_count = 4;";
     const int version = ServerVersion();
     if (version >= 120000)
         sql += " SET tcp_user_timeout = " + idle + "000;";
@@ -474,8 +486,7 @@ bool PgSession::Alive()
 {
     // PQisBusy parses what was read: a message of the server's comes to KeepNotice.
     return Libpq().PQstatus(conn_) == CONNECTION_OK && Libpq().PQconsumeInput(conn_) == 1
-           && (Libpq().PQisBusy(conn_), Libpq().PQstatus(conn_) == CONNECTION_OK)
-           && lastNotice_.rfind("FATAL:", 0) != 0;
+        && (Libpq().PQisBusy(conn_), Libpq().PQstatus(conn_) == CONNECTION_OK) && lastNotice_.rfind("FATAL:", 0) != 0;
 }
 
 // Before a statement: connected, and no transaction lost unseen.
@@ -590,20 +601,20 @@ PgResult PgSession::Exec(const std::string& sql, const std::string& where)
     return Await(where);
 }
 
-PgResult PgSession::Run(const std::string& sql, const PgParams& params, const std::string& types,
-                        const std::string& where)
+PgResult PgSession::Run(
+    const std::string& sql, const PgParams& params, const std::string& types, const std::string& where)
 {
     Ready(where);
     FlushInserts(where);
     const Parameters p(params, types);
-    if (!Libpq().PQsendQueryParams(conn_, sql.c_str(), p.Count(), p.oids.data(), p.values.data(), p.lengths.data(),
-                                   p.formats.data(), 1))
+    if (!Libpq().PQsendQueryParams(
+            conn_, sql.c_str(), p.Count(), p.oids.data(), p.values.data(), p.lengths.data(), p.formats.data(), 1))
         Fail(PgResult(), where);
     return Await(where);
 }
 
 PgResult PgSession::RunPrepared(const std::string& name, const std::string& sql, const PgParams& params,
-                                const std::string& types, const std::string& where)
+    const std::string& types, const std::string& where)
 {
     Ready(where);
     FlushInserts(where);
@@ -614,8 +625,8 @@ PgResult PgSession::RunPrepared(const std::string& name, const std::string& sql,
         Await(where);
         prepared_.insert(name);
     }
-    if (!Libpq().PQsendQueryPrepared(conn_, name.c_str(), p.Count(), p.values.data(), p.lengths.data(),
-                                     p.formats.data(), 1))
+    if (!Libpq().PQsendQueryPrepared(
+            conn_, name.c_str(), p.Count(), p.values.data(), p.lengths.data(), p.formats.data(), 1))
         Fail(PgResult(), where);
     return Await(where);
 }
@@ -682,7 +693,11 @@ void PgSession::BatchInserts()
 namespace {
 
 struct Sending {
-    explicit Sending(bool& flag) : flag_(flag) { flag_ = true; }
+    explicit Sending(bool& flag)
+        : flag_(flag)
+    {
+        flag_ = true;
+    }
     ~Sending() { flag_ = false; }
     bool& flag_;
 };
@@ -743,9 +758,8 @@ void PgSession::CommitTrans(const std::string& where)
         throw StoreError("CommitTrans ohne BeginTrans: " + Where(where));
     if (transDepth_ == 1)
         batchInserts_ = false; // a failed commit leaves the rest to the rollback
-    const PgResult r =
-        Exec(transDepth_ == 1 ? std::string("COMMIT") : "RELEASE quintar_trans" + std::to_string(transDepth_ - 1),
-             where);
+    const PgResult r = Exec(
+        transDepth_ == 1 ? std::string("COMMIT") : "RELEASE quintar_trans" + std::to_string(transDepth_ - 1), where);
     --transDepth_;
     if (transDepth_ == 0)
         pendingInserts_.Clear(); // identities drawn and not used
@@ -783,7 +797,7 @@ void ThrowServerError(pg_conn* conn, pg_result* result, const std::string& where
     const char* primary = result ? Libpq().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     if (!conn || Libpq().PQstatus(conn) == CONNECTION_BAD || !state || SessionEnded(state))
         throw ServerLost("Verbindung zum Server verloren: " + where + ": "
-                         + (primary ? std::string(primary) : Cause(conn ? Libpq().PQerrorMessage(conn) : nullptr)));
+            + (primary ? std::string(primary) : Cause(conn ? Libpq().PQerrorMessage(conn) : nullptr)));
     const StoreErrorKind kind = KindOf(state);
     if (kind == StoreErrorKind::Locked)
         throw StoreError("Datenbank gesperrt: " + where, kind);

@@ -43,9 +43,16 @@ namespace quintar::store {
 class PgResult {
 public:
     PgResult() = default;
-    explicit PgResult(pg_result* result) : result_(result) {}
+    explicit PgResult(pg_result* result)
+        : result_(result)
+    {
+    }
     ~PgResult();
-    PgResult(PgResult&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
+    PgResult(PgResult&& other) noexcept
+        : result_(other.result_)
+    {
+        other.result_ = nullptr;
+    }
     PgResult& operator=(PgResult&& other) noexcept;
 
     pg_result* Get() const { return result_; }
@@ -86,13 +93,13 @@ inline constexpr const char* ImportSharedUnlock = "SELECT pg_advisory_unlock_sha
 inline constexpr const char* StoreCreationLock = "SELECT pg_advisory_xact_lock(5149504402)";
 
 // How long a call waits for the server's answer: a page, a search, a note.
-inline constexpr std::chrono::milliseconds AnswerWait{5000};
+inline constexpr std::chrono::milliseconds AnswerWait { 5000 };
 // The same while an import runs on the connection: a batch of rows.
-inline constexpr std::chrono::milliseconds ImportAnswerWait{30000};
+inline constexpr std::chrono::milliseconds ImportAnswerWait { 30000 };
 // The longest the server keeps a transaction that its counter left idle, or
 // (while it imports) a connection idle, before it ends it and frees its
 // locks: a counter stopped or cut off.
-inline constexpr std::chrono::seconds IdleLimit{30};
+inline constexpr std::chrono::seconds IdleLimit { 30 };
 
 class ServerLink;
 
@@ -134,7 +141,7 @@ public:
     PgResult Run(const std::string& sql, const PgParams& params, const std::string& types, const std::string& where);
     // The same through a statement prepared once per connection.
     PgResult RunPrepared(const std::string& name, const std::string& sql, const PgParams& params,
-                         const std::string& types, const std::string& where);
+        const std::string& types, const std::string& where);
     std::string NewStatementName() { return "q" + std::to_string(++statements_); }
 
     // COPY ... FROM STDIN: begun by `sql`, fed in pieces, ended; each step
@@ -202,15 +209,15 @@ private:
     pg_conn* conn_ = nullptr;
     int transDepth_ = 0;
     bool lostTransaction_ = false; // a transaction went with a connection dropped for another's call
-    int unfinished_ = 0;           // levels of a lost transaction that are yet to be ended
+    int unfinished_ = 0; // levels of a lost transaction that are yet to be ended
     int backendPid_ = 0;
     std::uint64_t generation_ = 0;
     std::uint64_t statements_ = 0;
     std::chrono::milliseconds answerWait_ = AnswerWait;
     std::string lastNotice_; // the server's last notice or error message outside a call
     std::unordered_set<std::string> prepared_; // statement names prepared on this connection
-    bool batchInserts_ = false;                // until the transaction ends
-    bool sendingInserts_ = false;              // the kept rows' own statements flush nothing
+    bool batchInserts_ = false; // until the transaction ends
+    bool sendingInserts_ = false; // the kept rows' own statements flush nothing
     PendingInserts pendingInserts_;
 };
 

@@ -15,24 +15,25 @@ void RowRun::Reset(std::size_t fieldCount)
 void RowRun::AppendRow(std::int64_t id)
 {
     ids_.push_back(id);
-    values_.insert(values_.end(), nf_, Span{0, Unread});
+    values_.insert(values_.end(), nf_, Span { 0, Unread });
 }
 
 void RowRun::SetLast(std::size_t field, const char* data, std::size_t size)
 {
-    values_[values_.size() - nf_ + field] = {static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(size)};
+    values_[values_.size() - nf_ + field]
+        = { static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(size) };
     bytes_.append(data, size);
 }
 
 void RowRun::SetLastNull(std::size_t field)
 {
-    values_[values_.size() - nf_ + field] = {0, NullLength};
+    values_[values_.size() - nf_ + field] = { 0, NullLength };
 }
 
 void RowRun::AppendNulls(std::int64_t id)
 {
     ids_.push_back(id);
-    values_.insert(values_.end(), nf_, Span{0, NullLength});
+    values_.insert(values_.end(), nf_, Span { 0, NullLength });
 }
 
 void RowRun::AppendFrom(const RowRun& other, std::size_t slot)
@@ -43,7 +44,7 @@ void RowRun::AppendFrom(const RowRun& other, std::size_t slot)
         if (v.length == NullLength || v.length == Unread) {
             values_.push_back(v);
         } else {
-            values_.push_back({static_cast<std::uint32_t>(bytes_.size()), v.length});
+            values_.push_back({ static_cast<std::uint32_t>(bytes_.size()), v.length });
             bytes_.append(other.bytes_, v.offset, v.length);
         }
     }
@@ -54,8 +55,8 @@ void RowRun::Reverse()
     std::reverse(ids_.begin(), ids_.end());
     for (std::size_t a = 0, b = ids_.size(); a + 1 < b; ++a, --b)
         std::swap_ranges(values_.begin() + static_cast<std::ptrdiff_t>(a * nf_),
-                         values_.begin() + static_cast<std::ptrdiff_t>((a + 1) * nf_),
-                         values_.begin() + static_cast<std::ptrdiff_t>((b - 1) * nf_));
+            values_.begin() + static_cast<std::ptrdiff_t>((a + 1) * nf_),
+            values_.begin() + static_cast<std::ptrdiff_t>((b - 1) * nf_));
 }
 
 std::optional<std::string> RowRun::Value(std::size_t slot, std::size_t field) const

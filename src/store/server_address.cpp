@@ -17,7 +17,8 @@ struct OptionsDeleter {
 
 } // namespace
 
-ServerAddress::ServerAddress(const std::string& uri) : uri_(uri)
+ServerAddress::ServerAddress(const std::string& uri)
+    : uri_(uri)
 {
     if (uri.rfind("postgresql://", 0) != 0 && uri.rfind("postgres://", 0) != 0)
         throw StoreError(std::string("Die Server-Adresse ist keine PostgreSQL-Adresse") + UriForm + ".");
@@ -53,14 +54,9 @@ std::string ServerAddress::Display() const
 std::vector<std::pair<std::string, std::string>> ServerAddress::ConnectionParameters() const
 {
     // After the URI, so that they hold whatever it says.
-    return {{"dbname", uri_},
-            {"connect_timeout", "5"},
-            {"keepalives", "1"},
-            {"keepalives_idle", "3"},
-            {"keepalives_interval", "2"},
-            {"keepalives_count", "3"},
-            {"tcp_user_timeout", "9000"},
-            {"application_name", "quintar"}};
+    return { { "dbname", uri_ }, { "connect_timeout", "5" }, { "keepalives", "1" }, { "keepalives_idle", "3" },
+        { "keepalives_interval", "2" }, { "keepalives_count", "3" }, { "tcp_user_timeout", "9000" },
+        { "application_name", "quintar" } };
 }
 
 } // namespace quintar::store

@@ -16,13 +16,13 @@ bool Yes(const PgResult& r)
 // Every ordinary table of the schemas passes `tableTest` (SQL on c.oid and
 // c.relname), and every schema `schemaTest` (on n.oid); false when one of
 // the schemas is missing.
-std::string EverySchema(const std::string& schemas, int count, const std::string& schemaTest,
-                        const std::string& tableTest)
+std::string EverySchema(
+    const std::string& schemas, int count, const std::string& schemaTest, const std::string& tableTest)
 {
     return "SELECT count(*) = " + std::to_string(count) + " AND coalesce(bool_and(" + schemaTest
-           + " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c WHERE c.relnamespace = n.oid AND c.relkind = 'r'"
-             " AND NOT ("
-           + tableTest + "))), false) FROM pg_catalog.pg_namespace n WHERE n.nspname IN (" + schemas + ")";
+        + " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c WHERE c.relnamespace = n.oid AND c.relkind = 'r'"
+          " AND NOT ("
+        + tableTest + "))), false) FROM pg_catalog.pg_namespace n WHERE n.nspname IN (" + schemas + ")";
 }
 
 std::string May(const char* privilege)
@@ -38,20 +38,21 @@ ServerFacts AskServer(const ServerAddress& server)
     ServerFacts facts;
     facts.serverVersion = session->Exec("SHOW server_version").Data(0, 0);
     facts.serverVersion.resize(facts.serverVersion.find(' ') == std::string::npos ? facts.serverVersion.size()
-                                                                                   : facts.serverVersion.find(' '));
+                                                                                  : facts.serverVersion.find(' '));
     facts.role = session->Exec("SELECT current_user").Data(0, 0);
     for (const char* store :
-         {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore, schema::NotesStore, schema::StockStore})
-        facts.stores.push_back({store, StoreSchemaVersion(*session, store)});
+        { schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore, schema::NotesStore, schema::StockStore })
+        facts.stores.push_back({ store, StoreSchemaVersion(*session, store) });
 
     std::string catalogue;
-    for (const char* store : {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore})
+    for (const char* store : { schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore })
         catalogue += (catalogue.empty() ? "'" : ", '") + PostgresConnection::SchemaName(store) + "'";
-    facts.canRead = Yes(session->Exec(EverySchema(catalogue, 3, "has_schema_privilege(n.oid, 'USAGE')", May("SELECT"))));
-    facts.canImport = Yes(session->Exec(EverySchema(
-        catalogue, 3, "has_schema_privilege(n.oid, 'USAGE') AND has_schema_privilege(n.oid, 'CREATE')",
-        May("SELECT") + " AND " + May("INSERT") + " AND " + May("UPDATE") + " AND " + May("DELETE") + " AND "
-            + May("TRUNCATE"))));
+    facts.canRead
+        = Yes(session->Exec(EverySchema(catalogue, 3, "has_schema_privilege(n.oid, 'USAGE')", May("SELECT"))));
+    facts.canImport = Yes(session->Exec(
+        EverySchema(catalogue, 3, "has_schema_privilege(n.oid, 'USAGE') AND has_schema_privilege(n.oid, 'CREATE')",
+            May("SELECT") + " AND " + May("INSERT") + " AND " + May("UPDATE") + " AND " + May("DELETE") + " AND "
+                + May("TRUNCATE"))));
     // Notes and stock: the rows of their tables and the counts kept beside
     // them; a missing store is made by the first counter that starts.
     const auto mayKeep = [&](const char* store, const std::string& tables) {
@@ -59,8 +60,7 @@ ServerFacts AskServer(const ServerAddress& server)
         const bool missing = facts.stores[store == std::string(schema::NotesStore) ? 3 : 4].version == 0;
         if (missing)
             return Yes(session->Exec("SELECT has_database_privilege(current_database(), 'CREATE')"));
-        return Yes(session->Exec(EverySchema(
-            schemaName, 1, "has_schema_privilege(n.oid, 'USAGE')",
+        return Yes(session->Exec(EverySchema(schemaName, 1, "has_schema_privilege(n.oid, 'USAGE')",
             May("SELECT") + " AND (c.relname NOT IN (" + tables + ") OR (" + May("INSERT") + " AND " + May("UPDATE")
                 + " AND " + May("DELETE") + ")) AND (c.relname <> 'quintar_tables' OR " + May("UPDATE") + ")")));
     };
@@ -73,7 +73,8 @@ ServerFacts AskServer(const ServerAddress& server)
         " FROM pg_catalog.pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()"
         " AND backend_type = 'client backend' GROUP BY 1, 2 ORDER BY 1, 2");
     for (int i = 0; i < others.Rows(); ++i)
-        facts.others.push_back({others.Data(i, 0), others.Data(i, 1), std::stoll(others.Data(i, 2)), others.Data(i, 3)});
+        facts.others.push_back(
+            { others.Data(i, 0), others.Data(i, 1), std::stoll(others.Data(i, 2)), others.Data(i, 3) });
     return facts;
 }
 

@@ -14,7 +14,7 @@ namespace quintar::store {
 
 struct ServerStoreVersion {
     std::string store; // "QUINTAR.MDB"
-    int version = 0;   // 0: missing; see server_schema.h
+    int version = 0; // 0: missing; see server_schema.h
 };
 
 struct OtherConnections {

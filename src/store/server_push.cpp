@@ -21,8 +21,10 @@ namespace {
 class CopyIn {
 public:
     CopyIn(PgSession& session, const std::string& table, std::size_t fieldCount, const std::string& where,
-           bool withIds = false)
-        : session_(session), where_(where), withIds_(withIds)
+        bool withIds = false)
+        : session_(session)
+        , where_(where)
+        , withIds_(withIds)
     {
         std::string columns = withIds ? "id" : "";
         for (std::size_t i = 0; i < fieldCount; ++i)
@@ -61,7 +63,7 @@ public:
     }
 
 private:
-    void Int16(std::uint16_t v) { buffer_ += {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; }
+    void Int16(std::uint16_t v) { buffer_ += { static_cast<char>(v >> 8), static_cast<char>(v & 0xFF) }; }
     void Int32(std::uint32_t v)
     {
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -90,8 +92,8 @@ std::vector<std::optional<std::string>> RowOf(const Table& table, std::size_t fi
 
 std::int64_t ServerRows(PostgresConnection& server, const std::string& tableName)
 {
-    const PgResult r = server.Run("SELECT row_count FROM " + server.Schema() + ".quintar_tables WHERE fold = $1",
-                                  {Fold(tableName)});
+    const PgResult r = server.Run(
+        "SELECT row_count FROM " + server.Schema() + ".quintar_tables WHERE fold = $1", { Fold(tableName) });
     return r.Rows() ? r.Int64(0, 0) : 0;
 }
 
@@ -116,8 +118,8 @@ std::int64_t CopyTable(PostgresConnection& server, Database& source, const std::
 {
     const std::optional<TableDef> def = source.FindTableDef(tableName);
     if (!def)
-        throw StoreError("Tabelle nicht gefunden: " + tableName + " (" + PathText(source.Path()) + ")",
-                         StoreErrorKind::NotFound);
+        throw StoreError(
+            "Tabelle nicht gefunden: " + tableName + " (" + PathText(source.Path()) + ")", StoreErrorKind::NotFound);
     if (server.FindTableDef(tableName))
         server.DeleteTableDef(tableName);
     TableDef bare = *def;
@@ -139,11 +141,11 @@ std::int64_t CopyTable(PostgresConnection& server, Database& source, const std::
     rows->Close();
     server.Run("ALTER TABLE " + table + " ENABLE TRIGGER quintar_insert");
     server.Run("UPDATE " + server.Schema() + ".quintar_tables SET row_count = $1 WHERE fold = $2",
-               {std::to_string(count), Fold(tableName)}, "ib");
+        { std::to_string(count), Fold(tableName) }, "ib");
     // New rows are numbered after the copied ones.
-    server.Run("SELECT setval(pg_get_serial_sequence($1, 'id'), coalesce((SELECT max(id) FROM " + table
-                   + "), 0) + 1, false)",
-               {table}, "t");
+    server.Run(
+        "SELECT setval(pg_get_serial_sequence($1, 'id'), coalesce((SELECT max(id) FROM " + table + "), 0) + 1, false)",
+        { table }, "t");
     for (const Index& index : def->Indexes)
         server.AppendIndex(tableName, index);
     return count;
@@ -153,7 +155,7 @@ std::int64_t CopyTable(PostgresConnection& server, Database& source, const std::
 // kept beside it (the demo mark, the number index) as the folder has them:
 // one the folder lacks goes from the server too. Returns the catalogue's rows.
 std::int64_t CopyStore(PostgresConnection& server, const std::string& directory, const char* storeFile,
-                       const char* tableName, const std::vector<const char*>& besides)
+    const char* tableName, const std::vector<const char*>& besides)
 {
     std::unique_ptr<Database> source = Database::OpenDatabase(directory + storeFile);
     const std::int64_t count = CopyTable(server, *source, tableName);
@@ -186,8 +188,8 @@ void MergeNotes(PostgresConnection& server, const std::string& directory, PushRe
     const TableDef serverDef = *server.FindTableDef(schema::NotesTableName);
     const int keyField = serverDef.FieldIndex("BEZEICHNUNG");
     std::set<std::string> serverKeys;
-    const PgResult keys = server.Run("SELECT c" + std::to_string(keyField) + " FROM "
-                                     + server.PhysicalTable(schema::NotesTableName));
+    const PgResult keys
+        = server.Run("SELECT c" + std::to_string(keyField) + " FROM " + server.PhysicalTable(schema::NotesTableName));
     for (int i = 0; i < keys.Rows(); ++i)
         if (!keys.IsNull(i, 0))
             serverKeys.insert(keys.Bytes(i, 0));
@@ -228,7 +230,7 @@ std::vector<std::optional<std::string>> RowByName(const Table& rows, const Table
 void MergeStock(PostgresConnection& server, const std::string& directory, PushReport& report)
 {
     // The stock store is whole after any push.
-    for (const TableDef& def : {schema::StockTableDef(), schema::MovementTableDef()})
+    for (const TableDef& def : { schema::StockTableDef(), schema::MovementTableDef() })
         if (!server.FindTableDef(def.Name))
             server.AppendTableDef(def);
     std::unique_ptr<Database> source;
@@ -242,7 +244,7 @@ void MergeStock(PostgresConnection& server, const std::string& directory, PushRe
     const TableDef entryDef = *server.FindTableDef(schema::StockTableName);
     std::set<std::string> serverKeys;
     const PgResult keys = server.Run("SELECT c" + std::to_string(entryDef.FieldIndex("SCHLUESSEL")) + " FROM "
-                                     + server.PhysicalTable(schema::StockTableName));
+        + server.PhysicalTable(schema::StockTableName));
     for (int i = 0; i < keys.Rows(); ++i)
         if (!keys.IsNull(i, 0))
             serverKeys.insert(keys.Bytes(i, 0));
@@ -250,8 +252,8 @@ void MergeStock(PostgresConnection& server, const std::string& directory, PushRe
     std::set<std::string> added;
     {
         std::unique_ptr<Table> entries = source->OpenTable(schema::StockTableName);
-        CopyIn copy(server.Session(), server.PhysicalTable(schema::StockTableName), entryDef.Fields.size(),
-                    server.Path());
+        CopyIn copy(
+            server.Session(), server.PhysicalTable(schema::StockTableName), entryDef.Fields.size(), server.Path());
         for (entries->MoveFirst(); !entries->EOF(); entries->MoveNext()) {
             const std::string key = entries->Text("SCHLUESSEL");
             if (serverKeys.count(key) || added.count(key)) {
@@ -266,8 +268,8 @@ void MergeStock(PostgresConnection& server, const std::string& directory, PushRe
     report.stockAdded = static_cast<std::int64_t>(added.size());
     const TableDef moveDef = *server.FindTableDef(schema::MovementTableName);
     std::unique_ptr<Table> moves = source->OpenTable(schema::MovementTableName);
-    CopyIn copy(server.Session(), server.PhysicalTable(schema::MovementTableName), moveDef.Fields.size(),
-                server.Path());
+    CopyIn copy(
+        server.Session(), server.PhysicalTable(schema::MovementTableName), moveDef.Fields.size(), server.Path());
     for (moves->MoveFirst(); !moves->EOF(); moves->MoveNext())
         if (added.count(moves->Text("SCHLUESSEL")))
             copy.Row(RowByName(*moves, moveDef));
@@ -277,7 +279,7 @@ void MergeStock(PostgresConnection& server, const std::string& directory, PushRe
 } // namespace
 
 PushReport PushToServer(const ServerAddress& server, const std::string& directory, bool replace,
-                        const std::function<void(Database&)>& completeKeyBlanks)
+    const std::function<void(Database&)>& completeKeyBlanks)
 {
     std::shared_ptr<PgSession> session = PgSession::Connect(server);
     // A table's rows go in one COPY, its index in one statement.
@@ -291,28 +293,28 @@ PushReport PushToServer(const ServerAddress& server, const std::string& director
         const PgResult lock = session->Exec(ImportLockQuery);
         if (lock.Rows() != 1 || lock.Data(0, 0)[0] != 't')
             throw StoreError("Datenbank gesperrt: auf " + server.Display() + " importiert gerade ein anderer Platz.",
-                             StoreErrorKind::Locked);
+                StoreErrorKind::Locked);
         auto keyBlanks = OpenOrCreate(session, schema::KeyBlankStore);
         auto vehicles = OpenOrCreate(session, schema::VehicleStore);
         auto pictures = OpenOrCreate(session, schema::PictureStore);
         auto notes = OpenOrCreate(session, schema::NotesStore);
         auto stock = OpenOrCreate(session, schema::StockStore);
         if (!replace
-            && (ServerRows(*keyBlanks, schema::KeyBlankTableName) > 0 || ServerRows(*vehicles, schema::VehicleTableName) > 0
+            && (ServerRows(*keyBlanks, schema::KeyBlankTableName) > 0
+                || ServerRows(*vehicles, schema::VehicleTableName) > 0
                 || ServerRows(*pictures, schema::PictureTableName) > 0))
-            throw StoreError("Der Server " + server.Display()
-                             + " enth\xE4lt schon einen Katalog; mit --replace wird er ersetzt.");
+            throw StoreError(
+                "Der Server " + server.Display() + " enth\xE4lt schon einen Katalog; mit --replace wird er ersetzt.");
         // The number index goes with the rows it indexes, under their row
         // identities, so the server's is as current as the folder's.
         report.keyBlanks = CopyStore(*keyBlanks, directory, schema::KeyBlankStore, schema::KeyBlankTableName,
-                                     {DemoMarkerTableName, schema::NumberIndexTableName,
-                                      schema::NumberIndexMarkerTableName});
+            { DemoMarkerTableName, schema::NumberIndexTableName, schema::NumberIndexMarkerTableName });
         if (completeKeyBlanks) {
             Database store(keyBlanks); // closes the key-blank store when done with it
             completeKeyBlanks(store);
         }
-        report.vehicles =
-            CopyStore(*vehicles, directory, schema::VehicleStore, schema::VehicleTableName, {DemoMarkerTableName});
+        report.vehicles
+            = CopyStore(*vehicles, directory, schema::VehicleStore, schema::VehicleTableName, { DemoMarkerTableName });
         report.pictures = CopyStore(*pictures, directory, schema::PictureStore, schema::PictureTableName, {});
         MergeNotes(*notes, directory, report);
         MergeStock(*stock, directory, report);

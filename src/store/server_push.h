@@ -36,6 +36,6 @@ struct PushReport {
 // blanks, vehicles or pictures already, unless `replace`, and while another
 // counter imports.
 PushReport PushToServer(const ServerAddress& server, const std::string& directory, bool replace,
-                        const std::function<void(Database&)>& completeKeyBlanks = {});
+    const std::function<void(Database&)>& completeKeyBlanks = {});
 
 } // namespace quintar::store

@@ -61,7 +61,7 @@ template <typename Work> auto UnderCreationLock(const ServerAddress& server, Wor
 } // namespace
 
 bool CreateServerDatabaseIfMissing(const ServerAddress& server, const std::string& storeName,
-                                   const std::string& tableName, const std::function<void(Database&)>& fill)
+    const std::string& tableName, const std::function<void(Database&)>& fill)
 {
     return UnderCreationLock(server, [&](const std::shared_ptr<PgSession>& session) {
         const bool missing = !PostgresConnection::Exists(session, storeName);
@@ -83,7 +83,8 @@ int UpgradeServerStore(const ServerAddress& server, const std::string& storeName
         // An older version: the version table written anew (the stock store is
         // made as a store of its own).
         if (version != 0 && version < ServerSchemaVersion)
-            for (const std::string& sql : WriteSchemaVersionStatements(sql::Quote(PostgresConnection::SchemaName(storeName))))
+            for (const std::string& sql :
+                WriteSchemaVersionStatements(sql::Quote(PostgresConnection::SchemaName(storeName))))
                 session->Exec(sql);
         return version;
     });
@@ -103,9 +104,9 @@ void EmptyServerTable(Database& database, const std::string& tableName, const st
     try {
         const PgResult lock = server.Run(ImportLockQuery);
         if (lock.Rows() != 1 || lock.Data(0, 0)[0] != 1)
-            throw StoreError("Datenbank gesperrt: auf " + server.Address().Display()
-                                 + " importiert gerade ein anderer Platz.",
-                             StoreErrorKind::Locked);
+            throw StoreError(
+                "Datenbank gesperrt: auf " + server.Address().Display() + " importiert gerade ein anderer Platz.",
+                StoreErrorKind::Locked);
         server.Run("TRUNCATE " + server.PhysicalTable(tableName));
         if (alsoInTransaction)
             alsoInTransaction();
@@ -129,8 +130,8 @@ ServerImportLock::ServerImportLock(Database& database)
     // Held across the import's batches, so also between them a counter that
     // stops answering must not keep it.
     server.Run(server.Session().ServerVersion() >= 140000
-                   ? std::string(ImportSharedLock) + ", set_config('idle_session_timeout', '" + idle + "', false)"
-                   : std::string(ImportSharedLock));
+            ? std::string(ImportSharedLock) + ", set_config('idle_session_timeout', '" + idle + "', false)"
+            : std::string(ImportSharedLock));
     database_ = &database;
     generation_ = server.Session().Generation();
     answerLimit_ = server.Session().AnswerLimit();
@@ -149,9 +150,9 @@ ServerImportLock::~ServerImportLock()
     try {
         // On this connection only: never on one made anew meanwhile.
         server.Session().Run(server.Session().ServerVersion() >= 140000
-                                 ? std::string(ImportSharedUnlock) + ", set_config('idle_session_timeout', '0', false)"
-                                 : std::string(ImportSharedUnlock),
-                             {}, {}, server.Path());
+                ? std::string(ImportSharedUnlock) + ", set_config('idle_session_timeout', '0', false)"
+                : std::string(ImportSharedUnlock),
+            {}, {}, server.Path());
     } catch (const StoreError&) {
         // Lost meanwhile: the lock went with the connection.
     }

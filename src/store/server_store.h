@@ -29,7 +29,7 @@ bool ServerTableExists(const ServerAddress& server, const std::string& storeName
 // A store that is there without the table is completed the same way. True
 // when this call made or completed it.
 bool CreateServerDatabaseIfMissing(const ServerAddress& server, const std::string& storeName,
-                                   const std::string& tableName, const std::function<void(Database&)>& fill);
+    const std::string& tableName, const std::function<void(Database&)>& fill);
 
 // A server that could not be reached (or did not answer) is not tried again
 // by the other calls of the same action: they fail at once. The windows call
@@ -45,8 +45,8 @@ bool IsServerStore(const Database& database);
 // at most. Other counters see the rows vanish at their next step.
 // `alsoInTransaction` runs in the same transaction (the tables kept beside
 // it made anew).
-void EmptyServerTable(Database& database, const std::string& tableName,
-                      const std::function<void()>& alsoInTransaction = {});
+void EmptyServerTable(
+    Database& database, const std::string& tableName, const std::function<void()>& alsoInTransaction = {});
 
 // Held by an import for its whole run: on a server store, delete-all and
 // push refuse while any counter holds it, and it waits at most 3 s for a
@@ -65,7 +65,7 @@ public:
 private:
     Database* database_ = nullptr;
     std::uint64_t generation_ = 0; // the connection that holds the lock
-    std::chrono::milliseconds answerLimit_{};
+    std::chrono::milliseconds answerLimit_ {};
 };
 
 } // namespace quintar::store

@@ -59,26 +59,27 @@ std::shared_ptr<SqliteConnection> SqliteConnection::Open(const std::string& path
     // left beside it: its rows would be missed.
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     const bool readOnlyFolder = !create && ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0
-                                && !std::filesystem::exists(path + "-wal", ec);
+        && !std::filesystem::exists(path + "-wal", ec);
     const std::string name = readOnlyFolder ? ImmutableUri(path) : path;
     // One thread uses a connection: SQLite's own locking of it is spared.
     const int flags = SQLITE_OPEN_NOMUTEX
-                      | (readOnlyFolder ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
-                                        : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+        | (readOnlyFolder ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                          : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
     const int rc = sqlite3_open_v2(name.c_str(), &conn->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(conn->db_);
         conn->db_ = nullptr;
         const int primary = rc & 0xFF;
         const StoreErrorKind kind = primary == SQLITE_READONLY || primary == SQLITE_PERM ? StoreErrorKind::ReadOnly
-                                    : primary == SQLITE_FULL                             ? StoreErrorKind::DiskFull
-                                    : primary == SQLITE_NOTADB                           ? StoreErrorKind::NotAStore
-                                    : primary == SQLITE_BUSY                             ? StoreErrorKind::Locked
+            : primary == SQLITE_FULL                                                     ? StoreErrorKind::DiskFull
+            : primary == SQLITE_NOTADB                                                   ? StoreErrorKind::NotAStore
+            : primary == SQLITE_BUSY                                                     ? StoreErrorKind::Locked
                                                                                          : StoreErrorKind::Io;
-        throw StoreError((create ? "Datei kann nicht angelegt werden: " : "Datei kann nicht ge\xF6"
-                                                                          "ffnet werden: ")
-                             + PathText(path),
-                         kind);
+        throw StoreError((create ? "Datei kann nicht angelegt werden: "
+                                 : "Datei kann nicht ge\xF6"
+                                   "ffnet werden: ")
+                + PathText(path),
+            kind);
     }
     sqlite3_extended_result_codes(conn->db_, 1);
     sqlite3_busy_timeout(conn->db_, BusyTimeoutMs);

@@ -50,7 +50,10 @@ public:
     std::int64_t DataVersion();
 
 private:
-    explicit SqliteConnection(std::string path) : path_(std::move(path)) {}
+    explicit SqliteConnection(std::string path)
+        : path_(std::move(path))
+    {
+    }
     void Exec(const std::string& sql);
     SchemaMetadata Schema() const { return SchemaMetadata(db_, path_); }
     template <typename F> void ChangeSchema(F&& change);

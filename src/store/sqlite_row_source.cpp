@@ -7,7 +7,8 @@
 
 namespace quintar::store {
 
-SqliteRowSource::SqliteRowSource(SqliteConnection& conn, const TableDef& def) : conn_(conn)
+SqliteRowSource::SqliteRowSource(SqliteConnection& conn, const TableDef& def)
+    : conn_(conn)
 {
     SetDefinition(def);
 }
@@ -32,7 +33,7 @@ void SqliteRowSource::Release()
 
 std::string SqliteRowSource::Text(const CursorShape* shape, Query query, unsigned nullKeys) const
 {
-    sql::TableShape s{def_.Name, fieldNames_, "", {}, {}};
+    sql::TableShape s { def_.Name, fieldNames_, "", {}, {} };
     if (shape) {
         if (shape->indexSlot >= 0)
             s.physicalIndex = sql::PhysicalIndexName(def_.Name, def_.Indexes[shape->indexSlot].Name);
@@ -40,19 +41,32 @@ std::string SqliteRowSource::Text(const CursorShape* shape, Query query, unsigne
         s.projection = shape->projection;
     }
     switch (query) {
-    case Query::First: return sql::EndSql(s, true);
-    case Query::Last: return sql::EndSql(s, false);
-    case Query::Next: return sql::StepSql(s, true, nullKeys);
-    case Query::Prev: return sql::StepSql(s, false, nullKeys);
-    case Query::SeekEq: return sql::SeekSql(s, "=");
-    case Query::SeekGt: return sql::SeekSql(s, ">");
-    case Query::SeekGe: return sql::SeekSql(s, ">=");
-    case Query::Row: return sql::RowSql(s, false);
-    case Query::WholeRow: return sql::RowSql(s, true);
-    case Query::Insert: return sql::InsertSql(def_.Name, fieldNames_);
-    case Query::Update: return sql::UpdateSql(def_.Name, fieldNames_);
-    case Query::Delete: return sql::DeleteSql(def_.Name);
-    case Query::Count: return sql::CountSql(def_.Name);
+    case Query::First:
+        return sql::EndSql(s, true);
+    case Query::Last:
+        return sql::EndSql(s, false);
+    case Query::Next:
+        return sql::StepSql(s, true, nullKeys);
+    case Query::Prev:
+        return sql::StepSql(s, false, nullKeys);
+    case Query::SeekEq:
+        return sql::SeekSql(s, "=");
+    case Query::SeekGt:
+        return sql::SeekSql(s, ">");
+    case Query::SeekGe:
+        return sql::SeekSql(s, ">=");
+    case Query::Row:
+        return sql::RowSql(s, false);
+    case Query::WholeRow:
+        return sql::RowSql(s, true);
+    case Query::Insert:
+        return sql::InsertSql(def_.Name, fieldNames_);
+    case Query::Update:
+        return sql::UpdateSql(def_.Name, fieldNames_);
+    case Query::Delete:
+        return sql::DeleteSql(def_.Name);
+    case Query::Count:
+        return sql::CountSql(def_.Name);
     }
     return {};
 }
@@ -61,8 +75,8 @@ std::string SqliteRowSource::Text(const CursorShape* shape, Query query, unsigne
 Statement& SqliteRowSource::Get(const CursorShape* shape, Query query, unsigned nullKeys)
 {
     const bool ordered = query <= Query::SeekGe;
-    const Key key{query, ordered && shape ? shape->indexSlot : -1, shape ? shape->projectionId : -1,
-                  ordered ? nullKeys : 0u};
+    const Key key { query, ordered && shape ? shape->indexSlot : -1, shape ? shape->projectionId : -1,
+        ordered ? nullKeys : 0u };
     auto [it, inserted] = statements_.try_emplace(key);
     if (inserted) {
         try {
@@ -100,8 +114,8 @@ void SqliteRowSource::ReadEnd(const CursorShape& shape, bool first, int limit, R
     st.Reset();
 }
 
-void SqliteRowSource::ReadStep(const CursorShape& shape, bool forward, const Values& keys, std::int64_t id, int limit,
-                               RowRun& out)
+void SqliteRowSource::ReadStep(
+    const CursorShape& shape, bool forward, const Values& keys, std::int64_t id, int limit, RowRun& out)
 {
     const int n = static_cast<int>(keys.size());
     unsigned nullKeys = 0;
@@ -120,9 +134,10 @@ void SqliteRowSource::ReadStep(const CursorShape& shape, bool forward, const Val
 
 bool SqliteRowSource::Seek(const CursorShape& shape, SeekOp op, const std::string& key, RowRun& out)
 {
-    Statement& st = Get(&shape, op == SeekOp::Equal     ? Query::SeekEq
-                                : op == SeekOp::Greater ? Query::SeekGt
-                                                        : Query::SeekGe);
+    Statement& st = Get(&shape,
+        op == SeekOp::Equal         ? Query::SeekEq
+            : op == SeekOp::Greater ? Query::SeekGt
+                                    : Query::SeekGe);
     st.BindValue(1, key);
     const bool found = st.Step();
     if (found)

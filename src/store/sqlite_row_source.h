@@ -20,8 +20,8 @@ public:
 
     void SetDefinition(const TableDef& def) override;
     void ReadEnd(const CursorShape& shape, bool first, int limit, RowRun& out) override;
-    void ReadStep(const CursorShape& shape, bool forward, const Values& keys, std::int64_t id, int limit,
-                  RowRun& out) override;
+    void ReadStep(
+        const CursorShape& shape, bool forward, const Values& keys, std::int64_t id, int limit, RowRun& out) override;
     bool Seek(const CursorShape& shape, SeekOp op, const std::string& key, RowRun& out) override;
     bool ReadRow(const CursorShape& shape, std::int64_t id, bool allFields, RowRun& out) override;
     std::int64_t Insert(const Values& values) override;

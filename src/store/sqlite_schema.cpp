@@ -37,7 +37,7 @@ std::optional<SchemaMetadata::TableRow> SchemaMetadata::FindTable(const std::str
     while (st.Step()) {
         std::string n = st.TextColumn(1);
         if (Fold(n) == wanted)
-            return TableRow{st.Int64(0), n};
+            return TableRow { st.Int64(0), n };
     }
     return std::nullopt;
 }
@@ -54,17 +54,17 @@ TableDef SchemaMetadata::LoadTableDef(const TableRow& table) const
 {
     TableDef def;
     def.Name = table.name;
-    Statement fields = Statement::Prepare(db_, path_,
-                                          "SELECT name, type, size FROM quintar_fields WHERE table_seq=? ORDER BY position");
+    Statement fields = Statement::Prepare(
+        db_, path_, "SELECT name, type, size FROM quintar_fields WHERE table_seq=? ORDER BY position");
     fields.BindInt64(1, table.seq);
     while (fields.Step())
         def.Fields.push_back(
-            Field{fields.TextColumn(0), static_cast<int>(fields.Int64(1)), static_cast<int>(fields.Int64(2))});
-    Statement indexes =
-        Statement::Prepare(db_, path_, "SELECT name, fields FROM quintar_indexes WHERE table_seq=? ORDER BY position");
+            Field { fields.TextColumn(0), static_cast<int>(fields.Int64(1)), static_cast<int>(fields.Int64(2)) });
+    Statement indexes = Statement::Prepare(
+        db_, path_, "SELECT name, fields FROM quintar_indexes WHERE table_seq=? ORDER BY position");
     indexes.BindInt64(1, table.seq);
     while (indexes.Step())
-        def.Indexes.push_back(Index{indexes.TextColumn(0), indexes.TextColumn(1)});
+        def.Indexes.push_back(Index { indexes.TextColumn(0), indexes.TextColumn(1) });
     return def;
 }
 
@@ -74,7 +74,7 @@ std::vector<TableDef> SchemaMetadata::TableDefs() const
     {
         Statement st = Statement::Prepare(db_, path_, "SELECT seq, name FROM quintar_tables ORDER BY seq");
         while (st.Step())
-            rows.push_back(TableRow{st.Int64(0), st.TextColumn(1)});
+            rows.push_back(TableRow { st.Int64(0), st.TextColumn(1) });
     }
     std::vector<TableDef> defs;
     defs.reserve(rows.size());
@@ -120,7 +120,7 @@ void SchemaMetadata::AppendTableDef(const TableDef& def)
         Statement t = Statement::Prepare(db_, path_, "INSERT INTO quintar_tables(name) VALUES(?)");
         t.BindText(1, def.Name);
         t.Step();
-        const TableRow table{sqlite3_last_insert_rowid(db_), def.Name};
+        const TableRow table { sqlite3_last_insert_rowid(db_), def.Name };
         Statement f = Statement::Prepare(
             db_, path_, "INSERT INTO quintar_fields(table_seq, position, name, type, size) VALUES(?,?,?,?,?)");
         for (std::size_t i = 0; i < def.Fields.size(); ++i) {
@@ -150,10 +150,9 @@ void SchemaMetadata::AppendIndexTo(const TableRow& table, const TableDef& def, c
         canonical += (canonical.empty() ? "" : ";") + def.Fields[pos].Name;
     }
     Exec(db_, path_,
-         "CREATE INDEX " + Quote(sql::PhysicalIndexName(table.name, index.Name)) + " ON " + Quote(table.name) + "("
-             + columns + ")");
-    Statement st = Statement::Prepare(
-        db_, path_,
+        "CREATE INDEX " + Quote(sql::PhysicalIndexName(table.name, index.Name)) + " ON " + Quote(table.name) + "("
+            + columns + ")");
+    Statement st = Statement::Prepare(db_, path_,
         "INSERT INTO quintar_indexes(table_seq, position, name, fields) "
         "VALUES(?1, (SELECT ifnull(max(position)+1, 0) FROM quintar_indexes WHERE table_seq=?1), ?2, ?3)");
     st.BindInt64(1, table.seq);
@@ -173,11 +172,11 @@ void SchemaMetadata::DeleteIndex(const std::string& tableName, const std::string
 {
     const TableRow table = RequireTable(tableName);
     const TableDef def = LoadTableDef(table);
-    auto it = std::find_if(def.Indexes.begin(), def.Indexes.end(),
-                           [&](const Index& i) { return Fold(i.Name) == Fold(indexName); });
+    auto it = std::find_if(
+        def.Indexes.begin(), def.Indexes.end(), [&](const Index& i) { return Fold(i.Name) == Fold(indexName); });
     if (it == def.Indexes.end())
-        throw StoreError("Index nicht gefunden: " + indexName + " (Tabelle " + table.name + ")",
-                         StoreErrorKind::NotFound);
+        throw StoreError(
+            "Index nicht gefunden: " + indexName + " (Tabelle " + table.name + ")", StoreErrorKind::NotFound);
     InSavepoint([&] {
         Exec(db_, path_, "DROP INDEX " + Quote(sql::PhysicalIndexName(table.name, it->Name)));
         Statement st = Statement::Prepare(db_, path_, "DELETE FROM quintar_indexes WHERE table_seq=? AND name=?");
@@ -192,8 +191,8 @@ void SchemaMetadata::DeleteTableDef(const std::string& name)
     const TableRow table = RequireTable(name);
     InSavepoint([&] {
         Exec(db_, path_, "DROP TABLE " + Quote(table.name)); // its indexes go with it
-        for (const char* text : {"DELETE FROM quintar_indexes WHERE table_seq=?",
-                                 "DELETE FROM quintar_fields WHERE table_seq=?", "DELETE FROM quintar_tables WHERE seq=?"}) {
+        for (const char* text : { "DELETE FROM quintar_indexes WHERE table_seq=?",
+                 "DELETE FROM quintar_fields WHERE table_seq=?", "DELETE FROM quintar_tables WHERE seq=?" }) {
             Statement st = Statement::Prepare(db_, path_, text);
             st.BindInt64(1, table.seq);
             st.Step();

@@ -19,7 +19,11 @@ namespace quintar::store {
 class SchemaMetadata {
 public:
     // `path` names the store in messages; both must outlive this object.
-    SchemaMetadata(sqlite3* db, const std::string& path) : db_(db), path_(path) {}
+    SchemaMetadata(sqlite3* db, const std::string& path)
+        : db_(db)
+        , path_(path)
+    {
+    }
 
     // Makes the metadata tables in a new store.
     void Create();

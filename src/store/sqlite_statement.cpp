@@ -23,11 +23,11 @@ void ThrowSqliteError(sqlite3* db, int rc, const std::string& path)
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR:
         throw StoreError(std::string("Datenbankfehler: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + " ("
-                             + PathText(path) + ")",
-                         StoreErrorKind::Io);
+                + PathText(path) + ")",
+            StoreErrorKind::Io);
     default:
         throw StoreError(std::string("Datenbankfehler: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + " ("
-                         + PathText(path) + ")");
+            + PathText(path) + ")");
     }
 }
 
@@ -46,7 +46,10 @@ Statement::~Statement()
         sqlite3_finalize(st_);
 }
 
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), path_(other.path_), st_(other.st_)
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_)
+    , path_(other.path_)
+    , st_(other.st_)
 {
     other.st_ = nullptr;
 }

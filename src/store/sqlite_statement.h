@@ -49,7 +49,12 @@ public:
     void BindInt64(int param, std::int64_t value);
 
 private:
-    Statement(sqlite3* db, const std::string* path, sqlite3_stmt* st) : db_(db), path_(path), st_(st) {}
+    Statement(sqlite3* db, const std::string* path, sqlite3_stmt* st)
+        : db_(db)
+        , path_(path)
+        , st_(st)
+    {
+    }
     [[noreturn]] void Fail(int rc) const;
 
     sqlite3* db_ = nullptr;

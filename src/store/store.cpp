@@ -25,7 +25,10 @@ std::string LockFilePath(const std::string& storePath)
 // ---------------------------------------------------------------------------
 // Table: the cursor does the work.
 
-Table::Table(std::unique_ptr<Cursor> cursor) : cursor_(std::move(cursor)) {}
+Table::Table(std::unique_ptr<Cursor> cursor)
+    : cursor_(std::move(cursor))
+{
+}
 
 Table::~Table()
 {
@@ -198,7 +201,10 @@ bool Table::IsOpen() const
 // ---------------------------------------------------------------------------
 // Database: the engine does the work.
 
-Database::Database(std::shared_ptr<StoreBackend> backend) : backend_(std::move(backend)) {}
+Database::Database(std::shared_ptr<StoreBackend> backend)
+    : backend_(std::move(backend))
+{
+}
 
 Database::~Database()
 {
@@ -263,8 +269,8 @@ std::unique_ptr<Table> Database::OpenTable(const std::string& name)
     backend_->CheckOpen();
     std::optional<TableDef> def = backend_->FindTableDef(name);
     if (!def)
-        throw StoreError("Tabelle nicht gefunden: " + name + " (" + PathText(backend_->Path()) + ")",
-                         StoreErrorKind::NotFound);
+        throw StoreError(
+            "Tabelle nicht gefunden: " + name + " (" + PathText(backend_->Path()) + ")", StoreErrorKind::NotFound);
     std::unique_ptr<Table> table(new Table(std::make_unique<Cursor>(backend_, *def)));
     table->MoveFirst();
     return table;

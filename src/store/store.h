@@ -27,13 +27,13 @@ namespace quintar::store {
 
 // What went wrong, so callers can tell a lock from a full disk.
 enum class StoreErrorKind {
-    Other,        // misuse or anything not listed below
-    Locked,       // another program holds the store or the row
-    ReadOnly,     // the file or its folder cannot be written
+    Other, // misuse or anything not listed below
+    Locked, // another program holds the store or the row
+    ReadOnly, // the file or its folder cannot be written
     DiskFull,
-    Io,           // the disk or the connection failed
-    NotAStore,    // the file is no store of ours
-    NotFound,     // a file, table, field or index that does not exist
+    Io, // the disk or the connection failed
+    NotAStore, // the file is no store of ours
+    NotFound, // a file, table, field or index that does not exist
     ValueTooLong, // a text longer than its field
 };
 
@@ -42,7 +42,10 @@ enum class StoreErrorKind {
 class StoreError : public std::runtime_error {
 public:
     explicit StoreError(const std::string& message, StoreErrorKind kind = StoreErrorKind::Other)
-        : std::runtime_error(message), kind_(kind) {}
+        : std::runtime_error(message)
+        , kind_(kind)
+    {
+    }
     StoreErrorKind Kind() const { return kind_; }
 
 private:
@@ -54,7 +57,10 @@ private:
 // the server anew.
 class ServerLost : public StoreError {
 public:
-    explicit ServerLost(const std::string& message) : StoreError(message, StoreErrorKind::Io) {}
+    explicit ServerLost(const std::string& message)
+        : StoreError(message, StoreErrorKind::Io)
+    {
+    }
 };
 
 enum FieldType : int { TypeText = 10, TypeMemo = 12 };

@@ -32,7 +32,9 @@ void Sync(const std::string& path, bool directory)
 {
     const int fd = ::open(path.c_str(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
     if (fd < 0)
-        throw StoreError("Datei kann nicht ge\xF6" "ffnet werden: " + FileTitle(path));
+        throw StoreError("Datei kann nicht ge\xF6"
+                         "ffnet werden: "
+            + FileTitle(path));
     const int rc = ::fsync(fd);
     ::close(fd);
     if (rc != 0)
@@ -49,18 +51,19 @@ std::string FolderOf(const std::string& path)
 
 std::vector<std::string> StoreDataFiles(const std::string& path)
 {
-    return {path, path + "-wal"};
+    return { path, path + "-wal" };
 }
 
 void RemoveStoreFile(const std::string& path)
 {
     // A stale log left beside it would be replayed into whatever file later
     // carries the store's name.
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
         std::error_code ec;
         fs::remove(path + suffix, ec);
         if (ec)
-            throw StoreError("Datei kann nicht gel\xF6scht werden: " + FileTitle(path + suffix) + " (" + ec.message() + ")");
+            throw StoreError(
+                "Datei kann nicht gel\xF6scht werden: " + FileTitle(path + suffix) + " (" + ec.message() + ")");
     }
 }
 
@@ -80,15 +83,16 @@ void ReplaceStoreFile(const std::string& path, const std::string& replacement)
         const ExclusiveStoreLock sole(path);
         if (HoldsData(path + "-wal"))
             throw StoreError("Die Datenbank " + FileTitle(path) + " wird von einem anderen Programm benutzt.",
-                             StoreErrorKind::Locked);
-        for (const char* suffix : {"-wal", "-shm"}) {
+                StoreErrorKind::Locked);
+        for (const char* suffix : { "-wal", "-shm" }) {
             std::error_code ec;
             fs::remove(path + suffix, ec);
         }
         std::error_code ec;
         fs::rename(replacement, path, ec); // one atomic step: old store or new, never neither
         if (ec)
-            throw StoreError("Datei kann nicht umbenannt werden: " + FileTitle(replacement) + " (" + ec.message() + ")");
+            throw StoreError(
+                "Datei kann nicht umbenannt werden: " + FileTitle(replacement) + " (" + ec.message() + ")");
     }
     try {
         Sync(FolderOf(path), true);

@@ -10,7 +10,8 @@ namespace quintar::store {
 class Transaction {
 public:
     enum class Inserts { OneByOne, Batched }; // Batched: StoreBackend::BatchInserts
-    explicit Transaction(Database& database, Inserts inserts = Inserts::OneByOne) : database_(database)
+    explicit Transaction(Database& database, Inserts inserts = Inserts::OneByOne)
+        : database_(database)
     {
         database_.BeginTrans();
         if (inserts == Inserts::Batched)

@@ -74,11 +74,15 @@ double LeadingNumber(const std::string& text)
 bool IsVariantSuffix(const std::string& suffix)
 {
     switch (suffix.size()) {
-    case 0: return true;
-    case 1: return LeadingNumber(suffix) > 0;
+    case 0:
+        return true;
+    case 1:
+        return LeadingNumber(suffix) > 0;
     case 2:
-    case 3: return LeadingNumber(suffix) > 9;
-    default: return false;
+    case 3:
+        return LeadingNumber(suffix) > 9;
+    default:
+        return false;
     }
 }
 

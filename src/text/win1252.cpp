@@ -11,10 +11,38 @@ namespace {
 // Code points of 0x80-0x9F. The five codes the code page leaves undefined map
 // to the C1 control of the same value, so every byte survives a round trip.
 constexpr std::array<char16_t, 32> HighControlRange = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC,
+    0x0081,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021, //
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0x008D,
+    0x017D,
+    0x008F, //
+    0x0090,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014, //
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0x009D,
+    0x017E,
+    0x0178,
 };
 
 char16_t CodePoint(unsigned char c)
@@ -65,7 +93,7 @@ std::optional<std::vector<char32_t>> DecodeUtf8(const std::string& bytes)
                 return std::nullopt;
             point = (point << 6) | (next & 0x3F);
         }
-        constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        constexpr char32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
         if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
             return std::nullopt;
         points.push_back(point);
@@ -85,17 +113,22 @@ constexpr unsigned char UpperOf(unsigned char u)
     if (u >= 0xE0 && u <= 0xFE && u != 0xF7)
         return static_cast<unsigned char>(u - 0x20);
     switch (u) {
-    case 0x9A: return 0x8A; // š
-    case 0x9C: return 0x8C; // œ
-    case 0x9E: return 0x8E; // ž
-    case 0xFF: return 0x9F; // ÿ
-    default: return u;
+    case 0x9A:
+        return 0x8A; // š
+    case 0x9C:
+        return 0x8C; // œ
+    case 0x9E:
+        return 0x8E; // ž
+    case 0xFF:
+        return 0x9F; // ÿ
+    default:
+        return u;
     }
 }
 
 constexpr std::array<unsigned char, 256> UpperCaseTable()
 {
-    std::array<unsigned char, 256> table{};
+    std::array<unsigned char, 256> table {};
     for (std::size_t c = 0; c < table.size(); ++c)
         table[c] = UpperOf(static_cast<unsigned char>(c));
     return table;

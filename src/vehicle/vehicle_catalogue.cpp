@@ -20,7 +20,9 @@ namespace {
 class BeginsWith {
 public:
     explicit BeginsWith(const std::string& text)
-        : text_(text), key_(ScrambleText(text)), byStoredForm_(key_.find(' ') == std::string::npos)
+        : text_(text)
+        , key_(ScrambleText(text))
+        , byStoredForm_(key_.find(' ') == std::string::npos)
     {
     }
 
@@ -45,8 +47,7 @@ private:
 // Walks the run of rows from the current one whose `field` begins with the
 // text, calling `visit` with each row until it returns true. Returns whether
 // the run held at least one row.
-template <typename Visit>
-bool WalkRun(store::Table& vehicles, int field, const BeginsWith& begins, Visit visit)
+template <typename Visit> bool WalkRun(store::Table& vehicles, int field, const BeginsWith& begins, Visit visit)
 {
     bool any = false;
     while (!vehicles.EOF()) {
@@ -64,7 +65,7 @@ bool WalkRun(store::Table& vehicles, int field, const BeginsWith& begins, Visit 
 
 const char* LockFieldName(int lockPosition)
 {
-    static constexpr std::array<const char*, 5> Fields{"ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM"};
+    static constexpr std::array<const char*, 5> Fields { "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM" };
     if (lockPosition < 1 || lockPosition > 5)
         return nullptr;
     return Fields[static_cast<std::size_t>(lockPosition - 1)];
@@ -89,8 +90,8 @@ std::string ReadStored(const store::Table& table, const char* fieldName)
 
 VehicleRow ReadVehicleRow(const store::Table& vehicles)
 {
-    return {UnscrambleText(ReadStored(vehicles, "MARKE")), UnscrambleText(ReadStored(vehicles, "TYP")),
-            UnscrambleText(ReadStored(vehicles, "BJ_VON")), UnscrambleText(ReadStored(vehicles, "BJ_BIS"))};
+    return { UnscrambleText(ReadStored(vehicles, "MARKE")), UnscrambleText(ReadStored(vehicles, "TYP")),
+        UnscrambleText(ReadStored(vehicles, "BJ_VON")), UnscrambleText(ReadStored(vehicles, "BJ_BIS")) };
 }
 
 std::string ReadVehicleKind(const store::Table& vehicles)
@@ -124,8 +125,8 @@ std::string CrossReferenceEntry(store::Table& keyBlanks, const std::string& stor
 }
 
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the check; split it when next changed
-std::optional<store::Bookmark> SearchVehicle(store::Table& vehicles, const std::string& makeText,
-                                             const std::string& typeText)
+std::optional<store::Bookmark> SearchVehicle(
+    store::Table& vehicles, const std::string& makeText, const std::string& typeText)
 {
     if (vehicles.RecordCount() == 0) {
         if (!typeText.empty())
@@ -195,8 +196,7 @@ void VehiclePageRules::PrepareOtherTables() const
 {
     if (state_.KeyBlanks.isOpen() && state_.KeyBlankTable().Index() != "ERR")
         state_.KeyBlankTable().SetIndex("ERR");
-    if (state_.Pictures.isOpen() && state_.PictureTable().Index() != "NAME"
-        && state_.PictureTable().RecordCount() > 0)
+    if (state_.Pictures.isOpen() && state_.PictureTable().Index() != "NAME" && state_.PictureTable().RecordCount() > 0)
         state_.PictureTable().SetIndex("NAME");
 }
 
@@ -218,7 +218,7 @@ bool VehiclePageRules::SeekFirstPage(store::Table& table) const
 PageRow VehiclePageRules::ReadRow(const store::Table& table) const
 {
     const VehicleRow row = ReadVehicleRow(table);
-    return {row.make, row.type, row.yearFrom, row.yearTo};
+    return { row.make, row.type, row.yearFrom, row.yearTo };
 }
 
 } // namespace quintar::vehicle

@@ -20,7 +20,10 @@ using quintar::PageSize;
 // last year.
 class VehiclePageRules final : public PageRules {
 public:
-    explicit VehiclePageRules(AppState& state) : state_(state) {}
+    explicit VehiclePageRules(AppState& state)
+        : state_(state)
+    {
+    }
     store::Table* Cursor() const override { return state_.Vehicles.table.get(); }
     std::string PageIndex() const override { return "MARKE"; }
     void PrepareOtherTables() const override;
@@ -76,7 +79,7 @@ std::string CrossReferenceEntry(store::Table& keyBlanks, const std::string& stor
 // with a make text, "TYP" after one with a type text alone. When nothing is
 // found the cursor is back on the row it stood on; when something is, it
 // stands on that row.
-std::optional<store::Bookmark> SearchVehicle(store::Table& vehicles, const std::string& makeText,
-                                             const std::string& typeText);
+std::optional<store::Bookmark> SearchVehicle(
+    store::Table& vehicles, const std::string& makeText, const std::string& typeText);
 
 } // namespace quintar::vehicle

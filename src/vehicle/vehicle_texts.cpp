@@ -5,23 +5,23 @@ namespace quintar::vehicle {
 namespace {
 
 // Windows-1252 literals: \xFC is ü, \xF6 is ö, \xE4 is ä.
-const std::array<VehicleCaptions, 5> Captions{{
-    {"&File", "&Import", "&Exit", "&Keyblank", "&Option", "&Language",
-     {"English", "German", "French", "Italian", "Spanish"},
-     "Marks :", "Typ :", "up :", "to :", "Keyhole :", "Year", "&search for", "&Exit"},
-    {"&Datei", "&Import", "&Ende", "&Anbieter", "&Optionen", "&Sprache",
-     {"Englisch", "Deutsch", "Franz\xF6sisch", "Italienisch", "Spanisch"},
-     "Marke :", "Typ :", "von :", "bis :", "Profil :", "Baujahr", "&Suchen", "&Ende"},
-    {"&Fichier", "&Import", "&Fin", "&Cle Brute", "&Option", "&Langue",
-     {"Anglais", "Alemand", "Francais", "Italien", "Espagnol"},
-     "Marque :", "Models :", "dep.:", "jus.:", "Ent. de la serr", "Ennee de", "&recherche", "&fin"},
-    {"&Archivio", "&Import", "&Fine", "&Chiave Grezza", "&Opzione", "&Lingua",
-     {"Inglese", "Tedesco", "Francese", "Italiano", "Spagnolo"},
-     "Marca :", "Modelli :", "da :", "fino :", "Entr. della ser", "e anno di", "&ricerca", "&fine"},
-    {"&Archivo", "&Import", "&Fin", "&Marka Llave", "&Opciones", "&Idioma",
-     {"Ingles", "Aleman", "Frances", "Italiano", "Espanol"},
-     "Marca :", "Modelo :", "del :", "al :", "Perfil :", "Ano", "&Busquedo General", "&Fin"},
-}};
+const std::array<VehicleCaptions, 5> Captions { {
+    { "&File", "&Import", "&Exit", "&Keyblank", "&Option", "&Language",
+        { "English", "German", "French", "Italian", "Spanish" },
+        "Marks :", "Typ :", "up :", "to :", "Keyhole :", "Year", "&search for", "&Exit" },
+    { "&Datei", "&Import", "&Ende", "&Anbieter", "&Optionen", "&Sprache",
+        { "Englisch", "Deutsch", "Franz\xF6sisch", "Italienisch", "Spanisch" },
+        "Marke :", "Typ :", "von :", "bis :", "Profil :", "Baujahr", "&Suchen", "&Ende" },
+    { "&Fichier", "&Import", "&Fin", "&Cle Brute", "&Option", "&Langue",
+        { "Anglais", "Alemand", "Francais", "Italien", "Espagnol" },
+        "Marque :", "Models :", "dep.:", "jus.:", "Ent. de la serr", "Ennee de", "&recherche", "&fin" },
+    { "&Archivio", "&Import", "&Fine", "&Chiave Grezza", "&Opzione", "&Lingua",
+        { "Inglese", "Tedesco", "Francese", "Italiano", "Spagnolo" },
+        "Marca :", "Modelli :", "da :", "fino :", "Entr. della ser", "e anno di", "&ricerca", "&fine" },
+    { "&Archivo", "&Import", "&Fin", "&Marka Llave", "&Opciones", "&Idioma",
+        { "Ingles", "Aleman", "Frances", "Italiano", "Espanol" },
+        "Marca :", "Modelo :", "del :", "al :", "Perfil :", "Ano", "&Busquedo General", "&Fin" },
+} };
 
 // Per language: ignition, door (car), steering lock (motorcycle), boot (car),
 // seat (motorcycle), fuel cap, glove box (car), helmet holder (motorcycle).
@@ -36,13 +36,13 @@ struct LockNames {
     const char* gloveBoxMotorcycle;
 };
 
-const std::array<LockNames, 5> Locks{{
-    {"Contact", "Car door", "Antitheft", "Trunk", "Cycle seat", "Fuel cap", "Drawer", "Helmet holder"},
-    {"Z\xFCndung", "T\xFCr", "Lenkerschloss", "Kofferraum", "Sitzbank", "Tank", "Handschuhfach", "Helm"},
-    {"Arranque", "Portiere voit", "Anti-vol", "Coffre", "Selle", "Bouchons essence", "Tiroir", "Tporte-casque"},
-    {"Avviamento", "Portiera", "Antifurto", "Bagagliaio", "Sella", "Tappo benzina", "Cassettino", "Porta casco"},
-    {"Contacto", "Puerta", "Antirrobo", "Porton Trasero", "Asiento", "Tapon Gasolina", "Guantera", "Portacasco"},
-}};
+const std::array<LockNames, 5> Locks { {
+    { "Contact", "Car door", "Antitheft", "Trunk", "Cycle seat", "Fuel cap", "Drawer", "Helmet holder" },
+    { "Z\xFCndung", "T\xFCr", "Lenkerschloss", "Kofferraum", "Sitzbank", "Tank", "Handschuhfach", "Helm" },
+    { "Arranque", "Portiere voit", "Anti-vol", "Coffre", "Selle", "Bouchons essence", "Tiroir", "Tporte-casque" },
+    { "Avviamento", "Portiera", "Antifurto", "Bagagliaio", "Sella", "Tappo benzina", "Cassettino", "Porta casco" },
+    { "Contacto", "Puerta", "Antirrobo", "Porton Trasero", "Asiento", "Tapon Gasolina", "Guantera", "Portacasco" },
+} };
 
 } // namespace
 
@@ -70,9 +70,12 @@ std::optional<std::string> LockLabelText(int language, int lockPosition, const s
     if (!carOrLorry && !motorcycle)
         return std::nullopt;
     switch (lockPosition) {
-    case 2: return carOrLorry ? names.doorCar : names.doorMotorcycle;
-    case 3: return carOrLorry ? names.bootCar : names.bootMotorcycle;
-    default: return carOrLorry ? names.gloveBoxCar : names.gloveBoxMotorcycle;
+    case 2:
+        return carOrLorry ? names.doorCar : names.doorMotorcycle;
+    case 3:
+        return carOrLorry ? names.bootCar : names.bootMotorcycle;
+    default:
+        return carOrLorry ? names.gloveBoxCar : names.gloveBoxMotorcycle;
     }
 }
 

@@ -12,19 +12,19 @@ namespace quintar::vehicle {
 // Captions of one interface language. The menu texts go through the shared
 // MenuTexts slots 10, 11, 13, 20, 30 and 31.
 struct VehicleCaptions {
-    const char* fileMenu;      // slot 10
-    const char* importItem;    // slot 11
-    const char* exitItem;      // slot 13
-    const char* supplierMenu;  // slot 20
-    const char* optionsMenu;   // slot 30
-    const char* languageMenu;  // slot 31
+    const char* fileMenu; // slot 10
+    const char* importItem; // slot 11
+    const char* exitItem; // slot 13
+    const char* supplierMenu; // slot 20
+    const char* optionsMenu; // slot 30
+    const char* languageMenu; // slot 31
     std::array<const char*, 5> languageNames; // languages 1-5, in this language
-    const char* label1;   // make
-    const char* label2;   // type
-    const char* label3;   // year from
-    const char* label4;   // year to
-    const char* label6;   // profile
-    const char* label7;   // year
+    const char* label1; // make
+    const char* label2; // type
+    const char* label3; // year from
+    const char* label4; // year to
+    const char* label6; // profile
+    const char* label7; // year
     const char* command1; // search
     const char* command7; // exit
 };

@@ -643,7 +643,7 @@ bool CatalogueWindow::StoresOpen() const
 
 maintenance::CatalogueStores CatalogueWindow::CatalogueStores() const
 {
-    return {state_.KeyBlanks, state_.Vehicles, state_.DataDirectory};
+    return { state_.KeyBlanks, state_.Vehicles, state_.DataDirectory };
 }
 
 void CatalogueWindow::importCatalogue()

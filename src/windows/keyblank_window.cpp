@@ -172,7 +172,8 @@ void KeyBlankWindow::LanguageChosen()
 void KeyBlankWindow::KeepTargetOffMaster()
 {
     if (state_.Settings.MasterSupplier() == state_.Settings.TargetSupplier()) {
-        state_.Settings.SetTargetSupplier(state_.Settings.TargetSupplier() + 1 > 19 ? 0 : state_.Settings.TargetSupplier() + 1);
+        state_.Settings.SetTargetSupplier(
+            state_.Settings.TargetSupplier() + 1 > 19 ? 0 : state_.Settings.TargetSupplier() + 1);
         ApplyCaptions();
     }
 }

@@ -237,8 +237,8 @@ void VehicleWindow::FillBlankColumn()
     if (rows > 0) {
         blankColumn_.reserve(rows);
         page_.ForEachRow([&](store::Table& vehicles, int) {
-            blankColumn_.push_back(
-                vehicle::CrossReferenceEntry(state_.KeyBlankTable(), LockOf(vehicles), state_.Settings.TargetSupplier()));
+            blankColumn_.push_back(vehicle::CrossReferenceEntry(
+                state_.KeyBlankTable(), LockOf(vehicles), state_.Settings.TargetSupplier()));
         });
         // Rows the table no longer has still get an entry, so the columns stay in step.
         blankColumn_.resize(rows);

@@ -46,38 +46,55 @@ TEST(PictureLookupTest, FindsByStoredNameAndNeverInAnEmptyStore)
 
 TEST(NoteKeyTest, IsLengthCodeFieldCodeAndTrimmedNumber)
 {
-    EXPECT_EQ(NoteKey("BOE", " 12AB "), std::string("\x03" "BOE12AB"));
-    EXPECT_EQ(NoteKey("RR", "X1"), std::string("\x02" "RRX1"));
+    EXPECT_EQ(NoteKey("BOE", " 12AB "),
+        std::string("\x03"
+                    "BOE12AB"));
+    EXPECT_EQ(NoteKey("RR", "X1"),
+        std::string("\x02"
+                    "RRX1"));
     EXPECT_EQ(NoteKey("BOE", "   "), "");
 }
 
 TEST(NoteKeyTest, CandidatesFollowTheFieldOrderAndSkipOriginal)
 {
     CatalogueFixture catalogue;
-    catalogue.addKeyBlank({{"ORG", "O1"}, {"TAY", "T9"}, {"CEA", "C2"}, {"RR", "r13"}});
+    catalogue.addKeyBlank({ { "ORG", "O1" }, { "TAY", "T9" }, { "CEA", "C2" }, { "RR", "r13" } });
     const store::Table& blank = OnlyBlank(catalogue);
     EXPECT_EQ(CandidateNoteKeys(blank),
-              (std::vector<std::string>{"\x03" "CEAC2", "\x02" "RRR13", "\x03" "TAYT9"}));
-    EXPECT_EQ(FirstNoteKey(blank), "\x03" "CEAC2");
+        (std::vector<std::string> { "\x03"
+                                    "CEAC2",
+            "\x02"
+            "RRR13",
+            "\x03"
+            "TAYT9" }));
+    EXPECT_EQ(FirstNoteKey(blank),
+        "\x03"
+        "CEAC2");
 }
 
 TEST(NoteKeyTest, OriginalOnlyBlankHasNoKey)
 {
     CatalogueFixture catalogue;
-    catalogue.addKeyBlank({{"ORG", "O1"}});
+    catalogue.addKeyBlank({ { "ORG", "O1" } });
     EXPECT_EQ(FirstNoteKey(OnlyBlank(catalogue)), "");
 }
 
 TEST(NoteLookupTest, ShowsTheFirstFieldThatHasANonNullNote)
 {
     CatalogueFixture catalogue;
-    catalogue.addKeyBlank({{"BOE", "B1"}, {"CEA", "C1"}, {"ILC", "I1"}});
+    catalogue.addKeyBlank({ { "BOE", "B1" }, { "CEA", "C1" }, { "ILC", "I1" } });
     const store::Table& blank = OnlyBlank(catalogue);
     EXPECT_FALSE(FindBlankNote(&catalogue.state().NotesTable(), blank)); // empty store
 
-    catalogue.addNote("\x03" "BOEB1", std::nullopt); // a null note counts as none
-    catalogue.addNote("\x03" "ILCI1", "third");
-    catalogue.addNote("\x03" "CEAC1", "second");
+    catalogue.addNote("\x03"
+                      "BOEB1",
+        std::nullopt); // a null note counts as none
+    catalogue.addNote("\x03"
+                      "ILCI1",
+        "third");
+    catalogue.addNote("\x03"
+                      "CEAC1",
+        "second");
     EXPECT_EQ(FindBlankNote(&catalogue.state().NotesTable(), blank), "second");
     EXPECT_FALSE(FindBlankNote(nullptr, blank));
 }
@@ -86,27 +103,35 @@ TEST(NoteSaveTest, AddsReplacesAndDeletes)
 {
     CatalogueFixture catalogue;
     store::Table& notes = catalogue.state().NotesTable();
-    const std::string key = "\x03" "BOE12AB";
+    const std::string key = "\x03"
+                            "BOE12AB";
     struct Step {
         std::string text;
         NoteSaveResult result;
         std::optional<std::string> stored;
     };
     const Step steps[] = {
-        {"   ", NoteSaveResult::Unchanged, std::nullopt}, // spaces into an empty store
-        {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", NoteSaveResult::Stored, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
-        {"  two  ", NoteSaveResult::Replaced, "  two  "}, // kept exactly as typed
-        {"  ", NoteSaveResult::Deleted, std::nullopt},
-        {"", NoteSaveResult::Unchanged, std::nullopt},
-        {"\n", NoteSaveResult::Stored, "\n"}, // a line break is text
+        { "   ", NoteSaveResult::Unchanged, std::nullopt }, // spaces into an empty store
+        { "Gr\xC3\xBC\xC3\x9F"
+          "e \xE2\x82\xAC",
+            NoteSaveResult::Stored,
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x82\xAC" },
+        { "  two  ", NoteSaveResult::Replaced, "  two  " }, // kept exactly as typed
+        { "  ", NoteSaveResult::Deleted, std::nullopt }, { "", NoteSaveResult::Unchanged, std::nullopt },
+        { "\n", NoteSaveResult::Stored, "\n" }, // a line break is text
     };
-    catalogue.addNote("\x03" "CEAX", "other"); // the store is not empty from here on
+    catalogue.addNote("\x03"
+                      "CEAX",
+        "other"); // the store is not empty from here on
     for (const Step& step : steps) {
         SCOPED_TRACE(step.text);
         EXPECT_EQ(SaveBlankNote(notes, key, step.text).result, step.result);
         EXPECT_EQ(catalogue.note(key), step.stored);
     }
-    EXPECT_EQ(catalogue.note("\x03" "CEAX"), "other");
+    EXPECT_EQ(catalogue.note("\x03"
+                             "CEAX"),
+        "other");
     EXPECT_EQ(SaveBlankNote(notes, "", "text").result, NoteSaveResult::Unchanged);
     EXPECT_EQ(catalogue.notes().size(), 2u);
 }
@@ -114,8 +139,15 @@ TEST(NoteSaveTest, AddsReplacesAndDeletes)
 TEST(NoteSaveTest, FirstNoteOfAnEmptyStoreIsAdded)
 {
     CatalogueFixture catalogue;
-    EXPECT_EQ(SaveBlankNote(catalogue.state().NotesTable(), "\x02" "DLX", "n").result, NoteSaveResult::Stored);
-    EXPECT_EQ(catalogue.note("\x02" "DLX"), "n");
+    EXPECT_EQ(SaveBlankNote(catalogue.state().NotesTable(),
+                  "\x02"
+                  "DLX",
+                  "n")
+                  .result,
+        NoteSaveResult::Stored);
+    EXPECT_EQ(catalogue.note("\x02"
+                             "DLX"),
+        "n");
 }
 
 TEST(NoteSaveTest, StoreFailureIsReportedAsFailedNotThrown)
@@ -123,7 +155,10 @@ TEST(NoteSaveTest, StoreFailureIsReportedAsFailedNotThrown)
     CatalogueFixture catalogue;
     test::ScriptedDialogs dialogs;
     catalogue.state().NotesTable().Close();
-    const NoteSave save = SaveBlankNote(catalogue.state().NotesTable(), "\x03" "BOEX", "n");
+    const NoteSave save = SaveBlankNote(catalogue.state().NotesTable(),
+        "\x03"
+        "BOEX",
+        "n");
     EXPECT_EQ(save.result, NoteSaveResult::Failed);
     EXPECT_NE(save.errorKind, store::StoreErrorKind::Locked);
     ReportNoteSaveFailure(save);
@@ -140,32 +175,32 @@ TEST(NoteSaveTest, StoreFailureIsReportedAsFailedNotThrown)
 // to NOTIZ.MDB). The questions and the windows: note_counters_test.
 TEST(NoteEditTest, SavesOnlyWhatNoOtherProgramChangedMeanwhile)
 {
-    const std::string key = "\x03" "BOEB1";
+    const std::string key = "\x03"
+                            "BOEB1";
     const struct {
         const char* what;
         std::optional<std::string> before; // stored when the box took the focus
         std::optional<std::optional<std::string>> other; // what the other program stores meanwhile
-        std::string typed;                 // the box's text at the save
+        std::string typed; // the box's text at the save
         NoteEdit::State state;
         std::optional<std::string> stored; // afterwards
     } cases[] = {
-        {"nobody else wrote", "alt", std::nullopt, "neu", NoteEdit::State::Stored, "neu"},
-        {"the other changed it", "alt", std::optional<std::string>("anders"), "neu", NoteEdit::State::Conflict,
-         "anders"},
-        {"the other deleted it", "alt", std::optional<std::string>(), "neu", NoteEdit::State::Conflict, std::nullopt},
-        {"the other added one", std::nullopt, std::optional<std::string>("anders"), "neu", NoteEdit::State::Conflict,
-         "anders"},
-        {"both wrote the same", "alt", std::optional<std::string>("neu"), "neu", NoteEdit::State::Stored, "neu"},
-        {"nothing typed here", "alt", std::optional<std::string>("anders"), "alt", NoteEdit::State::Stored,
-         "anders"},
-        {"emptied, unchanged elsewhere", "alt", std::nullopt, "  ", NoteEdit::State::Stored, std::nullopt},
+        { "nobody else wrote", "alt", std::nullopt, "neu", NoteEdit::State::Stored, "neu" },
+        { "the other changed it", "alt", std::optional<std::string>("anders"), "neu", NoteEdit::State::Conflict,
+            "anders" },
+        { "the other deleted it", "alt", std::optional<std::string>(), "neu", NoteEdit::State::Conflict, std::nullopt },
+        { "the other added one", std::nullopt, std::optional<std::string>("anders"), "neu", NoteEdit::State::Conflict,
+            "anders" },
+        { "both wrote the same", "alt", std::optional<std::string>("neu"), "neu", NoteEdit::State::Stored, "neu" },
+        { "nothing typed here", "alt", std::optional<std::string>("anders"), "alt", NoteEdit::State::Stored, "anders" },
+        { "emptied, unchanged elsewhere", "alt", std::nullopt, "  ", NoteEdit::State::Stored, std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CatalogueFixture catalogue;
         OpenStore& notes = catalogue.state().Notes;
         catalogue.addNote(key, c.before);
-        const NotesAccess access{notes.database.get(), notes.table.get()};
+        const NotesAccess access { notes.database.get(), notes.table.get() };
         NoteEdit edit;
         edit.Begin(access, key, c.before.value_or(""));
 
@@ -196,12 +231,12 @@ TEST(NoteEditTest, KeepingBothStaysWithinTheLimit)
         std::string joined;
         bool cut;
     } cases[] = {
-        {"mein", "sein", "mein\n\nsein", false},
-        {"mein", std::nullopt, "mein", false},
-        {"  ", "sein", "sein", false},
-        {std::string(31996, 'x'), smile, std::string(31996, 'x') + "\n\n" + smile, false},
-        {std::string(31997, 'x'), smile, std::string(31997, 'x') + "\n\n", true},
-        {std::string(32000, 'x'), "sein", std::string(32000, 'x'), true},
+        { "mein", "sein", "mein\n\nsein", false },
+        { "mein", std::nullopt, "mein", false },
+        { "  ", "sein", "sein", false },
+        { std::string(31996, 'x'), smile, std::string(31996, 'x') + "\n\n" + smile, false },
+        { std::string(31997, 'x'), smile, std::string(31997, 'x') + "\n\n", true },
+        { std::string(32000, 'x'), "sein", std::string(32000, 'x'), true },
     };
     for (const auto& c : cases) {
         bool cut = false;
@@ -213,7 +248,7 @@ TEST(NoteEditTest, KeepingBothStaysWithinTheLimit)
 TEST(GeneralSearchTest, FindsExactNumbersSupplierBySupplier)
 {
     CatalogueFixture catalogue;
-    catalogue.addKeyBlanks({{{"ILC", "X5"}}, {{"ILC", "X50"}, {"SIL", "X5"}}, {{"TAY", "X55"}}});
+    catalogue.addKeyBlanks({ { { "ILC", "X5" } }, { { "ILC", "X50" }, { "SIL", "X5" } }, { { "TAY", "X55" } } });
     store::Table& table = catalogue.state().KeyBlankTable();
     EXPECT_EQ(FindInSuppliers(table, "X5", 0), 3);
     EXPECT_EQ(UnscrambleText(table.Text(3)), "X5");

@@ -7,17 +7,17 @@
 
 #include "catalogue/blank_details.h"
 #include "catalogue/catalogue_menus.h"
-#include "windows/keyblank_window.h"
 #include "maintenance/dbf_writer.h"
 #include "picture/picture_area.h"
 #include "store/catalogue_schema.h"
-#include "support/controls.h"
 #include "support/catalogue_fixture.h"
+#include "support/controls.h"
 #include "support/dark_desktop.h"
 #include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "support/store_lock.h"
 #include "text/win1252.h"
+#include "windows/keyblank_window.h"
 #include "windows/vehicle_window.h"
 
 #include <QAction>
@@ -91,7 +91,7 @@ public:
 
     void closeWindows()
     {
-        for (QDialog* w : {static_cast<QDialog*>(keyBlanks.get()), static_cast<QDialog*>(vehicles.get())})
+        for (QDialog* w : { static_cast<QDialog*>(keyBlanks.get()), static_cast<QDialog*>(vehicles.get()) })
             if (w)
                 w->hide();
         keyBlanks.reset();
@@ -137,19 +137,25 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowActive(vehicles.get()));
     }
 
-    template <typename T = QWidget>
-    static T* in(QWidget* window, const char* name)
+    template <typename T = QWidget> static T* in(QWidget* window, const char* name)
     {
         auto* found = window->findChild<T*>(QString::fromUtf8(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
     static QListView* list(QWidget* window, const char* name) { return in<QListView>(window, name); }
-    static std::string label(QWidget* window, const char* name) { return FromQString(in<QLabel>(window, name)->text()); }
-    static void click(QWidget* window, const char* button) { QTest::mouseClick(in<QPushButton>(window, button), Qt::LeftButton); }
+    static std::string label(QWidget* window, const char* name)
+    {
+        return FromQString(in<QLabel>(window, name)->text());
+    }
+    static void click(QWidget* window, const char* button)
+    {
+        QTest::mouseClick(in<QPushButton>(window, button), Qt::LeftButton);
+    }
     static QAction* supplierItem(QWidget* window, int supplier)
     {
-        return window->findChild<QAction*>(ToQString(SupplierMenuItems()[static_cast<std::size_t>(supplier)].objectName));
+        return window->findChild<QAction*>(
+            ToQString(SupplierMenuItems()[static_cast<std::size_t>(supplier)].objectName));
     }
 
     // Price list rows through "Daten Import": the file dialog and the question answered.
@@ -165,13 +171,12 @@ public:
     void importVehicles(const std::vector<std::array<const char*, 3>>& rows)
     {
         DbfTable file;
-        file.columns = {"MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK",
-                        "HAND_HELM", "FZ_TYP"};
-        file.widths = {30, 4, 4, 30, 20, 20, 20, 20, 20, 10};
+        file.columns = { "MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM",
+            "FZ_TYP" };
+        file.widths = { 30, 4, 4, 30, 20, 20, 20, 20, 20, 10 };
         for (const auto& [make, type, ignition] : rows)
-            file.rows.push_back({std::string(make), std::string("1990"), std::string("1999"), std::string(type),
-                                 std::string(ignition), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                 std::string("AUTO")});
+            file.rows.push_back({ std::string(make), std::string("1990"), std::string("1999"), std::string(type),
+                std::string(ignition), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::string("AUTO") });
         const std::string path = files.file("AUTOS" + std::to_string(++fileCount) + ".DBF");
         WriteDbf(path, file);
         dialogs.chooseFile(path);
@@ -201,11 +206,11 @@ public:
     // Errebi number, which stay off the page.
     static std::vector<Cells> PriceList()
     {
-        std::vector<Cells> rows = {{{"SIL", "X1"}}, {{"SIL", "X2"}}};
+        std::vector<Cells> rows = { { { "SIL", "X1" } }, { { "SIL", "X2" } } };
         for (int i = 20; i >= 1; --i) {
             char number[8];
             std::snprintf(number, sizeof number, "E%02d", i);
-            rows.push_back({{"ERR", number}, {"SIL", std::string("S") + (number + 1)}});
+            rows.push_back({ { "ERR", number }, { "SIL", std::string("S") + (number + 1) } });
         }
         return rows;
     }
@@ -221,7 +226,7 @@ public:
     }
     static std::vector<std::array<const char*, 3>> Cars()
     {
-        return {{"Zeta", "Z1", "E07"}, {"Alpha", "A1", "E08"}, {"Beta", "B1", "E99"}, {"Zeta", "Z2", "E09"}};
+        return { { "Zeta", "Z1", "E07" }, { "Alpha", "A1", "E08" }, { "Beta", "B1", "E99" }, { "Zeta", "Z2", "E09" } };
     }
 
     ScriptedDialogs dialogs;
@@ -237,15 +242,15 @@ public:
 TEST_F(CataloguePathsTest, VehiclesImportedIntoAnEmptyTableCanBeSearchedPagedAndCrossReferenced)
 {
     const std::vector<std::pair<const char*, std::function<void(CataloguePathsTest&)>>> nextSteps = {
-        {"search", [](CataloguePathsTest& t) { t.searchVehicles("zeta", "z2"); }},
-        {">", [](CataloguePathsTest& t) { click(t.vehicles.get(), "Command11"); }},
-        {"supplier menu", [](CataloguePathsTest& t) { supplierItem(t.vehicles.get(), 2)->trigger(); }},
+        { "search", [](CataloguePathsTest& t) { t.searchVehicles("zeta", "z2"); } },
+        { ">", [](CataloguePathsTest& t) { click(t.vehicles.get(), "Command11"); } },
+        { "supplier menu", [](CataloguePathsTest& t) { supplierItem(t.vehicles.get(), 2)->trigger(); } },
     };
     for (const auto& [what, step] : nextSteps) {
         SCOPED_TRACE(what);
         fresh();
-        catalogue->addKeyBlanks({{{"ERR", "E07"}, {"SIL", "S07"}, {"CEA", "C07"}},
-                                 {{"ERR", "E09"}, {"SIL", "S09"}, {"CEA", "C09"}}});
+        catalogue->addKeyBlanks({ { { "ERR", "E07" }, { "SIL", "S07" }, { "CEA", "C07" } },
+            { { "ERR", "E09" }, { "SIL", "S09" }, { "CEA", "C09" } } });
         openVehicles();
         // The captions stand even on an empty table.
         EXPECT_EQ(FromQString(vehicles->windowTitle()), "Motolog");
@@ -259,12 +264,13 @@ TEST_F(CataloguePathsTest, VehiclesImportedIntoAnEmptyTableCanBeSearchedPagedAnd
         EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
         EXPECT_EQ(dialogs.beeps, 0);
         if (std::string(what) == "search") {
-            EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List2")), (std::vector<std::string>{"Z2"}));
+            EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List2")), (std::vector<std::string> { "Z2" }));
         } else {
-            EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List1")), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
+            EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List1")),
+                (std::vector<std::string> { "ALPHA", "BETA", "ZETA", "ZETA" }));
             const bool cea = std::string(what) == "supplier menu";
             EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List5")),
-                      (std::vector<std::string>{"", "", cea ? "C07" : "S07", cea ? "C09" : "S09"}));
+                (std::vector<std::string> { "", "", cea ? "C07" : "S07", cea ? "C09" : "S09" }));
             EXPECT_EQ(label(vehicles.get(), "Label5"), cea ? "Cea" : "Silca");
         }
         EXPECT_EQ(FromQString(vehicles->windowTitle()), "Motolog");
@@ -279,12 +285,12 @@ TEST_F(CataloguePathsTest, KeyBlanksImportedIntoAnEmptyTablePageFromTheFirstNumb
         std::function<void(CataloguePathsTest&)> move;
         std::vector<std::string> page;
     } cases[] = {
-        {">", [](CataloguePathsTest& t) { click(t.keyBlanks.get(), "Command11"); }, Numbers(1, 17)},
-        {">>", [](CataloguePathsTest& t) { click(t.keyBlanks.get(), "Command12"); }, Numbers(1, 17)},
-        {"Page Down", [](CataloguePathsTest& t) { QTest::keyClick(t.keyBlanks->focusWidget(), Qt::Key_PageDown); },
-         Numbers(1, 17)},
-        {"End", [](CataloguePathsTest& t) { QTest::keyClick(t.keyBlanks->focusWidget(), Qt::Key_End); },
-         Numbers(20, 20)},
+        { ">", [](CataloguePathsTest& t) { click(t.keyBlanks.get(), "Command11"); }, Numbers(1, 17) },
+        { ">>", [](CataloguePathsTest& t) { click(t.keyBlanks.get(), "Command12"); }, Numbers(1, 17) },
+        { "Page Down", [](CataloguePathsTest& t) { QTest::keyClick(t.keyBlanks->focusWidget(), Qt::Key_PageDown); },
+            Numbers(1, 17) },
+        { "End", [](CataloguePathsTest& t) { QTest::keyClick(t.keyBlanks->focusWidget(), Qt::Key_End); },
+            Numbers(20, 20) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,8 +307,8 @@ TEST_F(CataloguePathsTest, KeyBlanksImportedIntoAnEmptyTablePageFromTheFirstNumb
 // (c) Delete-all, then an import, then browsing and searching.
 TEST_F(CataloguePathsTest, AfterDeleteAllAndImportBothWindowsBrowseAndSearch)
 {
-    catalogue->addKeyBlanks({{{"ERR", "OLD1"}, {"SIL", "Q1"}}, {{"ERR", "OLD2"}, {"SIL", "Q2"}}});
-    catalogue->addVehicle({"OLDMAKE", "90", "99", "OLDTYPE", {"OLD1", "", "", "", ""}, "AUTO"});
+    catalogue->addKeyBlanks({ { { "ERR", "OLD1" }, { "SIL", "Q1" } }, { { "ERR", "OLD2" }, { "SIL", "Q2" } } });
+    catalogue->addVehicle({ "OLDMAKE", "90", "99", "OLDTYPE", { "OLD1", "", "", "", "" }, "AUTO" });
 
     openKeyBlanks();
     deleteAll(keyBlanks.get());
@@ -317,8 +323,9 @@ TEST_F(CataloguePathsTest, AfterDeleteAllAndImportBothWindowsBrowseAndSearch)
     deleteAll(vehicles.get());
     importVehicles(Cars());
     ASSERT_NO_THROW(click(vehicles.get(), "Command12"));
-    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List1")), (std::vector<std::string>{"ALPHA", "BETA", "ZETA", "ZETA"}));
-    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List5")), (std::vector<std::string>{"S08", "", "S07", "S09"}));
+    EXPECT_EQ(
+        ListRows(Find<QListView>(*vehicles, "List1")), (std::vector<std::string> { "ALPHA", "BETA", "ZETA", "ZETA" }));
+    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List5")), (std::vector<std::string> { "S08", "", "S07", "S09" }));
     ASSERT_NO_THROW(searchVehicles("BE", ""));
     EXPECT_EQ(First(Find<QListView>(*vehicles, "List1")), "BETA");
     EXPECT_EQ(dialogs.beeps, 2) << "the two delete-all questions only";
@@ -334,7 +341,7 @@ constexpr uid_t Nobody = 65534;
 // The child may ask the parent, once, to act for it as root (`asRoot`) and
 // goes on when that is done.
 std::string RunWithoutRoot(const std::function<std::string(const std::function<void()>& askRoot)>& work,
-                           const std::function<void()>& asRoot = {})
+    const std::function<void()>& asRoot = {})
 {
     int report[2], ask[2], done[2];
     if (::pipe(report) != 0 || ::pipe(ask) != 0 || ::pipe(done) != 0)
@@ -376,7 +383,7 @@ std::string RunWithoutRoot(const std::function<std::string(const std::function<v
     char buffer[4096];
     for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<std::size_t>(n));
-    for (int fd : {report[0], ask[0], done[1]})
+    for (int fd : { report[0], ask[0], done[1] })
         ::close(fd);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -389,7 +396,9 @@ std::string RunWithoutRoot(const std::function<std::string(const std::function<v
 class HookedDialogs final : public DialogService {
 public:
     HookedDialogs(ScriptedDialogs& script, std::function<void()> onHourglass)
-        : script_(script), onHourglass_(std::move(onHourglass)), previous_(SetDialogs(this))
+        : script_(script)
+        , onHourglass_(std::move(onHourglass))
+        , previous_(SetDialogs(this))
     {
     }
     ~HookedDialogs() override { SetDialogs(previous_); }
@@ -426,10 +435,11 @@ void OpenStores(AppState& state, const std::string& folder)
 TEST_F(CataloguePathsTest, ADeleteAllWhoseRebuildFailsLeavesAWorkingWindow)
 {
     ASSERT_EQ(::geteuid(), 0u) << "this test gives up root in a child process";
-    catalogue->addKeyBlanks({{{"SIL", "X1"}}, {{"ERR", "E01"}, {"SIL", "S01"}}, {{"ERR", "E02"}, {"SIL", "S02"}}});
+    catalogue->addKeyBlanks(
+        { { { "SIL", "X1" } }, { { "ERR", "E01" }, { "SIL", "S01" } }, { { "ERR", "E02" }, { "SIL", "S02" } } });
     const std::string folder = catalogue->dir().dir();
     const auto supplierNames = state().SupplierNames;
-    for (OpenStore* s : {&state().KeyBlanks, &state().Vehicles, &state().Pictures, &state().Notes}) {
+    for (OpenStore* s : { &state().KeyBlanks, &state().Vehicles, &state().Pictures, &state().Notes }) {
         s->table->Close();
         s->database->Close(); // the child opens the files as its own program
     }
@@ -467,15 +477,15 @@ TEST_F(CataloguePathsTest, ADeleteAllWhoseRebuildFailsLeavesAWorkingWindow)
                 found += std::string("paging failed: ") + e.what() + "\n";
             }
             const auto page = ListRows(window.findChild<QListView*>("List1"));
-            if (page != std::vector<std::string>{"E02"})
+            if (page != std::vector<std::string> { "E02" })
                 found += "page after |<< and >: " + std::to_string(page.size()) + " rows, first "
-                         + (page.empty() ? "-" : page[0]) + "\n";
+                    + (page.empty() ? "-" : page[0]) + "\n";
             if (childDialogs.boxTexts().size() != 2)
                 found += "further boxes while paging\n";
             window.hide();
         }
         SetState(nullptr);
-        for (OpenStore* s : {&child.KeyBlanks, &child.Vehicles, &child.Pictures, &child.Notes}) {
+        for (OpenStore* s : { &child.KeyBlanks, &child.Vehicles, &child.Pictures, &child.Notes }) {
             s->table.reset();
             s->database->Close();
         }
@@ -491,10 +501,10 @@ TEST_F(CataloguePathsTest, ADeleteAllWhoseRebuildFailsLeavesAWorkingWindow)
 TEST_F(CataloguePathsTest, ADeleteAllThatCannotReopenTheStoreClosesTheWindowAfterOneMessage)
 {
     ASSERT_EQ(::geteuid(), 0u) << "this test gives up root in a child process";
-    catalogue->addKeyBlanks({{{"ERR", "E01"}, {"SIL", "S01"}}});
+    catalogue->addKeyBlanks({ { { "ERR", "E01" }, { "SIL", "S01" } } });
     const std::string folder = catalogue->dir().dir();
     const auto supplierNames = state().SupplierNames;
-    for (OpenStore* s : {&state().KeyBlanks, &state().Vehicles, &state().Pictures, &state().Notes}) {
+    for (OpenStore* s : { &state().KeyBlanks, &state().Vehicles, &state().Pictures, &state().Notes }) {
         s->table->Close();
         s->database->Close();
     }
@@ -533,7 +543,7 @@ TEST_F(CataloguePathsTest, ADeleteAllThatCannotReopenTheStoreClosesTheWindowAfte
                     found += "the window did not close\n";
             }
             SetState(nullptr);
-            for (OpenStore* s : {&child.KeyBlanks, &child.Vehicles, &child.Pictures, &child.Notes}) {
+            for (OpenStore* s : { &child.KeyBlanks, &child.Vehicles, &child.Pictures, &child.Notes }) {
                 s->table.reset();
                 if (s->database)
                     s->database->Close();
@@ -551,12 +561,12 @@ TEST_F(CataloguePathsTest, ADeleteAllThatCannotReopenTheStoreClosesTheWindowAfte
 // whose details are shown.
 TEST_F(CataloguePathsTest, APopupDismissedLeavesTheDetailsWithTheSelectedRow)
 {
-    catalogue->addKeyBlanks({{{"ERR", "E01"}, {"BOE", "B1"}, {"SIL", "S01"}},
-                             {{"ERR", "E02"}, {"BOE", "B2"}, {"SIL", "S02"}}});
+    catalogue->addKeyBlanks({ { { "ERR", "E01" }, { "BOE", "B1" }, { "SIL", "S01" } },
+        { { "ERR", "E02" }, { "BOE", "B2" }, { "SIL", "S02" } } });
     catalogue->addNote(NoteKey("BOE", "B1"), "A");
     catalogue->addNote(NoteKey("BOE", "B2"), "B");
-    catalogue->addVehicle({"ONE", "90", "99", "T1", {"E01", "", "", "", ""}, "AUTO"});
-    catalogue->addVehicle({"TWO", "90", "99", "T2", {"E02", "", "", "", ""}, "AUTO"});
+    catalogue->addVehicle({ "ONE", "90", "99", "T1", { "E01", "", "", "", "" }, "AUTO" });
+    catalogue->addVehicle({ "TWO", "90", "99", "T2", { "E02", "", "", "", "" }, "AUTO" });
 
     openVehicles();
     ASSERT_EQ(Find<QPlainTextEdit>(*vehicles, "Text3")->toPlainText(), "A");
@@ -570,7 +580,7 @@ TEST_F(CataloguePathsTest, APopupDismissedLeavesTheDetailsWithTheSelectedRow)
     closeWindows();
 
     openKeyBlanks();
-    for (const char* name : {"List1", "List5", "List6"}) {
+    for (const char* name : { "List1", "List5", "List6" }) {
         SCOPED_TRACE(name);
         QListView* l = list(keyBlanks.get(), name);
         const int shown = CurrentRow(list(keyBlanks.get(), "List1"));
@@ -592,31 +602,33 @@ TEST_F(CataloguePathsTest, APopupDismissedLeavesTheDetailsWithTheSelectedRow)
 // saves once.
 TEST_F(CataloguePathsTest, AMenuOrAnotherWindowWhileTypingIsNoLeave)
 {
-    catalogue->addKeyBlanks({{{"ERR", "E01"}, {"BOE", "B1"}, {"SIL", "S01"}}});
-    catalogue->addVehicle({"ONE", "90", "99", "T1", {"E01", "", "", "", ""}, "AUTO"});
+    catalogue->addKeyBlanks({ { { "ERR", "E01" }, { "BOE", "B1" }, { "SIL", "S01" } } });
+    catalogue->addVehicle({ "ONE", "90", "99", "T1", { "E01", "", "", "", "" }, "AUTO" });
     QWidget otherProgram;
     otherProgram.resize(100, 100);
 
-    const auto interruptions = std::vector<std::pair<const char*, std::function<void(QDialog&)>>>{
-        {"menu", [](QDialog& w) {
-             QMenu* menu = w.findChild<QMenu*>("mm_datei");
-             menu->popup(w.mapToGlobal(QPoint(10, 10)));
-             QTest::qWait(20);
-             menu->close();
-             QTest::qWait(20);
-         }},
-        {"another program", [&otherProgram](QDialog& w) {
-             otherProgram.show();
-             otherProgram.activateWindow();
-             EXPECT_TRUE(QTest::qWaitForWindowActive(&otherProgram));
-             otherProgram.hide();
-             w.activateWindow();
-             EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-         }},
+    const auto interruptions = std::vector<std::pair<const char*, std::function<void(QDialog&)>>> {
+        { "menu",
+            [](QDialog& w) {
+                QMenu* menu = w.findChild<QMenu*>("mm_datei");
+                menu->popup(w.mapToGlobal(QPoint(10, 10)));
+                QTest::qWait(20);
+                menu->close();
+                QTest::qWait(20);
+            } },
+        { "another program",
+            [&otherProgram](QDialog& w) {
+                otherProgram.show();
+                otherProgram.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&otherProgram));
+                otherProgram.hide();
+                w.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+            } },
     };
     for (const auto& [what, interrupt] : interruptions) {
         SCOPED_TRACE(what);
-        for (bool vehicleWindow : {false, true}) {
+        for (bool vehicleWindow : { false, true }) {
             SCOPED_TRACE(vehicleWindow ? "vehicle window" : "key-blank window");
             closeWindows();
             vehicleWindow ? openVehicles() : openKeyBlanks();
@@ -665,12 +677,12 @@ TEST_F(CataloguePathsTest, AMenuOrAnotherWindowWhileTypingIsNoLeave)
 // before and after stays with its blank.
 TEST_F(CataloguePathsTest, AMenuItemChosenWhileANoteIsTypedKeepsTheNoteAndTheCaret)
 {
-    for (bool vehicleWindow : {true, false}) {
+    for (bool vehicleWindow : { true, false }) {
         SCOPED_TRACE(vehicleWindow ? "vehicle window, Börkey" : "key-blank window, English");
         fresh();
-        catalogue->addKeyBlanks({{{"ERR", "E01"}, {"BOE", "B1"}, {"SIL", "S01"}}});
+        catalogue->addKeyBlanks({ { { "ERR", "E01" }, { "BOE", "B1" }, { "SIL", "S01" } } });
         catalogue->addNote(NoteKey("BOE", "B1"), "old");
-        catalogue->addVehicle({"ONE", "90", "99", "T1", {"E01", "", "", "", ""}, "AUTO"});
+        catalogue->addVehicle({ "ONE", "90", "99", "T1", { "E01", "", "", "", "" }, "AUTO" });
         vehicleWindow ? openVehicles() : openKeyBlanks();
         QDialog& w = vehicleWindow ? static_cast<QDialog&>(*vehicles) : static_cast<QDialog&>(*keyBlanks);
         QPlainTextEdit* note = typeAtTheNoteEnd(w, vehicleWindow ? "Text3" : "Text2", " typed");
@@ -697,14 +709,14 @@ TEST_F(CataloguePathsTest, AMenuItemChosenWhileANoteIsTypedKeepsTheNoteAndTheCar
 // the text stays in the box with its blank until a leave can store it.
 TEST_F(CataloguePathsTest, ANoteThatCannotBeStoredWhenTheMenuShowsThePageStaysInTheBox)
 {
-    for (bool vehicleWindow : {true, false}) {
+    for (bool vehicleWindow : { true, false }) {
         SCOPED_TRACE(vehicleWindow ? "vehicle window, Börkey" : "key-blank window, Silca");
         fresh();
-        catalogue->addKeyBlanks({{{"ERR", "E01"}, {"BOE", "B1"}, {"SIL", "S02"}},
-                                 {{"ERR", "E02"}, {"BOE", "B2"}, {"SIL", "S01"}}});
+        catalogue->addKeyBlanks({ { { "ERR", "E01" }, { "BOE", "B1" }, { "SIL", "S02" } },
+            { { "ERR", "E02" }, { "BOE", "B2" }, { "SIL", "S01" } } });
         catalogue->addNote(NoteKey("BOE", "B1"), "old");
         catalogue->addNote(NoteKey("BOE", "B2"), "other");
-        catalogue->addVehicle({"ONE", "90", "99", "T1", {"E01", "", "", "", ""}, "AUTO"});
+        catalogue->addVehicle({ "ONE", "90", "99", "T1", { "E01", "", "", "", "" }, "AUTO" });
         vehicleWindow ? openVehicles() : openKeyBlanks();
         QDialog& w = vehicleWindow ? static_cast<QDialog&>(*vehicles) : static_cast<QDialog&>(*keyBlanks);
         QPlainTextEdit* note = typeAtTheNoteEnd(w, vehicleWindow ? "Text3" : "Text2", " typed");
@@ -737,7 +749,7 @@ TEST_F(CataloguePathsTest, ANoteThatCannotBeStoredWhenTheMenuShowsThePageStaysIn
 // Original's page.
 TEST_F(CataloguePathsTest, GeneralSearchWhileANoteIsTypedLeavesTheBoxOnce)
 {
-    catalogue->addKeyBlanks({{{"ERR", "E01"}, {"BOE", "B1"}}, {{"ORG", "O1"}, {"BOE", "B2"}}});
+    catalogue->addKeyBlanks({ { { "ERR", "E01" }, { "BOE", "B1" } }, { { "ORG", "O1" }, { "BOE", "B2" } } });
     openKeyBlanks();
     auto* note = in<QPlainTextEdit>(keyBlanks.get(), "Text2");
     QTest::mouseClick(note->viewport(), Qt::LeftButton);
@@ -761,13 +773,13 @@ TEST_F(CataloguePathsTest, GeneralSearchWhileANoteIsTypedLeavesTheBoxOnce)
 // (g) The general search switched off when supplier 0 had no numbered blank.
 TEST_F(CataloguePathsTest, GeneralSearchOffReturnsToTheMastersPageWhenOriginalHadNone)
 {
-    catalogue->addKeyBlanks({{{"ERR", "E01"}, {"SIL", "S01"}}, {{"ERR", "E02"}, {"SIL", "S02"}}});
+    catalogue->addKeyBlanks({ { { "ERR", "E01" }, { "SIL", "S01" } }, { { "ERR", "E02" }, { "SIL", "S02" } } });
     openKeyBlanks();
     QAction* generalSearch = in<QAction>(keyBlanks.get(), "mm_Suche");
     generalSearch->trigger();
     EXPECT_TRUE(ListRows(list(keyBlanks.get(), "List1")).empty()); // no Original numbers
     generalSearch->trigger();
-    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"E01", "E02"}));
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string> { "E01", "E02" }));
     EXPECT_EQ(label(keyBlanks.get(), "Label1"), "Errebi :");
     EXPECT_EQ(CurrentRow(list(keyBlanks.get(), "List1")), 0);
 }
@@ -775,11 +787,11 @@ TEST_F(CataloguePathsTest, GeneralSearchOffReturnsToTheMastersPageWhenOriginalHa
 // (h) A Language outside 1-5 in the settings file.
 TEST_F(CataloguePathsTest, ALanguageOutsideTheFiveBecomesGerman)
 {
-    for (bool vehicleWindow : {false, true}) {
+    for (bool vehicleWindow : { false, true }) {
         SCOPED_TRACE(vehicleWindow ? "vehicle window" : "key-blank window");
         closeWindows();
         state().Settings.SetLanguage(9);
-        catalogue->addVehicle({"ONE", "90", "99", "T1", {"E01", "", "", "", ""}, "AUTO"});
+        catalogue->addVehicle({ "ONE", "90", "99", "T1", { "E01", "", "", "", "" }, "AUTO" });
         vehicleWindow ? openVehicles() : openKeyBlanks();
         QWidget* w = vehicleWindow ? static_cast<QWidget*>(vehicles.get()) : keyBlanks.get();
         EXPECT_EQ(state().Settings.Language(), 2);
@@ -793,20 +805,20 @@ TEST_F(CataloguePathsTest, ALanguageOutsideTheFiveBecomesGerman)
 // (i) A desktop with a dark colour theme.
 TEST_F(CataloguePathsTest, ADarkDesktopThemeKeepsTheDesignColours)
 {
-    catalogue->addKeyBlanks({{{"ERR", "E01"}, {"BOE", "B1"}, {"SIL", "S01"}}});
+    catalogue->addKeyBlanks({ { { "ERR", "E01" }, { "BOE", "B1" }, { "SIL", "S01" } } });
     catalogue->addPicture("E01", CatalogueFixture::SolidPictureFile(40, 6));
-    catalogue->addVehicle({"ONE", "90", "99", "T1", {"E01", "", "", "", ""}, "AUTO"});
+    catalogue->addVehicle({ "ONE", "90", "99", "T1", { "E01", "", "", "", "" }, "AUTO" });
     const DarkDesktopTheme dark;
 
     const QColor grey(0xC0, 0xC0, 0xC0);
-    for (bool vehicleWindow : {false, true}) {
+    for (bool vehicleWindow : { false, true }) {
         SCOPED_TRACE(vehicleWindow ? "vehicle window" : "key-blank window");
         closeWindows();
         vehicleWindow ? openVehicles() : openKeyBlanks();
         QWidget* w = vehicleWindow ? static_cast<QWidget*>(vehicles.get()) : keyBlanks.get();
-        for (const char* name : {"Frame1", "Frame2", "Panel3D1"})
+        for (const char* name : { "Frame1", "Frame2", "Panel3D1" })
             EXPECT_EQ(in(w, name)->palette().color(QPalette::Window), grey) << name;
-        for (const char* name : {"List1", "List5", "List6"}) {
+        for (const char* name : { "List1", "List5", "List6" }) {
             EXPECT_EQ(in(w, name)->palette().color(QPalette::Text), QColor(Qt::black)) << name;
             EXPECT_EQ(in(w, name)->palette().color(QPalette::Base), grey) << name;
         }
@@ -832,11 +844,11 @@ TEST_F(CataloguePathsTest, RowsDeletedOrReplacedByAnotherProgramLeaveAValidPage)
 {
     std::vector<KeyBlankNumbers> blanks;
     for (const std::string& number : Numbers(1, 20))
-        blanks.push_back({{"ERR", number}, {"BOE", "B" + number}, {"SIL", "S" + number.substr(1)}});
+        blanks.push_back({ { "ERR", number }, { "BOE", "B" + number }, { "SIL", "S" + number.substr(1) } });
     catalogue->addKeyBlanks(blanks);
     for (int i = 1; i <= 20; ++i)
-        catalogue->addVehicle({"MAKE" + std::to_string(10 + i), "90", "99", "T", {Numbers(i, i)[0], "", "", "", ""},
-                               "AUTO"});
+        catalogue->addVehicle(
+            { "MAKE" + std::to_string(10 + i), "90", "99", "T", { Numbers(i, i)[0], "", "", "", "" }, "AUTO" });
     const QString keyBlankFile = QString::fromStdString(state().KeyBlanks.database->Path());
     const QString vehicleFile = QString::fromStdString(state().Vehicles.database->Path());
 
@@ -848,20 +860,20 @@ TEST_F(CataloguePathsTest, RowsDeletedOrReplacedByAnotherProgramLeaveAValidPage)
         std::string first; // List1's first entry afterwards
     } cases[] = {
         // The page start and the rows after it, under the key-blank page.
-        {"key blanks: page rows deleted, then >", false, "DELETE FROM QUINTAR WHERE rowid BETWEEN 3 AND 8",
-         [](CataloguePathsTest& t) { click(t.keyBlanks.get(), "Command11"); }, "E09"},
-        {"key blanks: page rows deleted, then a row click", false, "DELETE FROM QUINTAR WHERE rowid <= 5",
-         [](CataloguePathsTest& t) {
-             QListView* l = list(t.keyBlanks.get(), "List1");
-             QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, RowRect(l, 2).center());
-         },
-         "E09"},
-        {"key blanks: every row deleted, then >>", false, "DELETE FROM QUINTAR",
-         [](CataloguePathsTest& t) { click(t.keyBlanks.get(), "Command12"); }, "(empty)"},
-        {"vehicles: page rows deleted, then >", true, "DELETE FROM MOBILARO WHERE rowid <= 3",
-         [](CataloguePathsTest& t) { click(t.vehicles.get(), "Command11"); }, "MAKE14"},
-        {"vehicles: every row deleted, then <", true, "DELETE FROM MOBILARO",
-         [](CataloguePathsTest& t) { click(t.vehicles.get(), "Command10"); }, "(empty)"},
+        { "key blanks: page rows deleted, then >", false, "DELETE FROM QUINTAR WHERE rowid BETWEEN 3 AND 8",
+            [](CataloguePathsTest& t) { click(t.keyBlanks.get(), "Command11"); }, "E09" },
+        { "key blanks: page rows deleted, then a row click", false, "DELETE FROM QUINTAR WHERE rowid <= 5",
+            [](CataloguePathsTest& t) {
+                QListView* l = list(t.keyBlanks.get(), "List1");
+                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, RowRect(l, 2).center());
+            },
+            "E09" },
+        { "key blanks: every row deleted, then >>", false, "DELETE FROM QUINTAR",
+            [](CataloguePathsTest& t) { click(t.keyBlanks.get(), "Command12"); }, "(empty)" },
+        { "vehicles: page rows deleted, then >", true, "DELETE FROM MOBILARO WHERE rowid <= 3",
+            [](CataloguePathsTest& t) { click(t.vehicles.get(), "Command11"); }, "MAKE14" },
+        { "vehicles: every row deleted, then <", true, "DELETE FROM MOBILARO",
+            [](CataloguePathsTest& t) { click(t.vehicles.get(), "Command10"); }, "(empty)" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -870,7 +882,7 @@ TEST_F(CataloguePathsTest, RowsDeletedOrReplacedByAnotherProgramLeaveAValidPage)
         if (!c.vehicleWindow)
             click(keyBlanks.get(), "Command11"); // the page starts at E02
         dialogs.clear();
-        ASSERT_EQ(RunProgram(STORE_SQL, {c.vehicleWindow ? vehicleFile : keyBlankFile, c.sql}), 0);
+        ASSERT_EQ(RunProgram(STORE_SQL, { c.vehicleWindow ? vehicleFile : keyBlankFile, c.sql }), 0);
         QTest::qWait(30); // longer than a cursor keeps the rows it read
         ASSERT_NO_THROW(c.action(*this));
         EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
@@ -883,15 +895,16 @@ TEST_F(CataloguePathsTest, RowsDeletedOrReplacedByAnotherProgramLeaveAValidPage)
     closeWindows();
     openKeyBlanks();
     const std::string path = files.file("NEU.DBF");
-    WriteDbf(path, KeyBlankDbf({{{"ERR", "N1"}, {"SIL", "T1"}}, {{"ERR", "N2"}, {"SIL", "T2"}}}));
-    ASSERT_EQ(RunProgram(QUINTAR_ADMIN, {"--data", QString::fromStdString(catalogue->dir().dir()), "import-keyblanks",
-                                         QString::fromStdString(path)}),
-              0);
+    WriteDbf(path, KeyBlankDbf({ { { "ERR", "N1" }, { "SIL", "T1" } }, { { "ERR", "N2" }, { "SIL", "T2" } } }));
+    ASSERT_EQ(RunProgram(QUINTAR_ADMIN,
+                  { "--data", QString::fromStdString(catalogue->dir().dir()), "import-keyblanks",
+                      QString::fromStdString(path) }),
+        0);
     QTest::qWait(30);
     dialogs.clear();
     ASSERT_NO_THROW(click(keyBlanks.get(), "Command12"));
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"N1", "N2"}));
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string> { "N1", "N2" }));
 }
 
 } // namespace

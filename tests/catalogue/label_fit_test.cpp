@@ -4,18 +4,18 @@
 // Also the start window's colours under a dark desktop theme.
 
 #include "finder/finder_window.h"
-#include "windows/keyblank_window.h"
 #include "maintenance/picture_import_window.h"
 #include "shell/app_state.h"
 #include "shell/shell_fixture.h"
 #include "shell/start_window.h"
 #include "store/catalogue_schema.h"
-#include "support/controls.h"
 #include "support/catalogue_fixture.h"
+#include "support/controls.h"
 #include "support/dark_desktop.h"
 #include "support/label_fit.h"
 #include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
+#include "windows/keyblank_window.h"
 #include "windows/vehicle_window.h"
 
 #include <QApplication>
@@ -56,10 +56,11 @@ class CatalogueLabelsTest : public ::testing::Test {
 protected:
     CatalogueLabelsTest()
     {
-        catalogue.addKeyBlank({{"BOE", "B1"}, {"ERR", "E1"}});
+        catalogue.addKeyBlank({ { "BOE", "B1" }, { "ERR", "E1" } });
         // One vehicle of each kind: the lock labels differ by kind.
-        for (const char* kind : {"AUTO", "LKW", "MOTORRAD", "BUS"})
-            catalogue.addVehicle({std::string("MAKE ") + kind, "90", "24", "TYPE", {"E1", "E1", "E1", "E1", "E1"}, kind});
+        for (const char* kind : { "AUTO", "LKW", "MOTORRAD", "BUS" })
+            catalogue.addVehicle(
+                { std::string("MAKE ") + kind, "90", "24", "TYPE", { "E1", "E1", "E1", "E1", "E1" }, kind });
     }
 
     test::ScriptedDialogs dialogs;
@@ -97,7 +98,8 @@ TEST_F(CatalogueLabelsTest, VehicleWindowWithEveryLockOfEachKindAndEveryTargetIn
         for (int row = 0; row < rows.size(); ++row) {
             QTest::mouseClick(makes->viewport(), Qt::LeftButton, {}, RowRect(makes, row).center());
             for (int lock = 1; lock <= 5; ++lock) {
-                EXPECT_EQ(Cut(window), "") << rows[row].toStdString() << ", lock " << catalogue.state().Settings.LockPosition();
+                EXPECT_EQ(Cut(window), "")
+                    << rows[row].toStdString() << ", lock " << catalogue.state().Settings.LockPosition();
                 QTest::mouseClick(Find<QPushButton>(window, "Command3"), Qt::LeftButton);
             }
         }
@@ -128,24 +130,25 @@ void Grow(const std::string& path, int bytes)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const std::string sql = "CREATE TABLE PADDING(B BLOB); INSERT INTO PADDING VALUES (zeroblob("
-                            + std::to_string(bytes) + "));";
+    const std::string sql
+        = "CREATE TABLE PADDING(B BLOB); INSERT INTO PADDING VALUES (zeroblob(" + std::to_string(bytes) + "));";
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 }
 
-class StartWindowLabelsTest : public test::ShellFixture {};
+class StartWindowLabelsTest : public test::ShellFixture { };
 
 TEST_F(StartWindowLabelsTest, SizesOfRealCataloguesFit)
 {
     createCatalogueStores();
-    Grow(dataFile(schema::KeyBlankStore), 1'500'000);  // as "1,552,384 Byte"
+    Grow(dataFile(schema::KeyBlankStore), 1'500'000); // as "1,552,384 Byte"
     Grow(dataFile(schema::VehicleStore), 1'500'000);
     Grow(dataFile(schema::PictureStore), 25'000'000); // "25,xxx,xxx Byte"
     StartWindow window(programDirectory());
     ASSERT_TRUE(window.load());
     Show(window);
-    EXPECT_EQ(Find<QLabel>(window, "Label8")->text().size(), 15) << Find<QLabel>(window, "Label8")->text().toStdString();
+    EXPECT_EQ(Find<QLabel>(window, "Label8")->text().size(), 15)
+        << Find<QLabel>(window, "Label8")->text().toStdString();
     EXPECT_EQ(Cut(window), "");
     window.close();
 }
@@ -169,7 +172,7 @@ TEST_F(StartWindowLabelsTest, DarkDesktopThemeKeepsTheLightBackgroundAndBlackTex
         for (int x = title.left(); x <= title.right(); ++x)
             black += shown.pixelColor(x * shown.width() / window.width(), y * shown.height() / window.height())
                          .lightness()
-                     < 64;
+                < 64;
     EXPECT_GT(black, 20);
     for (const QLabel* label : window.findChildren<QLabel*>())
         EXPECT_LT(label->palette().color(QPalette::WindowText).lightness(), 64) << label->objectName().toStdString();

@@ -12,12 +12,12 @@
 //
 //   note_counter keyblank|vehicle FOLDER/|postgresql://...
 
-#include "windows/keyblank_window.h"
 #include "shell/app_state.h"
 #include "store/catalogue_schema.h"
 #include "store/server_address.h"
 #include "store/server_store.h"
 #include "support/scripted_dialogs.h"
+#include "windows/keyblank_window.h"
 #include "windows/vehicle_window.h"
 
 #include <QApplication>
@@ -37,10 +37,8 @@ using namespace quintar;
 void OpenStores(AppState& state, const std::string& where)
 {
     const bool server = where.rfind("postgresql:", 0) == 0;
-    const std::pair<OpenStore*, const char*> stores[] = {{&state.KeyBlanks, "QUINTAR"},
-                                                         {&state.Vehicles, "MOBILARO"},
-                                                         {&state.Pictures, "PICTURE"},
-                                                         {&state.Notes, "NOTIZ"}};
+    const std::pair<OpenStore*, const char*> stores[] = { { &state.KeyBlanks, "QUINTAR" },
+        { &state.Vehicles, "MOBILARO" }, { &state.Pictures, "PICTURE" }, { &state.Notes, "NOTIZ" } };
     for (const auto& [open, table] : stores) {
         const std::string name = std::string(table) + ".MDB";
         open->database = server ? store::OpenServerDatabase(store::ServerAddress(where), name)
@@ -109,8 +107,8 @@ int main(int argc, char** argv)
             page->setFocus();
         } else if (command == "answer") {
             dialogs.answerNext(rest == "yes" ? MessageAnswer::Yes
-                               : rest == "no" ? MessageAnswer::No
-                                              : MessageAnswer::Cancel);
+                    : rest == "no"           ? MessageAnswer::No
+                                             : MessageAnswer::Cancel);
         } else if (command == "note") {
             std::cout << "note: " << OneLine(note->toPlainText().toStdString()) << '\n';
         }

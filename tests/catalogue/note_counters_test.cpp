@@ -8,7 +8,6 @@
 // back the next action stores it.
 
 #include "catalogue/blank_details.h"
-#include "windows/keyblank_window.h"
 #include "store/server_push.h"
 #include "store/server_store.h"
 #include "support/catalogue_fixture.h"
@@ -16,6 +15,7 @@
 #include "support/postgres_server.h"
 #include "support/scripted_dialogs.h"
 #include "support/store_lock.h"
+#include "windows/keyblank_window.h"
 #include "windows/vehicle_window.h"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ public:
     OtherCounter(const char* window, const std::string& where)
     {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(NOTE_COUNTER), {QString::fromUtf8(window), QString::fromStdString(where)});
+        process_.start(QStringLiteral(NOTE_COUNTER), { QString::fromUtf8(window), QString::fromStdString(where) });
         started_ = process_.waitForStarted(10000);
     }
     ~OtherCounter()
@@ -83,7 +83,7 @@ private:
 struct Counter {
     const char* name;
     bool vehicles; // the vehicle window, else the key-blank window
-    bool server;   // on the suite's PostgreSQL, else on a folder
+    bool server; // on the suite's PostgreSQL, else on a folder
 };
 
 void PrintTo(const Counter& counter, std::ostream* out)
@@ -108,8 +108,8 @@ protected:
         state.Settings.SetTargetSupplier(1);
         for (int n = 1; n <= 3; ++n) {
             const std::string two = "0" + std::to_string(n);
-            catalogue.addVehicle({"MAKE" + two, "90", "99", "TYPE" + two, {"E" + two, "", "", "", ""}, "AUTO"});
-            catalogue.addKeyBlank({{"BOE", "B" + two}, {"ERR", "E" + two}});
+            catalogue.addVehicle({ "MAKE" + two, "90", "99", "TYPE" + two, { "E" + two, "", "", "", "" }, "AUTO" });
+            catalogue.addKeyBlank({ { "BOE", "B" + two }, { "ERR", "E" + two } });
         }
     }
     ~NoteCountersTest() override
@@ -150,10 +150,7 @@ protected:
     }
     std::string note() const { return noteBox()->toPlainText().toStdString(); }
     QListView* page() const { return window->findChild<QListView*>("List1"); }
-    void clickRow(int row)
-    {
-        QTest::mouseClick(page()->viewport(), Qt::LeftButton, {}, RowRect(page(), row).center());
-    }
+    void clickRow(int row) { QTest::mouseClick(page()->viewport(), Qt::LeftButton, {}, RowRect(page(), row).center()); }
     int selectedRow() const { return CurrentRow(page()); }
     void focusNote()
     {
@@ -173,8 +170,8 @@ protected:
     std::optional<std::string> storedNote()
     {
         std::unique_ptr<store::Database> notes = GetParam().server
-                                                     ? store::OpenServerDatabase(store::ServerAddress(where), "NOTIZ.MDB")
-                                                     : store::Database::OpenDatabase(where + "NOTIZ.MDB");
+            ? store::OpenServerDatabase(store::ServerAddress(where), "NOTIZ.MDB")
+            : store::Database::OpenDatabase(where + "NOTIZ.MDB");
         auto table = notes->OpenTable("NOTIZ");
         std::optional<std::string> text = StoredNote(*table, key);
         table->Close();
@@ -214,7 +211,7 @@ protected:
     std::string where;
 };
 
-class NoteConflictTest : public NoteCountersTest {};
+class NoteConflictTest : public NoteCountersTest { };
 
 TEST_P(NoteConflictTest, ANoteTheOtherCounterStoredMeanwhileIsNeverOverwrittenSilently)
 {
@@ -250,9 +247,9 @@ TEST_P(NoteConflictTest, ANoteTheOtherCounterStoredMeanwhileIsNeverOverwrittenSi
         MessageAnswer answer;
         const char* stored;
     } answers[] = {
-        {"keep mine", MessageAnswer::Yes, "von A"},
-        {"take the other", MessageAnswer::No, "von B"},
-        {"keep both", MessageAnswer::Cancel, "von A\n\nvon B"},
+        { "keep mine", MessageAnswer::Yes, "von A" },
+        { "take the other", MessageAnswer::No, "von B" },
+        { "keep both", MessageAnswer::Cancel, "von A\n\nvon B" },
     };
     for (const auto& a : answers) {
         SCOPED_TRACE(a.what);
@@ -281,11 +278,10 @@ TEST_P(NoteConflictTest, ANoteTheOtherCounterStoredMeanwhileIsNeverOverwrittenSi
 }
 
 INSTANTIATE_TEST_SUITE_P(, NoteConflictTest,
-                         ::testing::Values(Counter{"KeyBlankWindowOnFiles", false, false},
-                                           Counter{"VehicleWindowOnFiles", true, false},
-                                           Counter{"KeyBlankWindowOnServer", false, true},
-                                           Counter{"VehicleWindowOnServer", true, true}),
-                         PrintCounter);
+    ::testing::Values(Counter { "KeyBlankWindowOnFiles", false, false },
+        Counter { "VehicleWindowOnFiles", true, false }, Counter { "KeyBlankWindowOnServer", false, true },
+        Counter { "VehicleWindowOnServer", true, true }),
+    PrintCounter);
 
 // What keeps the notes store from storing: another program writing to
 // NOTIZ.MDB, or the server stopped; then the store back.
@@ -298,7 +294,10 @@ public:
 
 class LockedFile final : public Outage {
 public:
-    explicit LockedFile(std::string store) : store_(std::move(store)) {}
+    explicit LockedFile(std::string store)
+        : store_(std::move(store))
+    {
+    }
     void begin() override
     {
         holder_.emplace(store_);
@@ -313,7 +312,10 @@ private:
 
 class StoppedServer final : public Outage {
 public:
-    explicit StoppedServer(const PostgresServer& server) : server_(server) {}
+    explicit StoppedServer(const PostgresServer& server)
+        : server_(server)
+    {
+    }
     void begin() override { server_.Halt(); }
     void end() override { server_.Resume(); }
 
@@ -321,7 +323,7 @@ private:
     const PostgresServer& server_;
 };
 
-class UnstoredNoteTest : public NoteCountersTest {};
+class UnstoredNoteTest : public NoteCountersTest { };
 
 TEST_P(UnstoredNoteTest, StaysTheCountersUntilStoredOrDiscarded)
 {
@@ -334,7 +336,7 @@ TEST_P(UnstoredNoteTest, StaysTheCountersUntilStoredOrDiscarded)
             if (server)
                 server->Stop();
         }
-    } stopAtEnd{server};
+    } stopAtEnd { server };
     std::unique_ptr<Outage> outage;
     if (GetParam().server) {
         // A server of this test's own: it is stopped under the window.
@@ -397,11 +399,10 @@ TEST_P(UnstoredNoteTest, StaysTheCountersUntilStoredOrDiscarded)
 }
 
 INSTANTIATE_TEST_SUITE_P(, UnstoredNoteTest,
-                         ::testing::Values(Counter{"KeyBlankWindowOnFiles", false, false},
-                                           Counter{"VehicleWindowOnFiles", true, false},
-                                           Counter{"KeyBlankWindowOnServer", false, true},
-                                           Counter{"VehicleWindowOnServer", true, true}),
-                         PrintCounter);
+    ::testing::Values(Counter { "KeyBlankWindowOnFiles", false, false },
+        Counter { "VehicleWindowOnFiles", true, false }, Counter { "KeyBlankWindowOnServer", false, true },
+        Counter { "VehicleWindowOnServer", true, true }),
+    PrintCounter);
 
 } // namespace
 } // namespace quintar::test

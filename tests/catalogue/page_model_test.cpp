@@ -23,10 +23,13 @@ using Move = std::pair<const char*, std::function<void(PageModel&)>>;
 std::vector<Move> Moves()
 {
     return {
-        {"|<<", [](PageModel& p) { p.First(); }},      {"<<", [](PageModel& p) { p.PageBack(); }},
-        {"<", [](PageModel& p) { p.RowBack(); }},       {">", [](PageModel& p) { p.RowForward(); }},
-        {">>", [](PageModel& p) { p.PageForward(); }},  {">>|", [](PageModel& p) { p.Last(); }},
-        {"refill", [](PageModel& p) { p.Refill(); }},
+        { "|<<", [](PageModel& p) { p.First(); } },
+        { "<<", [](PageModel& p) { p.PageBack(); } },
+        { "<", [](PageModel& p) { p.RowBack(); } },
+        { ">", [](PageModel& p) { p.RowForward(); } },
+        { ">>", [](PageModel& p) { p.PageForward(); } },
+        { ">>|", [](PageModel& p) { p.Last(); } },
+        { "refill", [](PageModel& p) { p.Refill(); } },
     };
 }
 
@@ -40,9 +43,9 @@ std::string Number(int i)
 // Blanks E01 ... E`count` with Silca numbers, after two without an Errebi number.
 std::vector<KeyBlankNumbers> Blanks(int count, const char* prefix = "S")
 {
-    std::vector<KeyBlankNumbers> blanks = {{{"SIL", "X1"}}, {{"SIL", "X2"}}};
+    std::vector<KeyBlankNumbers> blanks = { { { "SIL", "X1" } }, { { "SIL", "X2" } } };
     for (int i = 1; i <= count; ++i)
-        blanks.push_back({{"ERR", Number(i)}, {"SIL", prefix + std::to_string(i)}});
+        blanks.push_back({ { "ERR", Number(i) }, { "SIL", prefix + std::to_string(i) } });
     return blanks;
 }
 
@@ -81,7 +84,7 @@ protected:
     }
     CatalogueFixture catalogue;
     AppState& state = catalogue.state();
-    KeyBlankPageRules rules{state};
+    KeyBlankPageRules rules { state };
 };
 
 // The page after a move that follows a transition: for every move but ">>|"
@@ -92,7 +95,7 @@ void ExpectValidPage(const PageModel& page, const std::string& move, int blanks)
     ASSERT_FALSE(page.Rows().empty());
     EXPECT_EQ(page.Selected(), 0);
     const int first = move == ">>|" ? blanks : 1;
-    EXPECT_EQ(page.Rows()[0], (PageRow{Number(first), "S" + std::to_string(first)}));
+    EXPECT_EQ(page.Rows()[0], (PageRow { Number(first), "S" + std::to_string(first) }));
     EXPECT_EQ(page.RowCount(), move == ">>|" ? 1 : std::min(blanks, PageSize));
 }
 
@@ -102,40 +105,48 @@ TEST_F(PageModelTest, EveryTransitionOfTheKeyBlankTableIsFollowedByAValidPage)
     // Each transition happens to a page that starts at E18 (the second page)
     // and says how many numbered blanks remain.
     const std::vector<std::pair<const char*, std::function<int(PageModel&)>>> transitions = {
-        {"empty at load, then rows imported", [&](PageModel& page) {
-             DeleteAll(state.KeyBlankTable());
-             page.Reset();
-             page.Refill();
-             EXPECT_TRUE(page.Rows().empty());
-             EXPECT_FALSE(page.HasPage());
-             catalogue.addKeyBlanks(Blanks(20));
-             page.Reset();
-             return 20;
-         }},
-        {"emptied by delete-all, then refilled", [&](PageModel& page) {
-             DeleteAll(state.KeyBlankTable());
-             page.Reset();
-             catalogue.addKeyBlanks(Blanks(20));
-             page.Reset();
-             return 20;
-         }},
-        {"emptied and refilled by another program", [&](PageModel&) {
-             OtherProgramRuns(path, [](store::Table& t) { DeleteAll(t); });
-             catalogue.addKeyBlanks(Blanks(10)); // the page start's row is not among them
-             return 10;
-         }},
-        {"the store reopened after a failed rebuild", [&](PageModel&) {
-             Reopen(state.KeyBlanks, schema::KeyBlankTableName);
-             return 20;
-         }},
-        {"the page's rows deleted by another program", [&](PageModel&) {
-             OtherProgramRuns(path, [](store::Table& t) {
-                 t.SetIndex("ERR");
-                 t.MoveLast();
-                 for (int i = 0; i < 3; ++i) { t.Delete(); t.MoveLast(); }
-             });
-             return 17;
-         }},
+        { "empty at load, then rows imported",
+            [&](PageModel& page) {
+                DeleteAll(state.KeyBlankTable());
+                page.Reset();
+                page.Refill();
+                EXPECT_TRUE(page.Rows().empty());
+                EXPECT_FALSE(page.HasPage());
+                catalogue.addKeyBlanks(Blanks(20));
+                page.Reset();
+                return 20;
+            } },
+        { "emptied by delete-all, then refilled",
+            [&](PageModel& page) {
+                DeleteAll(state.KeyBlankTable());
+                page.Reset();
+                catalogue.addKeyBlanks(Blanks(20));
+                page.Reset();
+                return 20;
+            } },
+        { "emptied and refilled by another program",
+            [&](PageModel&) {
+                OtherProgramRuns(path, [](store::Table& t) { DeleteAll(t); });
+                catalogue.addKeyBlanks(Blanks(10)); // the page start's row is not among them
+                return 10;
+            } },
+        { "the store reopened after a failed rebuild",
+            [&](PageModel&) {
+                Reopen(state.KeyBlanks, schema::KeyBlankTableName);
+                return 20;
+            } },
+        { "the page's rows deleted by another program",
+            [&](PageModel&) {
+                OtherProgramRuns(path, [](store::Table& t) {
+                    t.SetIndex("ERR");
+                    t.MoveLast();
+                    for (int i = 0; i < 3; ++i) {
+                        t.Delete();
+                        t.MoveLast();
+                    }
+                });
+                return 17;
+            } },
     };
     for (const auto& [transition, happen] : transitions) {
         for (const auto& [move, run] : Moves()) {
@@ -170,7 +181,7 @@ TEST_F(PageModelTest, ASupplierChangeAndASavedPositionShowValidPages)
     state.Settings.SetTargetSupplier(ErrebiSupplier);
     page.ChangeOrder("SIL", true);
     page.Refill();
-    EXPECT_EQ(page.Rows()[0], (PageRow{"S1", "E01"}));
+    EXPECT_EQ(page.Rows()[0], (PageRow { "S1", "E01" }));
     EXPECT_EQ(page.Selected(), 2);
 
     // The finder's entry: a row in another numbering, row 0 selected.
@@ -215,7 +226,7 @@ TEST_F(PageModelTest, VehiclesPageFromTheFirstRowOfTheIndexAfterATransition)
     vehicle::VehiclePageRules vehicleRules(state);
     auto addVehicles = [&] {
         for (int i = 1; i <= 20; ++i)
-            catalogue.addVehicle({"MAKE" + std::to_string(10 + i), "90", "99", "T", {"", "", "", "", ""}, "AUTO"});
+            catalogue.addVehicle({ "MAKE" + std::to_string(10 + i), "90", "99", "T", { "", "", "", "", "" }, "AUTO" });
     };
     for (const auto& [move, run] : Moves()) {
         SCOPED_TRACE(move);

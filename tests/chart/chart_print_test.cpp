@@ -34,7 +34,7 @@ protected:
     {
         std::vector<test::KeyBlankNumbers> blanks;
         for (int i = 0; i < 2000; ++i)
-            blanks.push_back({{"BOE", "B" + std::to_string(10000 + i)}, {"SIL", "S" + std::to_string(i)}});
+            blanks.push_back({ { "BOE", "B" + std::to_string(10000 + i) }, { "SIL", "S" + std::to_string(i) } });
         catalogue.addKeyBlanks(blanks);
         catalogue.state().Settings.SetMasterSupplier(1);
         catalogue.state().Settings.SetTargetSupplier(9);
@@ -105,9 +105,9 @@ TEST_F(ChartPrintTest, ThePreviewShowsTheWindowsChartAndSavesItAsPdf)
     ASSERT_EQ(pairs.size(), 2000u);
     EXPECT_EQ(pairs.front(), "B10000 S0");
     EXPECT_EQ(pairs.back(), "B11999 S1999");
-    const test::ProgramRun info = test::RunProgram("pdfinfo", {pdf});
+    const test::ProgramRun info = test::RunProgram("pdfinfo", { pdf });
     EXPECT_NE(info.out.find("842 x 595 pts (A4)"), std::string::npos) << info.out;
-    EXPECT_EQ(folder(), std::vector<std::string>{"chart.pdf"});
+    EXPECT_EQ(folder(), std::vector<std::string> { "chart.pdf" });
 }
 
 TEST_F(ChartPrintTest, CancellingTheProgressLeavesNoFileUnderTheChosenName)
@@ -119,22 +119,22 @@ TEST_F(ChartPrintTest, CancellingTheProgressLeavesNoFileUnderTheChosenName)
 
     CancelProgressWhenShown();
     EXPECT_FALSE(PrintChart(printer, stores, KeyBlankChartRequest(catalogue.state()), nullptr));
-    EXPECT_EQ(folder(), std::vector<std::string>{});
+    EXPECT_EQ(folder(), std::vector<std::string> {});
 
     // An older chart under the name stays as it was.
     std::ofstream(pdf) << "older chart";
     CancelProgressWhenShown();
     EXPECT_FALSE(PrintChart(printer, stores, KeyBlankChartRequest(catalogue.state()), nullptr));
-    EXPECT_EQ(folder(), std::vector<std::string>{"chart.pdf"});
+    EXPECT_EQ(folder(), std::vector<std::string> { "chart.pdf" });
     EXPECT_EQ(fs::file_size(pdf), 11u);
 
     // A folder that is not there: reported, nothing written.
-    catalogue.addVehicle({"Fiat", "90", "99", "Uno", {"E1", "", "", "", ""}, "AUTO"});
+    catalogue.addVehicle({ "Fiat", "90", "99", "Uno", { "E1", "", "", "", "" }, "AUTO" });
     printer.setOutputFileName(QString::fromStdString(out.file("gone/chart.pdf")));
     EXPECT_FALSE(PrintChart(printer, stores, VehicleChartRequest(catalogue.state()), nullptr));
     ASSERT_EQ(dialogs.boxTexts().size(), 1u);
     EXPECT_NE(dialogs.boxTexts()[0].find("kann nicht geschrieben werden"), std::string::npos) << dialogs.boxTexts()[0];
-    EXPECT_EQ(folder(), std::vector<std::string>{"chart.pdf"});
+    EXPECT_EQ(folder(), std::vector<std::string> { "chart.pdf" });
 }
 
 TEST_F(ChartPrintTest, ThePreviewBreaksThePagesAsThePdfAndAPrintHoldsTheDialogsPageRange)
@@ -142,9 +142,9 @@ TEST_F(ChartPrintTest, ThePreviewBreaksThePagesAsThePdfAndAPrintHoldsTheDialogsP
     // Types and numbers of all lengths, so any difference in the row
     // heights of preview and print would add up to another page count.
     for (int i = 0; i < 900; ++i)
-        catalogue.addVehicle({"Make " + std::to_string(i / 40), "90", "99",
-                              std::string(static_cast<std::size_t>(4 + i % 20), 'W') + std::to_string(i),
-                              {"B" + std::to_string(10000 + i % 50), "", "", "", ""}, i % 7 == 0 ? "LKW" : "AUTO"});
+        catalogue.addVehicle({ "Make " + std::to_string(i / 40), "90", "99",
+            std::string(static_cast<std::size_t>(4 + i % 20), 'W') + std::to_string(i),
+            { "B" + std::to_string(10000 + i % 50), "", "", "", "" }, i % 7 == 0 ? "LKW" : "AUTO" });
     int previewPages = 0;
     SetPreviewPresenter([&](QPrintPreviewDialog& dialog) {
         QPrinter* printer = dialog.printer();
@@ -171,12 +171,12 @@ TEST_F(ChartPrintTest, ThePreviewBreaksThePagesAsThePdfAndAPrintHoldsTheDialogsP
     const std::string count = " / " + std::to_string(previewPages);
     EXPECT_NE(pages[0][1].find("Page 2" + count), std::string::npos) << pages[0][1];
     EXPECT_NE(pages[1][1].find("Page 3" + count), std::string::npos) << pages[1][1];
-    const test::ProgramRun info = test::RunProgram("pdfinfo", {pdf});
+    const test::ProgramRun info = test::RunProgram("pdfinfo", { pdf });
     EXPECT_NE(info.out.find("Title:           Vehicles → Silca\n"), std::string::npos) << info.out;
 
     // The whole chart from the command line's writer has as many pages.
     const auto whole = WriteChartPdf(QString::fromStdString(out.file("whole.pdf")), ChartPageLayout(false),
-                                     StoresOf(catalogue.state()), VehicleChartRequest(catalogue.state()));
+        StoresOf(catalogue.state()), VehicleChartRequest(catalogue.state()));
     EXPECT_EQ(whole.pages, previewPages);
 }
 
@@ -204,7 +204,7 @@ TEST_F(ChartPrintTest, NothingToPrintIsSaidInsteadOfAnEmptyPreview)
     catalogue.state().Settings.SetLanguage(4);
     PrintVehicleChart(nullptr, catalogue.state()); // no vehicles
     EXPECT_FALSE(previewed);
-    EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string>{"Niente da stampare."});
+    EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string> { "Niente da stampare." });
 }
 
 TEST(ChartRequests, FollowTheWindowsSettings)
@@ -216,11 +216,11 @@ TEST(ChartRequests, FollowTheWindowsSettings)
     const ChartRequest keyBlanks = KeyBlankChartRequest(state);
     EXPECT_EQ(keyBlanks.kind, ChartKind::KeyBlanks);
     EXPECT_EQ(keyBlanks.from, 9);
-    EXPECT_EQ(keyBlanks.to, std::vector<int>{10});
+    EXPECT_EQ(keyBlanks.to, std::vector<int> { 10 });
     EXPECT_EQ(keyBlanks.language, 3);
     const ChartRequest vehicles = VehicleChartRequest(state);
     EXPECT_EQ(vehicles.kind, ChartKind::Vehicles);
-    EXPECT_EQ(vehicles.to, std::vector<int>{9});
+    EXPECT_EQ(vehicles.to, std::vector<int> { 9 });
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 
 namespace quintar::test {
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment)
+ProgramRun RunProgram(
+    const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
     QStringList args;
     for (const std::string& a : arguments)
@@ -27,14 +27,14 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     process.start(QString::fromStdString(program), args);
     process.closeWriteChannel();
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return {-1, process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
+        return { -1, process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString() };
+    return { process.exitCode(), process.readAllStandardOutput().toStdString(),
+        process.readAllStandardError().toStdString() };
 }
 
 std::vector<std::vector<std::string>> PdfPages(const std::string& pdf)
 {
-    const ProgramRun run = RunProgram("pdftotext", {"-raw", "-enc", "UTF-8", pdf, "-"});
+    const ProgramRun run = RunProgram("pdftotext", { "-raw", "-enc", "UTF-8", pdf, "-" });
     if (run.status != 0)
         throw std::runtime_error("pdftotext failed on " + pdf + ": " + run.err);
     std::vector<std::vector<std::string>> pages;

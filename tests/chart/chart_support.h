@@ -16,7 +16,7 @@ struct ProgramRun {
 // Runs a program to its end; status -1 when it could not run or crashed.
 // `environment` changes the inherited one: "NAME=value" sets, "NAME" removes.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment = {});
+    const std::vector<std::string>& environment = {});
 
 // The UTF-8 lines of each page of a PDF, in drawing order.
 std::vector<std::vector<std::string>> PdfPages(const std::string& pdf);

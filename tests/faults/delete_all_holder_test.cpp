@@ -43,10 +43,10 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(environment());
-        process.start(QUINTAR_ADMIN, QStringList{"--data", QString::fromStdString(data.dir())} + arguments);
+        process.start(QUINTAR_ADMIN, QStringList { "--data", QString::fromStdString(data.dir()) } + arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-                process.readAllStandardError().toStdString()};
+        return { process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString() };
     }
 
     std::string lockFile() const
@@ -64,8 +64,7 @@ protected:
         ::waitpid(ended, nullptr, 0);
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);
-        std::ofstream(data.file("QUINTAR.LDB"), std::ios::app)
-            << "otherhost 42\n" << host << " " << ended << "\n";
+        std::ofstream(data.file("QUINTAR.LDB"), std::ios::app) << "otherhost 42\n" << host << " " << ended << "\n";
         endedPid = std::to_string(ended);
     }
 
@@ -74,13 +73,13 @@ protected:
 
 TEST_F(DeleteAllHolderTest, AnIdleSecondProgramKeepsTheStoreAndIsNamedStaleEntriesNeverBlock)
 {
-    ASSERT_EQ(admin({"create"}).status, 0);
-    WriteDbf(sources.file("A.DBF"), KeyBlankDbf({{{"ERR", "A1"}}, {{"ERR", "A2"}}}));
-    ASSERT_EQ(admin({"import-keyblanks", QString::fromStdString(sources.file("A.DBF"))}).status, 0);
+    ASSERT_EQ(admin({ "create" }).status, 0);
+    WriteDbf(sources.file("A.DBF"), KeyBlankDbf({ { { "ERR", "A1" } }, { { "ERR", "A2" } } }));
+    ASSERT_EQ(admin({ "import-keyblanks", QString::fromStdString(sources.file("A.DBF")) }).status, 0);
 
     QProcess holder;
     holder.setProcessEnvironment(environment());
-    holder.start(QUINTAR_PROGRAM, {"--data", QString::fromStdString(data.dir())});
+    holder.start(QUINTAR_PROGRAM, { "--data", QString::fromStdString(data.dir()) });
     ASSERT_TRUE(holder.waitForStarted());
     const std::string pid = std::to_string(holder.processId());
     for (int i = 0; i < 3000 && lockFile().find(" " + pid) == std::string::npos; ++i)
@@ -88,23 +87,23 @@ TEST_F(DeleteAllHolderTest, AnIdleSecondProgramKeepsTheStoreAndIsNamedStaleEntri
     ASSERT_NE(lockFile().find(" " + pid), std::string::npos) << "the program did not open the store";
     addStaleEntries();
 
-    const AdminRun refused = admin({"delete-keyblanks", "--yes"});
+    const AdminRun refused = admin({ "delete-keyblanks", "--yes" });
     EXPECT_NE(refused.status, 0);
     EXPECT_NE(refused.err.find("benutzt"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("Prozess " + pid), std::string::npos) << "the live holder is named: " << refused.err;
     EXPECT_NE(refused.err.find("otherhost"), std::string::npos) << refused.err;
     // An ended program's entry goes when the command opens the store; it is no holder.
     EXPECT_EQ(refused.err.find(" " + endedPid + ")"), std::string::npos) << refused.err;
-    EXPECT_EQ(admin({"lookup", "A2"}).out.empty(), false) << "the store stays as it was";
+    EXPECT_EQ(admin({ "lookup", "A2" }).out.empty(), false) << "the store stays as it was";
 
     ::kill(static_cast<pid_t>(holder.processId()), SIGTERM);
     ASSERT_TRUE(holder.waitForFinished(60000));
     EXPECT_EQ(holder.exitCode(), 0);
 
     addStaleEntries();
-    const AdminRun deleted = admin({"delete-keyblanks", "--yes"});
+    const AdminRun deleted = admin({ "delete-keyblanks", "--yes" });
     EXPECT_EQ(deleted.status, 0) << deleted.err;
-    EXPECT_EQ(admin({"export", "keyblanks"}).out.find("A1"), std::string::npos);
+    EXPECT_EQ(admin({ "export", "keyblanks" }).out.find("A1"), std::string::npos);
 }
 
 } // namespace

@@ -29,16 +29,16 @@ protected:
     {
         std::vector<std::vector<std::pair<std::string, std::string>>> blanks;
         for (int i = 1; i <= 2000; ++i)
-            blanks.push_back({{"ERR", "E" + std::to_string(i)}, {"BOE", "B" + std::to_string(i)}});
+            blanks.push_back({ { "ERR", "E" + std::to_string(i) }, { "BOE", "B" + std::to_string(i) } });
         WriteDbf(sources.file("PREISE.DBF"), KeyBlankDbf(blanks));
-        ASSERT_EQ(admin({"create"}), 0);
-        ASSERT_EQ(admin({"import-keyblanks", QString::fromStdString(sources.file("PREISE.DBF"))}), 0);
+        ASSERT_EQ(admin({ "create" }), 0);
+        ASSERT_EQ(admin({ "import-keyblanks", QString::fromStdString(sources.file("PREISE.DBF")) }), 0);
     }
 
     int admin(const QStringList& arguments, std::string* err = nullptr)
     {
         QProcess program;
-        program.start(QUINTAR_ADMIN, QStringList{"--data", QString::fromStdString(data.dir())} + arguments);
+        program.start(QUINTAR_ADMIN, QStringList { "--data", QString::fromStdString(data.dir()) } + arguments);
         EXPECT_TRUE(program.waitForFinished(60000));
         if (err)
             *err = program.readAllStandardError().toStdString();
@@ -54,7 +54,7 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
         program.setProcessEnvironment(env);
-        program.start(SIGNALLED_CATALOGUE, {QString::fromStdString(data.dir()), "find", text});
+        program.start(SIGNALLED_CATALOGUE, { QString::fromStdString(data.dir()), "find", text });
         std::string said;
         while (said.find("done\n") == std::string::npos && program.state() != QProcess::NotRunning) {
             program.waitForReadyRead(1000);
@@ -65,7 +65,7 @@ protected:
             EXPECT_TRUE(program.waitForFinished(60000));
         }
         said += program.readAllStandardOutput().toStdString();
-        return {said, program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1};
+        return { said, program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1 };
     }
 
     // Overwrites every page of the number index's table and its indexes.
@@ -76,10 +76,10 @@ protected:
         ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
         sqlite3_stmt* pages = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db,
-                                     "SELECT pageno FROM dbstat WHERE name IN "
-                                     "(SELECT name FROM sqlite_master WHERE tbl_name = ?) AND pageno > 1",
-                                     -1, &pages, nullptr),
-                  SQLITE_OK);
+                      "SELECT pageno FROM dbstat WHERE name IN "
+                      "(SELECT name FROM sqlite_master WHERE tbl_name = ?) AND pageno > 1",
+                      -1, &pages, nullptr),
+            SQLITE_OK);
         sqlite3_bind_text(pages, 1, schema::NumberIndexTableName, -1, SQLITE_STATIC);
         std::vector<long> numbers;
         while (sqlite3_step(pages) == SQLITE_ROW)
@@ -112,7 +112,7 @@ TEST_F(FinderDamageTest, ADamagedNumberIndexIsReportedAndTheProgramEnds)
 
     damageNumberIndex();
     std::string err;
-    EXPECT_EQ(admin({"find", "E1999"}, &err), 2);
+    EXPECT_EQ(admin({ "find", "E1999" }, &err), 2);
     EXPECT_NE(err.find("Keine g\xC3\xBCltige Datenbank"), std::string::npos) << err; // UTF-8 on a terminal
 
     const auto [after, status] = find("E1999");

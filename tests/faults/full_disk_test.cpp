@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 void LimitFileSize(rlim_t bytes)
 {
     ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, bytes};
+    const rlimit limit { bytes, bytes };
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
@@ -82,23 +82,23 @@ TEST_F(FullDiskTest, ANotesStoreWhoseTableCannotBeWrittenIsRemovedReportedAndTri
         Startup(state, programDirectory());
         std::string report = "boxes " + Joined(dialogs.boxTexts()) + "\n";
         report += "notes off " + std::to_string(state.NotesUnavailable) + ", notes open "
-                  + std::to_string(state.Notes.isOpen()) + "\n";
+            + std::to_string(state.Notes.isOpen()) + "\n";
         report += "stock off " + std::to_string(state.StockUnavailable) + "\n";
         report += "catalogue open "
-                  + std::to_string(state.KeyBlanks.isOpen() && state.Vehicles.isOpen() && state.Pictures.isOpen())
-                  + "\n";
+            + std::to_string(state.KeyBlanks.isOpen() && state.Vehicles.isOpen() && state.Pictures.isOpen()) + "\n";
         Shutdown(state);
-        for (const char* name : {"NOTIZ.MDB", "NOTIZ.MDB-wal", "NOTIZ.MDB-shm", "NOTIZ.LDB", "LAGER.MDB",
-                                 "LAGER.MDB-wal", "LAGER.MDB-shm", "LAGER.LDB"})
+        for (const char* name : { "NOTIZ.MDB", "NOTIZ.MDB-wal", "NOTIZ.MDB-shm", "NOTIZ.LDB", "LAGER.MDB",
+                 "LAGER.MDB-wal", "LAGER.MDB-shm", "LAGER.LDB" })
             if (fs::exists(dataFile(name)))
                 report += std::string("left behind: ") + name + "\n";
         return report;
     });
     // The stock store, made the same way, finds no room either.
-    EXPECT_EQ(seen, "boxes [Konnte Datei *NOTIZ.MDB* nicht anlegen!][Konnte Datei *LAGER.MDB* nicht anlegen!]\n"
-                    "notes off 1, notes open 0\n"
-                    "stock off 1\n"
-                    "catalogue open 1\n");
+    EXPECT_EQ(seen,
+        "boxes [Konnte Datei *NOTIZ.MDB* nicht anlegen!][Konnte Datei *LAGER.MDB* nicht anlegen!]\n"
+        "notes off 1, notes open 0\n"
+        "stock off 1\n"
+        "catalogue open 1\n");
 
     // With room again, the next start makes the store.
     dialogs.clear();
@@ -126,7 +126,7 @@ TEST_F(FullDiskTest, ANoteSaveThatFindsNoRoomShowsTheStoresOwnTextNotTheLockMess
         Startup(state, programDirectory());
         dialogs.clear();
         LimitFileSize(SizeOf(dataFile("NOTIZ.MDB-wal"))); // the log cannot grow by one page
-        const NotesAccess notes{state.Notes.database.get(), state.Notes.table.get()};
+        const NotesAccess notes { state.Notes.database.get(), state.Notes.table.get() };
         NoteEdit edit;
         edit.Begin(notes, key, "alt");
         if (edit.Save(notes, "neu") == NoteEdit::State::Pending)

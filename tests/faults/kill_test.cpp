@@ -43,14 +43,14 @@ constexpr int Kills = 200;
 // sanitizer build on a busy machine.
 constexpr int ImportRows = 2000;
 constexpr int MinKillRows = 200;
-constexpr std::chrono::milliseconds KillWindow{400};
+constexpr std::chrono::milliseconds KillWindow { 400 };
 // Rows of the store that the delete-all empties.
 constexpr int StoreRows = 2000;
 
 // Starts quintar-admin with its output thrown away.
 pid_t StartAdmin(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> args{QUINTAR_ADMIN};
+    std::vector<std::string> args { QUINTAR_ADMIN };
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -74,7 +74,7 @@ std::pair<int, Clock::duration> RunAdmin(const std::vector<std::string>& argumen
     int status = -1;
     if (pid > 0)
         ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Clock::now() - start};
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, Clock::now() - start };
 }
 
 // Starts quintar-admin, kills it after `delay`; true when it was still running.
@@ -107,7 +107,7 @@ std::string IntegrityCheck(store::Database& db)
 // must not be replayed into the fresh copy the next round starts from.
 void ReplaceStore(const std::string& from, const std::string& to)
 {
-    for (const char* suffix : {"-wal", "-shm"})
+    for (const char* suffix : { "-wal", "-shm" })
         fs::remove(to + suffix);
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
@@ -144,7 +144,8 @@ TEST_F(KillTest, AKilledImportLeavesAPrefixOfTheSourceRows)
     std::vector<Row> expected;
     for (int i = 1; i <= ImportRows; ++i) {
         const std::string n = std::to_string(i);
-        cells.push_back({{"ORG", "O" + n}, {"BOE", "b" + n + "x"}, {"ERR", "HU" + n + "P2"}, {"TAY", "T-" + n}});
+        cells.push_back(
+            { { "ORG", "O" + n }, { "BOE", "b" + n + "x" }, { "ERR", "HU" + n + "P2" }, { "TAY", "T-" + n } });
         Row row(Suppliers().size(), std::string("  "));
         for (const auto& [field, value] : cells.back())
             for (std::size_t f = 0; f < Suppliers().size(); ++f)
@@ -163,7 +164,7 @@ TEST_F(KillTest, AKilledImportLeavesAPrefixOfTheSourceRows)
     // One import to its end: every row, and how long that takes here.
     auto importWhole = [&](const std::string& file) {
         ReplaceStore(empty, store());
-        const auto [status, duration] = RunAdmin({"--data", dataDir(), "import-keyblanks", file});
+        const auto [status, duration] = RunAdmin({ "--data", dataDir(), "import-keyblanks", file });
         EXPECT_EQ(status, 0);
         auto db = store::Database::OpenDatabase(store());
         auto table = db->OpenTable(schema::KeyBlankTableName);
@@ -173,8 +174,8 @@ TEST_F(KillTest, AKilledImportLeavesAPrefixOfTheSourceRows)
     auto full = importWhole(dbf);
     ASSERT_FALSE(HasFailure());
 
-    const auto killRows = std::clamp<long long>(ImportRows * KillWindow / std::max(full, Clock::duration(1)), MinKillRows,
-                                            ImportRows);
+    const auto killRows
+        = std::clamp<long long>(ImportRows * KillWindow / std::max(full, Clock::duration(1)), MinKillRows, ImportRows);
     std::string killedDbf = dbf;
     if (killRows < ImportRows) {
         cells.resize(static_cast<std::size_t>(killRows));
@@ -184,10 +185,11 @@ TEST_F(KillTest, AKilledImportLeavesAPrefixOfTheSourceRows)
         full = importWhole(killedDbf);
         ASSERT_FALSE(HasFailure());
     }
-    const std::vector<std::string> import{"--data", dataDir(), "import-keyblanks", killedDbf};
+    const std::vector<std::string> import { "--data", dataDir(), "import-keyblanks", killedDbf };
 
     std::mt19937 random(20261217);
-    std::uniform_int_distribution<long long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(full).count());
+    std::uniform_int_distribution<long long> delay(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(full).count());
     int killed = 0, empties = 0, partial = 0, complete = 0;
     std::size_t fewest = expected.size(), most = 0;
     for (int round = 0; round < Kills; ++round) {
@@ -210,9 +212,10 @@ TEST_F(KillTest, AKilledImportLeavesAPrefixOfTheSourceRows)
         complete += rows.size() == expected.size();
         partial += !rows.empty() && rows.size() < expected.size();
     }
-    std::cout << "import-keyblanks of " << expected.size() << " rows (" << std::chrono::duration_cast<std::chrono::milliseconds>(full).count()
-              << " ms): " << Kills << " runs, " << killed << " killed while running; rows kept " << fewest << ".."
-              << most << " (none " << empties << ", part " << partial << ", all " << complete << ")\n";
+    std::cout << "import-keyblanks of " << expected.size() << " rows ("
+              << std::chrono::duration_cast<std::chrono::milliseconds>(full).count() << " ms): " << Kills << " runs, "
+              << killed << " killed while running; rows kept " << fewest << ".." << most << " (none " << empties
+              << ", part " << partial << ", all " << complete << ")\n";
     EXPECT_GT(partial, 0) << "no kill landed inside the import";
 }
 
@@ -233,7 +236,7 @@ TEST_F(KillTest, AKilledDeleteAllLeavesTheOldStoreOrTheNewOneUnderItsName)
         table->Close();
         db->Close();
     }
-    const std::vector<std::string> deleteAll{"--data", dataDir(), "delete-keyblanks", "--yes"};
+    const std::vector<std::string> deleteAll { "--data", dataDir(), "delete-keyblanks", "--yes" };
     const auto indexes = schema::KeyBlankTableDef().Indexes.size();
 
     ReplaceStore(full, store());
@@ -241,7 +244,8 @@ TEST_F(KillTest, AKilledDeleteAllLeavesTheOldStoreOrTheNewOneUnderItsName)
     ASSERT_EQ(status, 0);
 
     std::mt19937 random(20261218);
-    std::uniform_int_distribution<long long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
+    std::uniform_int_distribution<long long> delay(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
     int killed = 0, oldStores = 0, newStores = 0, leftovers = 0;
     for (int round = 0; round < Kills; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -263,9 +267,10 @@ TEST_F(KillTest, AKilledDeleteAllLeavesTheOldStoreOrTheNewOneUnderItsName)
         table->Close();
         db->Close();
     }
-    std::cout << "delete-keyblanks of " << StoreRows << " rows (" << std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()
-              << " ms): " << Kills << " runs, " << killed << " killed while running; old store kept " << oldStores
-              << ", new empty store " << newStores << ", temporary file left " << leftovers << "\n";
+    std::cout << "delete-keyblanks of " << StoreRows << " rows ("
+              << std::chrono::duration_cast<std::chrono::milliseconds>(duration).count() << " ms): " << Kills
+              << " runs, " << killed << " killed while running; old store kept " << oldStores << ", new empty store "
+              << newStores << ", temporary file left " << leftovers << "\n";
 
     // After all that, a run to its end still works.
     ReplaceStore(full, store());

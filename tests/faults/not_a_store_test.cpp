@@ -2,8 +2,8 @@
 // reports the failure once and gives up cleanly, and the file stays exactly
 // as it was (it may be someone's only copy of something).
 
-#include "shell/start_window.h"
 #include "shell/shell_fixture.h"
+#include "shell/start_window.h"
 #include "store/catalogue_schema.h"
 #include "support/store_lock.h"
 
@@ -49,8 +49,9 @@ std::string ForeignDatabase(const std::string& path, const char* table)
     std::filesystem::remove(path);
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, (std::string("CREATE TABLE ") + table + "(NAME TEXT); INSERT INTO " + table + " VALUES('x')").c_str(),
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+        (std::string("CREATE TABLE ") + table + "(NAME TEXT); INSERT INTO " + table + " VALUES('x')").c_str(), nullptr,
+        nullptr, nullptr);
     sqlite3_close(db);
     return ReadWholeFile(path);
 }
@@ -61,9 +62,8 @@ TEST_F(NotAStoreTest, StartUpReportsItOnceAndLeavesTheFileAlone)
     const struct {
         const char* file;
         Kind kind;
-    } cases[] = {{"QUINTAR.MDB", Random}, {"MOBILARO.MDB", Empty},   {"PICTURE.MDB", Foreign},
-                 {"NOTIZ.MDB", Random},   {"NOTIZ.MDB", Empty},      {"QUINTAR.MDB", Text},
-                 {"QUINTAR.MDB", Truncated}};
+    } cases[] = { { "QUINTAR.MDB", Random }, { "MOBILARO.MDB", Empty }, { "PICTURE.MDB", Foreign },
+        { "NOTIZ.MDB", Random }, { "NOTIZ.MDB", Empty }, { "QUINTAR.MDB", Text }, { "QUINTAR.MDB", Truncated } };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " kind " + std::to_string(c.kind));
         std::filesystem::remove_all(data.path());
@@ -71,11 +71,20 @@ TEST_F(NotAStoreTest, StartUpReportsItOnceAndLeavesTheFileAlone)
         createAllStores();
         std::string bytes;
         switch (c.kind) {
-        case Random: bytes = RandomBytes(8192); break;
-        case Empty: break;
-        case Text: bytes = "Preisliste 1998\r\nHU66;12AB\r\n"; break;
-        case Foreign: bytes = ForeignDatabase(dataFile(c.file), "PICTURE"); break;
-        case Truncated: bytes = ReadWholeFile(dataFile(c.file)).substr(0, 1024); break;
+        case Random:
+            bytes = RandomBytes(8192);
+            break;
+        case Empty:
+            break;
+        case Text:
+            bytes = "Preisliste 1998\r\nHU66;12AB\r\n";
+            break;
+        case Foreign:
+            bytes = ForeignDatabase(dataFile(c.file), "PICTURE");
+            break;
+        case Truncated:
+            bytes = ReadWholeFile(dataFile(c.file)).substr(0, 1024);
+            break;
         }
         writeFile(c.file, bytes);
         dialogs.clear();
@@ -89,7 +98,7 @@ TEST_F(NotAStoreTest, StartUpReportsItOnceAndLeavesTheFileAlone)
         EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Stop);
         EXPECT_NE(dialogs.boxes[0].text.find(c.file), std::string::npos) << dialogs.boxes[0].text;
         EXPECT_EQ(ReadWholeFile(dataFile(c.file)), bytes);
-        for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB"})
+        for (const char* lockFile : { "QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB" })
             EXPECT_FALSE(std::filesystem::exists(dataFile(lockFile))) << lockFile;
         EXPECT_NE(readSettings().find("FEST_ANBIETER"), std::string::npos); // the shutdown ran
     }

@@ -3,8 +3,8 @@
 // saying how many characters would not fit; the box and the stored note stay
 // as they were.
 
-#include "windows/note_box.h"
 #include "keyblank/keyblank_window_support.h"
+#include "windows/note_box.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -16,8 +16,10 @@ class NoteLimitTest : public KeyBlankWindowTest {
 protected:
     void SetUp() override
     {
-        catalogue.addKeyBlank({{"BOE", "B1"}});
-        catalogue.addNote("\x03" "BOEB1", std::string(31990, 'n'));
+        catalogue.addKeyBlank({ { "BOE", "B1" } });
+        catalogue.addNote("\x03"
+                          "BOEB1",
+            std::string(31990, 'n'));
         open();
         focusNoteBox();
         box()->moveCursor(QTextCursor::End);
@@ -35,12 +37,16 @@ TEST_F(NoteLimitTest, APasteBeyondTheLimitIsRefusedWholeWithHowMuchWouldNotFit)
     paste(QString(20, QLatin1Char('p'))); // 10 too many
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, NoteTooLongText(2, 10));
-    EXPECT_EQ(dialogs.boxes[0].text, "Eine Notiz fasst h\xF6" "chstens 32.000 Zeichen: 10 Zeichen passen nicht mehr "
-                                     "hinein. Es wurde nichts eingef\xFCgt.");
+    EXPECT_EQ(dialogs.boxes[0].text,
+        "Eine Notiz fasst h\xF6"
+        "chstens 32.000 Zeichen: 10 Zeichen passen nicht mehr "
+        "hinein. Es wurde nichts eingef\xFCgt.");
     EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(noteBox(), std::string(31990, 'n'));
     leaveNoteBox();
-    EXPECT_EQ(catalogue.note("\x03" "BOEB1"), std::string(31990, 'n'));
+    EXPECT_EQ(catalogue.note("\x03"
+                             "BOEB1"),
+        std::string(31990, 'n'));
 
     // What fits goes in, up to the last character; one more is refused.
     focusNoteBox();
@@ -54,9 +60,11 @@ TEST_F(NoteLimitTest, APasteBeyondTheLimitIsRefusedWholeWithHowMuchWouldNotFit)
     key(Qt::Key_Return);
     ASSERT_EQ(dialogs.boxes.size(), 3u);
     EXPECT_EQ(dialogs.boxes[2].text,
-              "A note holds at most 32,000 characters: 1 character does not fit. Nothing was inserted.");
+        "A note holds at most 32,000 characters: 1 character does not fit. Nothing was inserted.");
     leaveNoteBox();
-    EXPECT_EQ(catalogue.note("\x03" "BOEB1"), std::string(31990, 'n') + std::string(10, 'p'));
+    EXPECT_EQ(catalogue.note("\x03"
+                             "BOEB1"),
+        std::string(31990, 'n') + std::string(10, 'p'));
 }
 
 TEST_F(NoteLimitTest, APasteOverASelectionCountsWhatItReplaces)

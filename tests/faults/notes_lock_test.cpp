@@ -31,13 +31,13 @@ TEST_F(NotesLockTest, ALockHeldByAnotherProgramKeepsTheTextAndTheStoredNote)
     const struct {
         const char* what;
         std::optional<std::string> stored; // before the edit
-        const char* typed;                 // replaces the box's text; "" empties it
+        const char* typed; // replaces the box's text; "" empties it
     } cases[] = {
-        {"new note", std::nullopt, "Vorsicht"},
-        {"changed note", "alt", "neu"},
-        {"emptied box", "alt", ""},
+        { "new note", std::nullopt, "Vorsicht" },
+        { "changed note", "alt", "neu" },
+        { "emptied box", "alt", "" },
     };
-    catalogue.addKeyBlank({{"BOE", "B1"}});
+    catalogue.addKeyBlank({ { "BOE", "B1" } });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         store::Table& notes = catalogue.state().NotesTable();

@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 constexpr uid_t Nobody = 65534;
 
 struct ChildResult {
-    bool ran = false;     // false: the user could not be changed
-    std::string report;   // what the child found wrong, or saw
+    bool ran = false; // false: the user could not be changed
+    std::string report; // what the child found wrong, or saw
 };
 
 // Runs `work` in a child process without root's rights; its text comes back.
@@ -46,7 +46,7 @@ ChildResult RunWithoutRoot(const std::function<std::string()>& work)
     });
     if (report == notRan)
         return {};
-    return {true, report};
+    return { true, report };
 }
 
 // What a child found wrong, one line each.
@@ -64,8 +64,7 @@ private:
 };
 
 // The text of the StoreError `step` throws, or "" when it throws none.
-template <typename Step>
-std::string StoreErrorOf(Step step)
+template <typename Step> std::string StoreErrorOf(Step step)
 {
     try {
         step();
@@ -93,9 +92,10 @@ protected:
         table->Close();
         db->Close();
         // The child must reach the folders; writing them stays root's.
-        for (const fs::path& p : {data.path(), config.path()})
-            fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                   | fs::perms::others_read | fs::perms::others_exec);
+        for (const fs::path& p : { data.path(), config.path() })
+            fs::permissions(p,
+                fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                    | fs::perms::others_exec);
         fs::create_directories(config.path() / "quintar");
         ::chown((config.path() / "quintar").c_str(), Nobody, Nobody);
     }
@@ -128,7 +128,7 @@ protected:
                 table.Update();
             });
             found.check(Contains(error, "schreibgesch\xFCtzt") && Contains(error, "QUINTAR.MDB"),
-                        "write to QUINTAR.MDB gave \"" + error + "\"");
+                "write to QUINTAR.MDB gave \"" + error + "\"");
             table.CancelUpdate();
             found.check(table.RecordCount() == 1, "row count changed");
         }
@@ -137,7 +137,7 @@ protected:
             const NoteSave save = SaveBlankNote(state.NotesTable(), NoteKey("BOE", "B1"), "Vorsicht");
             found.check(save.result == NoteSaveResult::Failed, "a note was saved into a read-only store");
             found.check(save.errorKind == store::StoreErrorKind::ReadOnly,
-                        "a read-only note store reported as \"" + save.errorText + "\"");
+                "a read-only note store reported as \"" + save.errorText + "\"");
         }
         Shutdown(state);
         return found.text();
@@ -150,9 +150,11 @@ TEST_F(ReadOnlyStoreTest, AReadOnlyFolderOpensTheCatalogueWithoutNotes)
     const ChildResult result = RunWithoutRoot([&] {
         std::string findings = readAndTryToWrite(false);
         const std::vector<std::string> boxes = dialogs.boxTexts();
-        if (boxes != std::vector<std::string>{"Konnte Datei *NOTIZ.MDB* nicht anlegen!",
-                                              "Konnte Datei *LAGER.MDB* nicht anlegen!"})
-            findings += "messages: " + std::to_string(boxes.size()) + (boxes.empty() ? "" : ", first " + boxes[0]) + "\n";
+        if (boxes
+            != std::vector<std::string> {
+                "Konnte Datei *NOTIZ.MDB* nicht anlegen!", "Konnte Datei *LAGER.MDB* nicht anlegen!" })
+            findings
+                += "messages: " + std::to_string(boxes.size()) + (boxes.empty() ? "" : ", first " + boxes[0]) + "\n";
         return findings;
     });
     if (!result.ran)
@@ -201,11 +203,13 @@ TEST_F(ReadOnlyStoreTest, DeleteAllOnAReadOnlyStoreFileIsRefusedAsReadOnly)
         SetState(&state);
         dialogs.clear();
         dialogs.answerNext(MessageAnswer::Yes);
-        found.check(!maintenance::RunDeleteAll(state.KeyBlanks, maintenance::Catalogue::KeyBlanks), "the table was emptied");
+        found.check(
+            !maintenance::RunDeleteAll(state.KeyBlanks, maintenance::Catalogue::KeyBlanks), "the table was emptied");
         const std::vector<std::string> boxes = dialogs.boxTexts();
         found.check(boxes.size() == 2 && Contains(boxes[1], "schreibgesch\xFCtzt") && Contains(boxes[1], "QUINTAR.MDB"),
-                    "refused with \"" + (boxes.empty() ? "" : boxes.back()) + "\"");
-        found.check(state.KeyBlanks.isOpen() && state.KeyBlankTable().RecordCount() == 1, "the store was not kept open");
+            "refused with \"" + (boxes.empty() ? "" : boxes.back()) + "\"");
+        found.check(
+            state.KeyBlanks.isOpen() && state.KeyBlankTable().RecordCount() == 1, "the store was not kept open");
         SetState(nullptr);
         Shutdown(state);
         return found.text();

@@ -17,11 +17,11 @@
 #include "text/scramble.h"
 #include "windows/vehicle_window.h"
 
-#include <QPushButton>
-#include <QListView>
 #include <QCoreApplication>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -46,8 +46,8 @@ void AwaitNews(const store::Table& table, std::uint64_t before)
 
 // Another counter's change of one field of the row found by `key` (shown
 // text) in `index`, committed on its own.
-void ChangeRow(store::Table& table, const char* index, const std::string& key, const char* field,
-               const std::string& value)
+void ChangeRow(
+    store::Table& table, const char* index, const std::string& key, const char* field, const std::string& value)
 {
     table.SetIndex(index);
     table.Seek("=", ScrambleText(key));
@@ -79,7 +79,7 @@ protected:
     void addBlanks(int count)
     {
         for (int n = 1; n <= count; ++n)
-            catalogue.addKeyBlank({{"BOE", Blank(n)}, {"ERR", "E" + Blank(n)}});
+            catalogue.addKeyBlank({ { "BOE", Blank(n) }, { "ERR", "E" + Blank(n) } });
     }
     // Unlocks the maintenance items as the user does: the code typed into the search box.
     void unlockMaintenance()
@@ -158,9 +158,8 @@ TEST_F(ServerWindowTest, ALostServerEndsOnlyTheActionWithOneMessageAndTheNoteSta
 
     // The note is not stored: each further move asks once (Retry, Discard,
     // Stay), and staying keeps the note, the page and the window.
-    for (const auto& act : std::vector<std::function<void()>>{[&] { click("Command12"); },
-                                                              [&] { clickRow("List1", 4); },
-                                                              [&] { click("Command8"); }}) {
+    for (const auto& act : std::vector<std::function<void()>> {
+             [&] { click("Command12"); }, [&] { clickRow("List1", 4); }, [&] { click("Command8"); } }) {
         idle();
         dialogs.clear();
         act();
@@ -249,28 +248,29 @@ TEST_F(ServerWindowTest, TheFirstImportAfterAnotherProgramsPushGoesThrough)
     // As the program does: the index kept by every change, built by the finder's upkeep.
     store::Database& keyBlanks = *catalogue.state().KeyBlanks.database;
     finder::KeepNumberIndex(keyBlanks);
-    while (!finder::KeptIndexOf(keyBlanks)->Step(std::chrono::milliseconds(200))) {
-    }
+    while (!finder::KeptIndexOf(keyBlanks)->Step(std::chrono::milliseconds(200))) { }
     open();
     unlockMaintenance();
     TempDir files;
     const auto import = [&](const std::string& name, const std::string& number) {
         const std::string path = files.file(name);
-        WriteDbf(path, KeyBlankDbf({{{"BOE", number}}}));
+        WriteDbf(path, KeyBlankDbf({ { { "BOE", number } } }));
         idle();
         dialogs.clear();
         dialogs.chooseFile(path);
         dialogs.answerNext(MessageAnswer::Yes);
         item("mm_datei_import")->trigger();
-        EXPECT_EQ(dialogs.boxes.size(), 1u) << (dialogs.boxes.empty() ? "" : dialogs.boxes.back().text); // the question only
+        EXPECT_EQ(dialogs.boxes.size(), 1u)
+            << (dialogs.boxes.empty() ? "" : dialogs.boxes.back().text); // the question only
     };
     import("EINS.DBF", "N1");
     ASSERT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 6);
 
     // A folder without a number index, pushed by quintar-admin.
     QProcess push;
-    push.start(QUINTAR_ADMIN, {"--server", QString::fromStdString(database.uri()), "push", "--from",
-                               QString::fromStdString(catalogue.dir().dir()), "--replace"});
+    push.start(QUINTAR_ADMIN,
+        { "--server", QString::fromStdString(database.uri()), "push", "--from",
+            QString::fromStdString(catalogue.dir().dir()), "--replace" });
     ASSERT_TRUE(push.waitForFinished(60000));
     ASSERT_EQ(push.exitCode(), 0) << push.readAllStandardError().toStdString();
 
@@ -282,8 +282,8 @@ TEST_F(ServerWindowTest, TheFirstImportAfterAnotherProgramsPushGoesThrough)
 
 TEST_F(ServerWindowTest, AStoppedServerGivesOneMessageAndTheTypedNoteStays)
 {
-    catalogue.addKeyBlank({{"BOE", "B1"}, {"ERR", "E1"}});
-    catalogue.addKeyBlank({{"BOE", "B2"}});
+    catalogue.addKeyBlank({ { "BOE", "B1" }, { "ERR", "E1" } });
+    catalogue.addKeyBlank({ { "BOE", "B2" } });
     // A server of this test's own: it is stopped under the window.
     PostgresServer server = PostgresServer::Start();
     server.execute("postgres", "CREATE DATABASE lost TEMPLATE template0");
@@ -300,8 +300,7 @@ TEST_F(ServerWindowTest, AStoppedServerGivesOneMessageAndTheTypedNoteStays)
 
     EXPECT_LT(waited, std::chrono::seconds(10));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_NE(dialogs.boxes[0].text.find("Verbindung zum Server verloren"), std::string::npos)
-        << dialogs.boxes[0].text;
+    EXPECT_NE(dialogs.boxes[0].text.find("Verbindung zum Server verloren"), std::string::npos) << dialogs.boxes[0].text;
     EXPECT_NE(dialogs.boxes[0].text.find("/lost"), std::string::npos) << dialogs.boxes[0].text;
     EXPECT_EQ(noteBox(), "Schluessel klemmt");
     EXPECT_TRUE(window->isVisible());
@@ -318,7 +317,7 @@ TEST_F(ServerWindowTest, AFrozenServerCostsEachActionAboutFiveSecondsAndOneMessa
     struct StopAtEnd {
         PostgresServer& server;
         ~StopAtEnd() { server.Stop(); }
-    } stop{server};
+    } stop { server };
     server.execute("postgres", "CREATE DATABASE frozen TEMPLATE template0");
     moveCatalogueTo(store::ServerAddress(server.uri("frozen")));
     open();
@@ -326,9 +325,8 @@ TEST_F(ServerWindowTest, AFrozenServerCostsEachActionAboutFiveSecondsAndOneMessa
     const std::vector<std::string> page = rows("List1");
 
     FrozenServer frozen(server);
-    for (const auto& act : std::vector<std::function<void()>>{[&] { click("Command12"); },
-                                                              [&] { key(Qt::Key_PageDown); },
-                                                              [&] { clickRow("List1", 4); }}) {
+    for (const auto& act : std::vector<std::function<void()>> {
+             [&] { click("Command12"); }, [&] { key(Qt::Key_PageDown); }, [&] { clickRow("List1", 4); } }) {
         idle();
         dialogs.clear();
         const auto start = std::chrono::steady_clock::now();
@@ -358,7 +356,7 @@ TEST_F(ServerWindowTest, AfterARestartTheNextActionReconnectsWithoutAMessage)
     struct StopAtEnd {
         PostgresServer& server;
         ~StopAtEnd() { server.Stop(); }
-    } stop{server};
+    } stop { server };
     server.execute("postgres", "CREATE DATABASE restarted TEMPLATE template0");
     const store::ServerAddress address(server.uri("restarted"));
     moveCatalogueTo(address);
@@ -382,18 +380,16 @@ TEST_F(ServerWindowTest, AfterARestartTheNextActionReconnectsWithoutAMessage)
     }
 
     server.Halt();
-    for (const auto& act : std::vector<std::function<void()>>{[&] { click("Command12"); },
-                                                              [&] { key(Qt::Key_PageDown); },
-                                                              [&] { clickRow("List1", 5); }}) {
+    for (const auto& act : std::vector<std::function<void()>> {
+             [&] { click("Command12"); }, [&] { key(Qt::Key_PageDown); }, [&] { clickRow("List1", 5); } }) {
         idle();
         dialogs.clear();
         act();
         EXPECT_EQ(dialogs.boxes.size(), 1u);
     }
     server.Resume();
-    for (const auto& act : std::vector<std::function<void()>>{[&] { click("Command8"); },
-                                                              [&] { clickRow("List1", 2); },
-                                                              [&] { click("Command12"); }}) {
+    for (const auto& act : std::vector<std::function<void()>> {
+             [&] { click("Command8"); }, [&] { clickRow("List1", 2); }, [&] { click("Command12"); } }) {
         idle();
         dialogs.clear();
         act();
@@ -404,8 +400,8 @@ TEST_F(ServerWindowTest, AfterARestartTheNextActionReconnectsWithoutAMessage)
 
 TEST_F(ServerWindowTest, ANoteSavedByAnotherProgramShowsAtTheNextStep)
 {
-    catalogue.addKeyBlank({{"BOE", "B1"}});
-    catalogue.addKeyBlank({{"BOE", "B2"}});
+    catalogue.addKeyBlank({ { "BOE", "B1" } });
+    catalogue.addKeyBlank({ { "BOE", "B2" } });
     TestDatabase database;
     const store::ServerAddress server(database.uri());
     moveCatalogueTo(server);
@@ -463,8 +459,8 @@ protected:
         std::vector<KeyBlankNumbers> blanks;
         for (int n = 1; n <= 25; ++n) {
             const std::string two = Blank(n).substr(1);
-            catalogue.addVehicle({"MAKE" + two, "90", "99", "TYPE" + two, {"E" + two, "", "", "", ""}, "AUTO"});
-            blanks.push_back({{"ERR", "E" + two}, {"BOE", "B" + two}});
+            catalogue.addVehicle({ "MAKE" + two, "90", "99", "TYPE" + two, { "E" + two, "", "", "", "" }, "AUTO" });
+            blanks.push_back({ { "ERR", "E" + two }, { "BOE", "B" + two } });
         }
         catalogue.addKeyBlanks(blanks);
     }
@@ -563,9 +559,9 @@ TEST_F(VehicleServerTest, ALostServerEndsOnlyTheActionWithOneMessageAndTheNoteSt
 
     // The note is not stored: each further move asks once (Retry, Discard,
     // Stay), and staying keeps the note, the page and the window.
-    for (const auto& act : std::vector<std::function<void()>>{[&] { click(Find<QPushButton>(*window, "Command12")); },
-                                                              [&] { clickRow(Find<QListView>(*window, "List1"), 4); },
-                                                              [&] { click(Find<QPushButton>(*window, "Command8")); }}) {
+    for (const auto& act : std::vector<std::function<void()>> { [&] { click(Find<QPushButton>(*window, "Command12")); },
+             [&] { clickRow(Find<QListView>(*window, "List1"), 4); },
+             [&] { click(Find<QPushButton>(*window, "Command8")); } }) {
         QCoreApplication::processEvents();
         dialogs.clear();
         const auto began = std::chrono::steady_clock::now();

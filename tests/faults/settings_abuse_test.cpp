@@ -4,8 +4,8 @@
 
 #include "shell/app_state.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
 #include "shell/shell_fixture.h"
+#include "shell/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::string_literals;
 
-class SettingsAbuseTest : public ShellFixture {};
+class SettingsAbuseTest : public ShellFixture { };
 
 std::string Junk(std::size_t size, unsigned seed)
 {
@@ -35,25 +35,28 @@ struct Expected {
 
 TEST_F(SettingsAbuseTest, StartUpGoesOnWithSensibleValues)
 {
-    const Expected defaults{2, 4, 1, 1};
+    const Expected defaults { 2, 4, 1, 1 };
     const struct {
         const char* what;
         std::string content;
         Expected expected;
     } cases[] = {
-        {"huge values", "[WINDOW]\nSPRACHE=" + std::string(100000, '9') + "\n[MOBILARO]\nAKT_ANBIETER= 70000\n"
-                        "AKT_FELD=-99999999999999999999\n[QUINTAR]\nFEST_ANBIETER= 12abc\n",
-         {2, 4, 1, 12}},
-        {"binary junk", Junk(50000, 7) + "\n", defaults},
-        {"junk with NUL bytes inside the entries", "[WINDOW]\nSPRACHE= 3\0\0x\n[MOBI\0LARO]\nAKT_FELD= 5\n"s,
-         {3, 4, 1, 1}},
-        {"missing sections", "[dBASE ISAM]\nDeleted=On\n", defaults},
-        {"duplicated keys and sections: the first one counts",
-         "[WINDOW]\nSPRACHE= 3\nSPRACHE= 5\n[MOBILARO]\nAKT_FELD= 2\n[WINDOW]\nSPRACHE= 4\n[mobilaro]\nakt_feld= 4\n",
-         {3, 4, 2, 1}},
-        {"a key only in the second copy of a section is not read",
-         "[MOBILARO]\nAKT_FELD= 2\n[QUINTAR]\n[MOBILARO]\nAKT_ANBIETER= 7\n", {2, 4, 2, 1}},
-        {"a 10 MB file is not read", "[WINDOW]\nSPRACHE= 3\n" + std::string(10 << 20, 'x'), defaults},
+        { "huge values",
+            "[WINDOW]\nSPRACHE=" + std::string(100000, '9')
+                + "\n[MOBILARO]\nAKT_ANBIETER= 70000\n"
+                  "AKT_FELD=-99999999999999999999\n[QUINTAR]\nFEST_ANBIETER= 12abc\n",
+            { 2, 4, 1, 12 } },
+        { "binary junk", Junk(50000, 7) + "\n", defaults },
+        { "junk with NUL bytes inside the entries", "[WINDOW]\nSPRACHE= 3\0\0x\n[MOBI\0LARO]\nAKT_FELD= 5\n"s,
+            { 3, 4, 1, 1 } },
+        { "missing sections", "[dBASE ISAM]\nDeleted=On\n", defaults },
+        { "duplicated keys and sections: the first one counts",
+            "[WINDOW]\nSPRACHE= 3\nSPRACHE= 5\n[MOBILARO]\nAKT_FELD= 2\n[WINDOW]\nSPRACHE= 4\n[mobilaro]\nakt_feld= "
+            "4\n",
+            { 3, 4, 2, 1 } },
+        { "a key only in the second copy of a section is not read",
+            "[MOBILARO]\nAKT_FELD= 2\n[QUINTAR]\n[MOBILARO]\nAKT_ANBIETER= 7\n", { 2, 4, 2, 1 } },
+        { "a 10 MB file is not read", "[WINDOW]\nSPRACHE= 3\n" + std::string(10 << 20, 'x'), defaults },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,15 +91,15 @@ TEST_F(SettingsAbuseTest, StartUpGoesOnWithSensibleValues)
         Shutdown(next);
         // Each start-up says once that a file that large is not read.
         const bool tooLarge = c.content.size() > (1u << 20);
-        EXPECT_EQ(dialogs.boxTexts(), tooLarge ? std::vector<std::string>(2, SettingsTooLargeMessage)
-                                               : std::vector<std::string>{});
+        EXPECT_EQ(dialogs.boxTexts(),
+            tooLarge ? std::vector<std::string>(2, SettingsTooLargeMessage) : std::vector<std::string> {});
     }
 }
 
 TEST_F(SettingsAbuseTest, ASettingsFileThatIsNoFileNeitherBlocksNorBreaksStartUp)
 {
     // A pipe would block a reader forever; a folder cannot be read at all.
-    for (const bool pipe : {true, false}) {
+    for (const bool pipe : { true, false }) {
         SCOPED_TRACE(pipe ? "named pipe" : "folder");
         std::filesystem::remove_all(config.path() / "quintar");
         std::filesystem::create_directories(config.path() / "quintar");

@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         QProcess create;
-        create.start(QUINTAR_ADMIN, {"--data", QString::fromStdString(data.dir()), "create"});
+        create.start(QUINTAR_ADMIN, { "--data", QString::fromStdString(data.dir()), "create" });
         ASSERT_TRUE(create.waitForFinished(60000));
         ASSERT_EQ(create.exitCode(), 0);
     }
@@ -43,7 +43,7 @@ protected:
     {
         std::vector<std::vector<std::pair<std::string, std::string>>> blanks;
         for (int i = 1; i <= rows; ++i)
-            blanks.push_back({{"ERR", "E" + std::to_string(i)}});
+            blanks.push_back({ { "ERR", "E" + std::to_string(i) } });
         WriteDbf(sources.file("PREISE.DBF"), KeyBlankDbf(blanks));
     }
 
@@ -54,14 +54,14 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
         program.setProcessEnvironment(env);
-        program.start(SIGNALLED_CATALOGUE, QStringList{QString::fromStdString(data.dir())} + arguments);
+        program.start(SIGNALLED_CATALOGUE, QStringList { QString::fromStdString(data.dir()) } + arguments);
         ASSERT_TRUE(program.waitForStarted());
     }
 
     // Starts the program, waits for its line (and, given `rowsDone`, for its
     // import's title to count that many rows), signals it and waits for its end.
     void signalWhenItSays(QProcess& program, const QStringList& arguments, const std::string& line,
-                          int signal = SIGTERM, int rowsDone = 0)
+        int signal = SIGTERM, int rowsDone = 0)
     {
         start(program, arguments);
         std::string said;
@@ -73,8 +73,8 @@ protected:
             return done >= rowsDone;
         };
         while (said.find(line) == std::string::npos || !counted()) {
-            ASSERT_TRUE(program.waitForReadyRead(120000)) << "no \"" << line << "\"; stderr: "
-                                                         << program.readAllStandardError().toStdString();
+            ASSERT_TRUE(program.waitForReadyRead(120000))
+                << "no \"" << line << "\"; stderr: " << program.readAllStandardError().toStdString();
             said += program.readAllStandardOutput().toStdString();
         }
         ::kill(static_cast<pid_t>(program.processId()), signal);
@@ -88,8 +88,9 @@ protected:
         EXPECT_EQ(program.exitCode(), status) << err;
         EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
         EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
-        for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB"})
-            EXPECT_FALSE(std::filesystem::exists(data.file(lockFile))) << lockFile << " left: the stores were not closed";
+        for (const char* lockFile : { "QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB" })
+            EXPECT_FALSE(std::filesystem::exists(data.file(lockFile)))
+                << lockFile << " left: the stores were not closed";
         EXPECT_TRUE(std::filesystem::exists(config.path() / "quintar" / "MOBILARO.INI")) << "settings not written";
     }
 };
@@ -100,7 +101,7 @@ TEST_F(SignalTest, DuringAWindowImportTheImportStopsAtARowAndTheProgramEndsClean
     writePriceList(rows);
 
     QProcess program;
-    signalWhenItSays(program, {"import", QString::fromStdString(sources.file("PREISE.DBF"))}, "importing");
+    signalWhenItSays(program, { "import", QString::fromStdString(sources.file("PREISE.DBF")) }, "importing");
     const std::string err = program.readAllStandardError().toStdString();
     expectCleanEnd(program, err, 1);
 
@@ -126,12 +127,12 @@ TEST_F(SignalTest, KilledDuringAWindowImportTheStoreKeepsAPrefixOfWholeRows)
     const int rows = 100000;
     std::vector<std::vector<std::pair<std::string, std::string>>> blanks;
     for (int i = 1; i <= rows; ++i)
-        blanks.push_back({{"ERR", "E" + std::to_string(i)}, {"SIL", "S" + std::to_string(i)}});
+        blanks.push_back({ { "ERR", "E" + std::to_string(i) }, { "SIL", "S" + std::to_string(i) } });
     WriteDbf(sources.file("PREISE.DBF"), KeyBlankDbf(blanks));
 
     QProcess program;
-    signalWhenItSays(program, {"import", QString::fromStdString(sources.file("PREISE.DBF"))}, "importing", SIGKILL,
-                     rows / 5); // many batches in, far from the end on any machine
+    signalWhenItSays(program, { "import", QString::fromStdString(sources.file("PREISE.DBF")) }, "importing", SIGKILL,
+        rows / 5); // many batches in, far from the end on any machine
 
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
 
@@ -162,13 +163,14 @@ TEST_F(SignalTest, AWindowImportWithFindsBesideItStoresEveryRow)
     writePriceList(rows);
 
     QProcess program;
-    start(program, {"import", QString::fromStdString(sources.file("PREISE.DBF")), "dialog"});
+    start(program, { "import", QString::fromStdString(sources.file("PREISE.DBF")), "dialog" });
     std::string said;
     int finds = 0;
     // Until the window's title, counting while the import runs, is its own again.
     const auto importEnded = [&said] {
         const std::size_t counting = said.find('/');
-        return counting != std::string::npos && std::regex_search(said.substr(counting), std::regex("\ntitle [^/\n]*\n"));
+        return counting != std::string::npos
+            && std::regex_search(said.substr(counting), std::regex("\ntitle [^/\n]*\n"));
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
     while (!importEnded()) {
@@ -176,7 +178,7 @@ TEST_F(SignalTest, AWindowImportWithFindsBesideItStoresEveryRow)
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the import did not end after " << finds << " finds";
         if (said.find("importing") != std::string::npos) {
             QProcess find;
-            find.start(QUINTAR_ADMIN, {"--data", QString::fromStdString(data.dir()), "find", "E1", "--limit", "3"});
+            find.start(QUINTAR_ADMIN, { "--data", QString::fromStdString(data.dir()), "find", "E1", "--limit", "3" });
             ASSERT_TRUE(find.waitForFinished(60000)) << "find " << finds + 1 << " did not end";
             // 1: nothing stored yet
             EXPECT_LE(find.exitCode(), 1) << find.readAllStandardError().toStdString();
@@ -198,7 +200,7 @@ TEST_F(SignalTest, AWindowImportWithFindsBesideItStoresEveryRow)
     EXPECT_EQ(db->OpenTable(schema::KeyBlankTableName)->RecordCount(), rows);
     db->Close();
     QProcess find;
-    find.start(QUINTAR_ADMIN, {"--data", QString::fromStdString(data.dir()), "find", "E20000"});
+    find.start(QUINTAR_ADMIN, { "--data", QString::fromStdString(data.dir()), "find", "E20000" });
     ASSERT_TRUE(find.waitForFinished(60000));
     EXPECT_EQ(find.exitCode(), 0);
     EXPECT_NE(find.readAllStandardOutput().toStdString().find(",E20000,exact,"), std::string::npos);
@@ -207,7 +209,7 @@ TEST_F(SignalTest, AWindowImportWithFindsBesideItStoresEveryRow)
 TEST_F(SignalTest, WithTheImportFileDialogOpenTheProgramEndsCleanly)
 {
     QProcess program;
-    signalWhenItSays(program, {"dialog"}, "dialog");
+    signalWhenItSays(program, { "dialog" }, "dialog");
     expectCleanEnd(program, program.readAllStandardError().toStdString(), 0);
 }
 

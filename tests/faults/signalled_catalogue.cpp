@@ -13,12 +13,12 @@
 //   signalled_catalogue DATA find TEXT
 
 #include "finder/finder_window.h"
-#include "windows/keyblank_window.h"
 #include "platform/qt_dialog_service.h"
 #include "shell/orderly_shutdown.h"
 #include "shell/quintar_application.h"
 #include "shell/start_window.h"
 #include "support/importing_dialogs.h"
+#include "windows/keyblank_window.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -38,8 +38,8 @@ namespace {
 // Every box on stdout, answered with its default button.
 class PrintingDialogs final : public quintar::DialogService {
 public:
-    void beep() override {}
-    void setMousePointer(quintar::MousePointer) override {}
+    void beep() override { }
+    void setMousePointer(quintar::MousePointer) override { }
     quintar::MessageAnswer messageBox(const quintar::MessageBoxRequest& request) override
     {
         std::cout << "box: " << request.text << std::endl;
@@ -53,9 +53,13 @@ public:
 // fetched in a thread of its own); every box as ImportingDialogs answers it.
 class FileDialogImporting final : public quintar::DialogService {
 public:
-    explicit FileDialogImporting(std::string file) : file_(std::move(file)), boxes_(file_) {}
-    void beep() override {}
-    void setMousePointer(quintar::MousePointer) override {}
+    explicit FileDialogImporting(std::string file)
+        : file_(std::move(file))
+        , boxes_(file_)
+    {
+    }
+    void beep() override { }
+    void setMousePointer(quintar::MousePointer) override { }
     quintar::MessageAnswer messageBox(const quintar::MessageBoxRequest& request) override
     {
         return boxes_.messageBox(request);
@@ -121,7 +125,7 @@ int main(int argc, char** argv)
         dialogs = std::make_unique<quintar::QtDialogService>();
     quintar::SetDialogs(dialogs.get());
 
-    quintar::StartWindow startWindow{quintar::DataFolder(data)};
+    quintar::StartWindow startWindow { quintar::DataFolder(data) };
     QPointer<quintar::KeyBlankWindow> window;
     startWindow.setKeyBlankWindowFactory([&window](quintar::AppState& state, QWidget* parent) {
         auto made = std::make_unique<quintar::KeyBlankWindow>(state, parent);

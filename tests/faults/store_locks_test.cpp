@@ -26,12 +26,12 @@
 namespace quintar::test {
 namespace {
 
-const char* const Stores[] = {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore, schema::NotesStore};
+const char* const Stores[] = { schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore, schema::NotesStore };
 
 // This process's POSIX locks on the file, as /proc/locks lists them.
 int LocksOn(const std::string& path)
 {
-    struct stat file {};
+    struct stat file { };
     if (::stat(path.c_str(), &file) != 0)
         return -1;
     std::ifstream in("/proc/locks");
@@ -58,8 +58,10 @@ class StoreLocksTest : public KeyBlankWindowTest {
 protected:
     void SetUp() override
     {
-        catalogue.addKeyBlank({{"BOE", "B1"}});
-        catalogue.addNote("\x03" "BOEB1", "note");
+        catalogue.addKeyBlank({ { "BOE", "B1" } });
+        catalogue.addNote("\x03"
+                          "BOEB1",
+            "note");
         for (const char* store : Stores)
             ASSERT_GT(shmLocks(store), 0) << store << ": no lock to keep";
     }
@@ -94,8 +96,8 @@ TEST_F(StoreLocksTest, TheImportDialogAndBothImportsLeaveTheStoresFilesAlone)
         QtDialogService qtDialogs;
         DialogService* scripted = SetDialogs(&qtDialogs);
         WhenTheDialogHasListedItsFolder([](QFileDialog& dialog) { dialog.reject(); });
-        EXPECT_EQ(qtDialogs.openFile({"Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", catalogue.dir().dir()}),
-                  std::nullopt);
+        EXPECT_EQ(qtDialogs.openFile({ "Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", catalogue.dir().dir() }),
+            std::nullopt);
         SetDialogs(scripted);
     }
     expectLocksKept("the file dialog");
@@ -106,13 +108,13 @@ TEST_F(StoreLocksTest, TheImportDialogAndBothImportsLeaveTheStoresFilesAlone)
         pictures.Command1_Click();
         auto* files = pictures.findChild<QListView*>("File1");
         ASSERT_NE(files, nullptr);
-        EXPECT_EQ(ListRows(files), std::vector<std::string>{}) << "listed for import";
+        EXPECT_EQ(ListRows(files), std::vector<std::string> {}) << "listed for import";
         EXPECT_EQ(catalogue.state().PictureTable().RecordCount(), 0);
     }
     expectLocksKept("a picture import of the data folder");
 
     const std::string store = catalogue.dir().file(schema::KeyBlankStore);
-    for (const std::string& file : {store, store + "-wal", store + "-shm", store::LockFilePath(store)}) {
+    for (const std::string& file : { store, store + "-wal", store + "-shm", store::LockFilePath(store) }) {
         if (!std::filesystem::exists(file))
             continue;
         SCOPED_TRACE(file);
@@ -120,9 +122,11 @@ TEST_F(StoreLocksTest, TheImportDialogAndBothImportsLeaveTheStoresFilesAlone)
         dialogs.chooseFile(file);
         window->importCatalogue();
         ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0].text, "Import aus " + std::filesystem::path(file).filename().string() +
-                                             " abgebrochen: Die Datei geh\xF6rt zu einer ge\xF6" "ffneten Datenbank "
-                                             "und wird nicht importiert.");
+        EXPECT_EQ(dialogs.boxes[0].text,
+            "Import aus " + std::filesystem::path(file).filename().string()
+                + " abgebrochen: Die Datei geh\xF6rt zu einer ge\xF6"
+                  "ffneten Datenbank "
+                  "und wird nicht importiert.");
         EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Exclamation);
     }
     expectLocksKept("a dBASE import of a store's own files");

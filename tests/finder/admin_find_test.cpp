@@ -28,58 +28,63 @@ protected:
     AdminRun admin(const QStringList& arguments)
     {
         QProcess process;
-        process.start(QUINTAR_ADMIN_PROGRAM, QStringList{"--data", QString::fromStdString(data.dir())} + arguments);
+        process.start(QUINTAR_ADMIN_PROGRAM, QStringList { "--data", QString::fromStdString(data.dir()) } + arguments);
         process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString() };
     }
 
     void SetUp() override
     {
-        ASSERT_EQ(admin({"create"}).status, 0);
+        ASSERT_EQ(admin({ "create" }).status, 0);
         WriteDbf(sources.file("PREISE.DBF"),
-                 KeyBlankDbf({{{"BOE", "hu66"}, {"ERR", "E1"}, {"SIL", "S,1"}},
-                              {{"ORG", "HU-661"}, {"ERR", Encode("É2", "WINDOWS-1252")}},
-                              {{"CEA", "X%Y"}}}));
-        const AdminRun imported = admin({"import-keyblanks", QString::fromStdString(sources.file("PREISE.DBF"))});
+            KeyBlankDbf({ { { "BOE", "hu66" }, { "ERR", "E1" }, { "SIL", "S,1" } },
+                { { "ORG", "HU-661" }, { "ERR", Encode("É2", "WINDOWS-1252") } }, { { "CEA", "X%Y" } } }));
+        const AdminRun imported = admin({ "import-keyblanks", QString::fromStdString(sources.file("PREISE.DBF")) });
         ASSERT_EQ(imported.status, 0) << imported.err;
     }
 };
 
-const std::string Header =
-    "supplier_code,supplier_name,number,match,ORG,BOE,CEA,ILC,ERR,JMA,KES,KIS,ORI,SIL,LOT,MIS,KRA,RR,DL,BEN,CUR,RST,SKS,TAY\n";
+const std::string Header = "supplier_code,supplier_name,number,match,ORG,BOE,CEA,ILC,ERR,JMA,KES,KIS,ORI,SIL,LOT,MIS,"
+                           "KRA,RR,DL,BEN,CUR,RST,SKS,TAY\n";
 
 TEST_F(AdminFind, PrintsExactThenPrefixMatchesAsCsv)
 {
-    AdminRun run = admin({"find", "Hu 66"});
+    AdminRun run = admin({ "find", "Hu 66" });
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, Header + "BOE,Börkey,HU66,exact,,HU66,,,E1,,,,,\"S,1\",,,,,,,,,,\n"
-                                "ORG,Original,HU-661,prefix,HU-661,,,,É2,,,,,,,,,,,,,,,\n");
-    run = admin({"find", "hu", "--limit", "1"});
+    EXPECT_EQ(run.out,
+        Header
+            + "BOE,Börkey,HU66,exact,,HU66,,,E1,,,,,\"S,1\",,,,,,,,,,\n"
+              "ORG,Original,HU-661,prefix,HU-661,,,,É2,,,,,,,,,,,,,,,\n");
+    run = admin({ "find", "hu", "--limit", "1" });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, Header + "ORG,Original,HU-661,prefix,HU-661,,,,É2,,,,,,,,,,,,,,,\n");
     // A worn first character: "U66" for HU66, after any prefix match, marked so.
-    run = admin({"find", "U66"});
+    run = admin({ "find", "U66" });
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, Header + "BOE,Börkey,HU66,worn,,HU66,,,E1,,,,,\"S,1\",,,,,,,,,,\n"
-                                "ORG,Original,HU-661,worn,HU-661,,,,É2,,,,,,,,,,,,,,,\n");
-    run = admin({"find", "é"}); // UTF-8 on the command line, accents kept
+    EXPECT_EQ(run.out,
+        Header
+            + "BOE,Börkey,HU66,worn,,HU66,,,E1,,,,,\"S,1\",,,,,,,,,,\n"
+              "ORG,Original,HU-661,worn,HU-661,,,,É2,,,,,,,,,,,,,,,\n");
+    run = admin({ "find", "é" }); // UTF-8 on the command line, accents kept
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, Header + "ERR,Errebi,É2,prefix,HU-661,,,,É2,,,,,,,,,,,,,,,\n");
 }
 
 TEST_F(AdminFind, NothingFoundIsOneAndMisuseIsTwo)
 {
-    for (const QStringList& none : {QStringList{"find", "x_y"}, QStringList{"find", "X'Y"}, QStringList{"find", "   "},
-                                    QStringList{"find", ""}, QStringList{"find", "123456789012345678901"}}) {
+    for (const QStringList& none :
+        { QStringList { "find", "x_y" }, QStringList { "find", "X'Y" }, QStringList { "find", "   " },
+            QStringList { "find", "" }, QStringList { "find", "123456789012345678901" } }) {
         const AdminRun run = admin(none);
         EXPECT_EQ(run.status, 1) << none.join(' ').toStdString() << run.err;
         EXPECT_TRUE(run.out.empty());
     }
-    EXPECT_EQ(admin({"find", "x%"}).status, 0);
-    for (const QStringList& wrong : {QStringList{"find"}, QStringList{"find", "a", "b"}, QStringList{"find", "a", "--limit"},
-                                     QStringList{"find", "a", "--limit", "0"}, QStringList{"find", "a", "--limit", "5x"}})
+    EXPECT_EQ(admin({ "find", "x%" }).status, 0);
+    for (const QStringList& wrong :
+        { QStringList { "find" }, QStringList { "find", "a", "b" }, QStringList { "find", "a", "--limit" },
+            QStringList { "find", "a", "--limit", "0" }, QStringList { "find", "a", "--limit", "5x" } })
         EXPECT_EQ(admin(wrong).status, 2) << wrong.join(' ').toStdString();
     EXPECT_NE(admin({}).err.find("find TEXT [--limit N]"), std::string::npos); // in the usage text
 }
@@ -97,7 +102,7 @@ TEST_F(AdminFind, BringsAStaleIndexUpToDateFirst)
         table->Update();
         EXPECT_FALSE(finder::NumberIndexCurrent(*db));
     }
-    const AdminRun run = admin({"find", "t9"});
+    const AdminRun run = admin({ "find", "t9" });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Header + "TAY,Taylor,T-9,exact,,,,,,,,,,,,,,,,,,,,T-9\n");
     auto db = store::Database::OpenDatabase(data.file(schema::KeyBlankStore));
@@ -109,7 +114,7 @@ TEST(NumberIndexDeleteAll, TheReplacementStoreCarriesAnEmptyCurrentIndex)
     CatalogueFixture catalogue;
     AppState& state = catalogue.state();
     finder::KeepNumberIndex(*state.KeyBlanks.database);
-    catalogue.addKeyBlank({{"BOE", "HU66"}});
+    catalogue.addKeyBlank({ { "BOE", "HU66" } });
     finder::NumberIndexBuilder(*state.KeyBlanks.database).Finish();
     ASSERT_EQ(finder::FindNumber(*finder::StoredEntries(*state.KeyBlanks.database), "hu66").size(), 1u);
 
@@ -118,7 +123,7 @@ TEST(NumberIndexDeleteAll, TheReplacementStoreCarriesAnEmptyCurrentIndex)
     EXPECT_TRUE(finder::NumberIndexCurrent(db));
     EXPECT_EQ(db.OpenTable(finder::index_schema::EntryTable)->RecordCount(), 0);
     // The reopened store keeps its index: a row imported now is found at once.
-    catalogue.addKeyBlank({{"CEA", "NEU1"}});
+    catalogue.addKeyBlank({ { "CEA", "NEU1" } });
     EXPECT_TRUE(finder::NumberIndexCurrent(db));
     ASSERT_TRUE(finder::KeptIndexOf(db));
     EXPECT_TRUE(finder::KeptIndexOf(db)->Ready());

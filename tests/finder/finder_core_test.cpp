@@ -99,8 +99,10 @@ public:
         for (const finder::FoundNumber& f : last) {
             const finder::BlankNumbers blank = finder::ReadBlank(*reader, f.row);
             lines.push_back(std::string(Suppliers()[static_cast<std::size_t>(f.numbering)].fieldCode) + " "
-                            + blank.numbers[static_cast<std::size_t>(f.numbering)]
-                            + (f.exact ? " exact" : f.worn > 0 ? " worn" + std::to_string(f.worn) : " prefix"));
+                + blank.numbers[static_cast<std::size_t>(f.numbering)]
+                + (f.exact           ? " exact"
+                        : f.worn > 0 ? " worn" + std::to_string(f.worn)
+                                     : " prefix"));
         }
         return lines;
     }
@@ -117,15 +119,15 @@ public:
 TEST(NumberKey, NormalisesAsTheCounterReadsIt)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"hu 66", "HU66"},
-        {"HU-66", "HU66"},
-        {"hu66p", "HU66P"},
-        {" h.u/6_6- ", "HU66"},
-        {"\xE9\xE4\xF6\xFC", "\xC9\xC4\xD6\xDC"}, // éäöü: accents kept, upper-cased
-        {"\x9A\x9C\xFF", "\x8A\x8C\x9F"},         // š œ ÿ -> Š Œ Ÿ
-        {"\xDF", "\xDF"},                         // ß has no capital
-        {"a%b'c\"d*", "A%B'C\"D*"},               // kept literally
-        {"-./_ ", ""},
+        { "hu 66", "HU66" },
+        { "HU-66", "HU66" },
+        { "hu66p", "HU66P" },
+        { " h.u/6_6- ", "HU66" },
+        { "\xE9\xE4\xF6\xFC", "\xC9\xC4\xD6\xDC" }, // éäöü: accents kept, upper-cased
+        { "\x9A\x9C\xFF", "\x8A\x8C\x9F" }, // š œ ÿ -> Š Œ Ÿ
+        { "\xDF", "\xDF" }, // ß has no capital
+        { "a%b'c\"d*", "A%B'C\"D*" }, // kept literally
+        { "-./_ ", "" },
     };
     for (const auto& [text, normalised] : cases)
         EXPECT_EQ(finder::NormaliseNumber(text), normalised) << text;
@@ -134,24 +136,23 @@ TEST(NumberKey, NormalisesAsTheCounterReadsIt)
     EXPECT_EQ(finder::KeyNumbering(finder::NumberKey(19, "X")), 19);
 }
 
-class OnEngine : public testing::TestWithParam<StoreFactory> {};
+class OnEngine : public testing::TestWithParam<StoreFactory> { };
 INSTANTIATE_TEST_SUITE_P(Engines, OnEngine, testing::ValuesIn(StoreFactories()), EngineName);
 
 TEST_P(OnEngine, FindsExactFirstThenPrefixByNumberingThenNumber)
 {
-    for (const bool inMemory : {false, true}) {
+    for (const bool inMemory : { false, true }) {
         FinderStore store(GetParam());
-        store.Add({{"BOE", "HU66"}, {"CEA", "HU66P"}});
-        store.Add({{"ORG", "HU-661"}, {"SIL", "hu66"}, {"BOE", "HU660"}});
-        store.Add({{"ERR", "HU 66"}, {"BOE", "HU66A"}});
-        store.Add({{"BOE", "HU5"}, {"ORG", "XHU66"}});
+        store.Add({ { "BOE", "HU66" }, { "CEA", "HU66P" } });
+        store.Add({ { "ORG", "HU-661" }, { "SIL", "hu66" }, { "BOE", "HU660" } });
+        store.Add({ { "ERR", "HU 66" }, { "BOE", "HU66A" } });
+        store.Add({ { "BOE", "HU5" }, { "ORG", "XHU66" } });
         EXPECT_EQ(store.Find("hu 66", inMemory),
-                  (std::vector<std::string>{"BOE HU66 exact", "ERR HU 66 exact", "SIL HU66 exact", "ORG HU-661 prefix",
-                                            "BOE HU660 prefix", "BOE HU66A prefix", "CEA HU66P prefix",
-                                            "ORG XHU66 worn1"}))
+            (std::vector<std::string> { "BOE HU66 exact", "ERR HU 66 exact", "SIL HU66 exact", "ORG HU-661 prefix",
+                "BOE HU660 prefix", "BOE HU66A prefix", "CEA HU66P prefix", "ORG XHU66 worn1" }))
             << (inMemory ? "in memory" : "stored");
         EXPECT_EQ(store.further, 0);
-        EXPECT_EQ(store.Find("hu66p", inMemory), (std::vector<std::string>{"CEA HU66P exact"}));
+        EXPECT_EQ(store.Find("hu66p", inMemory), (std::vector<std::string> { "CEA HU66P exact" }));
         EXPECT_TRUE(store.Find("hu67", inMemory).empty());
     }
 }
@@ -161,20 +162,20 @@ TEST_P(OnEngine, FindsExactFirstThenPrefixByNumberingThenNumber)
 // dropped, each number listed once, and counted with the rest.
 TEST_P(OnEngine, FindsNumbersWithAWornFirstCharacterAfterThePrefixes)
 {
-    for (const bool inMemory : {false, true}) {
+    for (const bool inMemory : { false, true }) {
         SCOPED_TRACE(inMemory ? "in memory" : "stored");
         FinderStore store(GetParam());
-        store.Add({{"BOE", "HU66"}, {"ORG", "U66"}});
-        store.Add({{"SIL", "HU-66"}, {"KES", "U660"}, {"ERR", "QX102"}});
-        store.Add({{"TAY", "UU66"}, {"ILC", "XYU66Z"}, {"CEA", "U"}});
-        store.Add({{"JMA", "AAA"}, {"BOE", "XAAB"}, {"CEA", "XYAA"}, {"DL", "XAAA"}});
+        store.Add({ { "BOE", "HU66" }, { "ORG", "U66" } });
+        store.Add({ { "SIL", "HU-66" }, { "KES", "U660" }, { "ERR", "QX102" } });
+        store.Add({ { "TAY", "UU66" }, { "ILC", "XYU66Z" }, { "CEA", "U" } });
+        store.Add({ { "JMA", "AAA" }, { "BOE", "XAAB" }, { "CEA", "XYAA" }, { "DL", "XAAA" } });
         EXPECT_EQ(store.Find("u66", inMemory),
-                  (std::vector<std::string>{"ORG U66 exact", "KES U660 prefix", "BOE HU66 worn1", "SIL HU-66 worn1",
-                                            "TAY UU66 worn1", "ILC XYU66Z worn2"}));
-        EXPECT_EQ(store.Find("x102", inMemory), (std::vector<std::string>{"ERR QX102 worn1"}));
-        EXPECT_EQ(store.Find("102", inMemory), (std::vector<std::string>{"ERR QX102 worn2"}));
-        EXPECT_EQ(store.Find("aa", inMemory), (std::vector<std::string>{"JMA AAA prefix", "DL XAAA worn1",
-                                                                        "BOE XAAB worn1", "CEA XYAA worn2"}));
+            (std::vector<std::string> { "ORG U66 exact", "KES U660 prefix", "BOE HU66 worn1", "SIL HU-66 worn1",
+                "TAY UU66 worn1", "ILC XYU66Z worn2" }));
+        EXPECT_EQ(store.Find("x102", inMemory), (std::vector<std::string> { "ERR QX102 worn1" }));
+        EXPECT_EQ(store.Find("102", inMemory), (std::vector<std::string> { "ERR QX102 worn2" }));
+        EXPECT_EQ(store.Find("aa", inMemory),
+            (std::vector<std::string> { "JMA AAA prefix", "DL XAAA worn1", "BOE XAAB worn1", "CEA XYAA worn2" }));
         EXPECT_TRUE(store.Find("u67", inMemory).empty());
         EXPECT_EQ(store.further, 0);
     }
@@ -183,9 +184,9 @@ TEST_P(OnEngine, FindsNumbersWithAWornFirstCharacterAfterThePrefixes)
     FinderStore store(GetParam());
     std::vector<Blank> blanks;
     for (int i = 0; i < 150; ++i)
-        blanks.push_back({{"KES", "K7" + std::to_string(1000 + i)}});
+        blanks.push_back({ { "KES", "K7" + std::to_string(1000 + i) } });
     for (int i = 0; i < 100; ++i)
-        blanks.push_back({{"SIL", "ZK7" + std::to_string(i)}, {"RST", "ZZK7" + std::to_string(i)}});
+        blanks.push_back({ { "SIL", "ZK7" + std::to_string(i) }, { "RST", "ZZK7" + std::to_string(i) } });
     store.AddMany(blanks);
     const std::vector<std::string> found = store.Find("k7");
     ASSERT_EQ(found.size(), 200u);
@@ -200,7 +201,7 @@ TEST(FindNumber, ShowsTwoHundredAndCountsTheRestUpToTenThousand)
     FinderStore store;
     std::vector<Blank> blanks;
     for (int i = 0; i < 250; ++i)
-        blanks.push_back({{"KES", "K" + std::to_string(1000 + i)}});
+        blanks.push_back({ { "KES", "K" + std::to_string(1000 + i) } });
     store.AddMany(blanks);
     EXPECT_EQ(store.Find("k").size(), 200u);
     EXPECT_EQ(store.further, 50);
@@ -210,7 +211,7 @@ TEST(FindNumber, ShowsTwoHundredAndCountsTheRestUpToTenThousand)
 
     blanks.clear();
     for (int i = 0; i < 10000; ++i)
-        blanks.push_back({{"TAY", "K" + std::to_string(i)}, {"ORG", "K" + std::to_string(i)}});
+        blanks.push_back({ { "TAY", "K" + std::to_string(i) }, { "ORG", "K" + std::to_string(i) } });
     store.AddMany(blanks);
     store.Find("k");
     EXPECT_TRUE(store.capped);
@@ -225,14 +226,17 @@ TEST(FindNumber, ShowsTwoHundredAndCountsTheRestUpToTenThousand)
 // Counts the lookups, so a text that finds nothing is seen to look nothing up.
 class CountingEntries : public finder::NumberEntries {
 public:
-    explicit CountingEntries(finder::NumberEntries& inner) : inner_(inner) {}
+    explicit CountingEntries(finder::NumberEntries& inner)
+        : inner_(inner)
+    {
+    }
     void Walk(const std::string& from, const std::function<bool(const std::string&, store::Bookmark)>& visit) override
     {
         ++walks;
         inner_.Walk(from, visit);
     }
     void WalkWorn(const std::string& from,
-                  const std::function<bool(const std::string&, const std::string&, store::Bookmark)>& visit) override
+        const std::function<bool(const std::string&, const std::string&, store::Bookmark)>& visit) override
     {
         ++walks;
         inner_.WalkWorn(from, visit);
@@ -246,29 +250,29 @@ private:
 TEST(FindNumber, BadInputFindsNothingAndEveryCharacterIsLiteral)
 {
     FinderStore store;
-    store.Add({{"BOE", "A%B"}, {"CEA", "A'B"}, {"ILC", "A\"B"}, {"JMA", "12345678901234567890"}});
-    store.Add({{"BOE", "AXB"}, {"CEA", "A''B"}});
+    store.Add({ { "BOE", "A%B" }, { "CEA", "A'B" }, { "ILC", "A\"B" }, { "JMA", "12345678901234567890" } });
+    store.Add({ { "BOE", "AXB" }, { "CEA", "A''B" } });
     auto stored = finder::StoredEntries(*store.db);
     CountingEntries counting(*stored);
-    for (const std::string text : {"", "    ", " - . / _ ", "123456789012345678901", "1234567890 1234567890 x"}) {
+    for (const std::string text : { "", "    ", " - . / _ ", "123456789012345678901", "1234567890 1234567890 x" }) {
         EXPECT_TRUE(FindNumber(counting, text).empty()) << text;
         finder::FurtherCount count(text, 0);
         EXPECT_TRUE(count.Count(counting, std::chrono::microseconds(0)));
         EXPECT_EQ(counting.walks, 0) << text;
     }
-    EXPECT_EQ(store.Find("12345678901234567890"), (std::vector<std::string>{"JMA 12345678901234567890 exact"}));
-    EXPECT_EQ(store.Find("a%b"), (std::vector<std::string>{"BOE A%B exact"}));
-    EXPECT_EQ(store.Find("a%"), (std::vector<std::string>{"BOE A%B prefix"}));
-    EXPECT_EQ(store.Find("a'"), (std::vector<std::string>{"CEA A''B prefix", "CEA A'B prefix"})); // number order
-    EXPECT_EQ(store.Find("a\"b"), (std::vector<std::string>{"ILC A\"B exact"}));
+    EXPECT_EQ(store.Find("12345678901234567890"), (std::vector<std::string> { "JMA 12345678901234567890 exact" }));
+    EXPECT_EQ(store.Find("a%b"), (std::vector<std::string> { "BOE A%B exact" }));
+    EXPECT_EQ(store.Find("a%"), (std::vector<std::string> { "BOE A%B prefix" }));
+    EXPECT_EQ(store.Find("a'"), (std::vector<std::string> { "CEA A''B prefix", "CEA A'B prefix" })); // number order
+    EXPECT_EQ(store.Find("a\"b"), (std::vector<std::string> { "ILC A\"B exact" }));
     EXPECT_TRUE(store.Find("a_b").empty()); // "_" is no wildcard: it is dropped, and "AB" is no number here
 }
 
 TEST_P(OnEngine, IndexFollowsEveryUpdateAndDeleteThroughTheStore)
 {
     FinderStore store(GetParam());
-    const store::Bookmark row = store.Add({{"BOE", "HU66"}, {"CEA", "AB1"}});
-    store.Add({{"BOE", "HU67"}});
+    const store::Bookmark row = store.Add({ { "BOE", "HU66" }, { "CEA", "AB1" } });
+    store.Add({ { "BOE", "HU67" } });
     EXPECT_TRUE(finder::NumberIndexCurrent(*store.db));
 
     store.table->SetBookmark(row);
@@ -276,14 +280,14 @@ TEST_P(OnEngine, IndexFollowsEveryUpdateAndDeleteThroughTheStore)
     store.table->SetValue("BOE", ScrambleText("HU99"));
     store.table->Update();
     EXPECT_TRUE(store.Find("hu66").empty());
-    EXPECT_EQ(store.Find("hu99"), (std::vector<std::string>{"BOE HU99 exact"}));
-    EXPECT_EQ(store.Find("ab1"), (std::vector<std::string>{"CEA AB1 exact"}));
+    EXPECT_EQ(store.Find("hu99"), (std::vector<std::string> { "BOE HU99 exact" }));
+    EXPECT_EQ(store.Find("ab1"), (std::vector<std::string> { "CEA AB1 exact" }));
 
     store.table->SetBookmark(row);
     store.table->Delete();
     EXPECT_TRUE(store.Find("hu99").empty());
     EXPECT_TRUE(store.Find("ab").empty());
-    EXPECT_EQ(store.Find("hu"), (std::vector<std::string>{"BOE HU67 prefix"}));
+    EXPECT_EQ(store.Find("hu"), (std::vector<std::string> { "BOE HU67 prefix" }));
     EXPECT_TRUE(finder::NumberIndexCurrent(*store.db));
 }
 
@@ -293,7 +297,7 @@ TEST_P(OnEngine, StaleIndexIsRebuiltInShortSteps)
     FinderStore store(GetParam(), false, false);
     std::vector<Blank> blanks;
     for (int i = 0; i < 3000; ++i)
-        blanks.push_back({{"BOE", "B" + std::to_string(i)}, {"SKS", "S-" + std::to_string(i)}});
+        blanks.push_back({ { "BOE", "B" + std::to_string(i) }, { "SKS", "S-" + std::to_string(i) } });
     store.AddMany(blanks);
     finder::KeepNumberIndex(*store.db);
     EXPECT_FALSE(finder::NumberIndexCurrent(*store.db));
@@ -313,37 +317,36 @@ TEST_P(OnEngine, StaleIndexIsRebuiltInShortSteps)
             store.table->Edit();
             store.table->SetValue("BOE", ScrambleText("CHANGED"));
             store.table->Update();
-            store.Add({{"DL", "NEW1"}});
+            store.Add({ { "DL", "NEW1" } });
         }
     }
     EXPECT_GE(steps, 5);
     EXPECT_TRUE(finder::NumberIndexCurrent(*store.db));
-    EXPECT_EQ(store.Find("changed"), (std::vector<std::string>{"BOE CHANGED exact"}));
+    EXPECT_EQ(store.Find("changed"), (std::vector<std::string> { "BOE CHANGED exact" }));
     EXPECT_TRUE(store.Find("b0").empty());
-    EXPECT_EQ(store.Find("new1"), (std::vector<std::string>{"DL NEW1 exact"}));
-    EXPECT_EQ(store.Find("s2999"), (std::vector<std::string>{"SKS S-2999 exact"}));
+    EXPECT_EQ(store.Find("new1"), (std::vector<std::string> { "DL NEW1 exact" }));
+    EXPECT_EQ(store.Find("s2999"), (std::vector<std::string> { "SKS S-2999 exact" }));
 
     // Another program without the index adds a row: stale again, rebuilt from scratch.
-    store.AddWithoutKeepingTheIndex({{"KRA", "OTHER"}});
+    store.AddWithoutKeepingTheIndex({ { "KRA", "OTHER" } });
     EXPECT_FALSE(finder::NumberIndexCurrent(*store.db));
     finder::NumberIndexBuilder(*store.db).Finish();
-    EXPECT_EQ(store.Find("other"), (std::vector<std::string>{"KRA OTHER exact"}));
-    EXPECT_EQ(store.Find("s2999"), (std::vector<std::string>{"SKS S-2999 exact"}));
+    EXPECT_EQ(store.Find("other"), (std::vector<std::string> { "KRA OTHER exact" }));
+    EXPECT_EQ(store.Find("s2999"), (std::vector<std::string> { "SKS S-2999 exact" }));
 }
 
 TEST_P(OnEngine, AKeptIndexThatAnotherProgramMadeStaleIsNoLongerReadyAndIsRebuilt)
 {
     FinderStore store(GetParam());
-    store.Add({{"BOE", "HU66"}});
+    store.Add({ { "BOE", "HU66" } });
     const auto kept = finder::KeptIndexOf(*store.db);
     ASSERT_TRUE(kept->Ready());
-    store.AddWithoutKeepingTheIndex({{"KRA", "OTHER"}});
+    store.AddWithoutKeepingTheIndex({ { "KRA", "OTHER" } });
     // A server tells of the change a moment later.
     for (int waited = 0; kept->Ready() && waited < 5000; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(kept->Ready());
-    while (!kept->Step(std::chrono::milliseconds(10))) {
-    }
+    while (!kept->Step(std::chrono::milliseconds(10))) { }
     EXPECT_EQ(finder::FindNumber(kept->Entries(), "other").size(), 1u);
     EXPECT_EQ(finder::FindNumber(kept->Entries(), "hu66").size(), 1u);
 }
@@ -353,7 +356,7 @@ TEST_P(OnEngine, RebuildStoppedBeforeItsIndexIsMadeIsDoneAgainAfterTheImport)
     FinderStore store(GetParam(), false, false);
     std::vector<Blank> blanks;
     for (int i = 0; i < 1000; ++i)
-        blanks.push_back({{"BOE", "B" + std::to_string(i)}, {"SKS", "S-" + std::to_string(i)}});
+        blanks.push_back({ { "BOE", "B" + std::to_string(i) }, { "SKS", "S-" + std::to_string(i) } });
     store.AddMany(blanks);
     finder::KeepNumberIndex(*store.db);
     auto kept = finder::KeptIndexOf(*store.db);
@@ -380,20 +383,19 @@ TEST_P(OnEngine, RebuildStoppedBeforeItsIndexIsMadeIsDoneAgainAfterTheImport)
         store.table->Update();
         store.table->MoveLast();
         store.table->Delete();
-        store.Add({{"DL", "NEW1"}});
+        store.Add({ { "DL", "NEW1" } });
     }
     EXPECT_FALSE(kept->Ready()); // the finder still says the index is being built
     EXPECT_FALSE(finder::NumberIndexCurrent(*store.db));
 
-    while (!kept->Step(std::chrono::milliseconds(0))) {
-    }
+    while (!kept->Step(std::chrono::milliseconds(0))) { }
     EXPECT_TRUE(finder::NumberIndexCurrent(*store.db));
     EXPECT_EQ(store.db->FindTableDef(finder::index_schema::EntryTable)->Indexes.size(), 2u);
-    EXPECT_EQ(store.Find("changed"), (std::vector<std::string>{"BOE CHANGED exact"}));
+    EXPECT_EQ(store.Find("changed"), (std::vector<std::string> { "BOE CHANGED exact" }));
     EXPECT_TRUE(store.Find("b0").empty());
     EXPECT_TRUE(store.Find("s999").empty());
-    EXPECT_EQ(store.Find("new1"), (std::vector<std::string>{"DL NEW1 exact"}));
-    EXPECT_EQ(store.Find("s-998"), (std::vector<std::string>{"SKS S-998 exact"}));
+    EXPECT_EQ(store.Find("new1"), (std::vector<std::string> { "DL NEW1 exact" }));
+    EXPECT_EQ(store.Find("s-998"), (std::vector<std::string> { "SKS S-998 exact" }));
     // Every number once: 999 rows of two numbers and the new one, and the closing entry.
     EXPECT_EQ(store.db->OpenTable(finder::index_schema::EntryTable)->RecordCount(), 999 * 2 + 1 + 1);
 }
@@ -401,7 +403,7 @@ TEST_P(OnEngine, RebuildStoppedBeforeItsIndexIsMadeIsDoneAgainAfterTheImport)
 TEST(NumberIndex, ReadOnlyStoreIsSearchedFromMemory)
 {
     FinderStore store(SqliteEngine(), false, false);
-    store.Add({{"BOE", "HU66"}});
+    store.Add({ { "BOE", "HU66" } });
     const std::string path = store.db->Path();
     store.table.reset();
     store.db->Close();
@@ -431,7 +433,7 @@ TEST(NumberIndex, ReadOnlyStoreIsSearchedFromMemory)
 TEST_P(OnEngine, DeleteAllLeavesAnEmptyIndexMadeWithTheEmptyTable)
 {
     FinderStore store(GetParam());
-    store.Add({{"BOE", "HU66"}});
+    store.Add({ { "BOE", "HU66" } });
     store::OpenStore keyBlanks;
     keyBlanks.database = std::move(store.db);
     keyBlanks.table = std::move(store.table);
@@ -443,9 +445,9 @@ TEST_P(OnEngine, DeleteAllLeavesAnEmptyIndexMadeWithTheEmptyTable)
     ASSERT_TRUE(finder::KeptIndexOf(*store.db)); // kept by the reopened file, or all along on a server
     EXPECT_TRUE(finder::NumberIndexCurrent(*store.db));
     EXPECT_EQ(store.db->OpenTable(finder::index_schema::EntryTable)->RecordCount(), 0);
-    store.Add({{"CEA", "NEU1"}});
+    store.Add({ { "CEA", "NEU1" } });
     EXPECT_TRUE(finder::NumberIndexCurrent(*store.db));
-    EXPECT_EQ(store.Find("neu"), (std::vector<std::string>{"CEA NEU1 prefix"}));
+    EXPECT_EQ(store.Find("neu"), (std::vector<std::string> { "CEA NEU1 prefix" }));
     EXPECT_TRUE(store.Find("hu").empty());
 }
 

@@ -4,11 +4,11 @@
 #include "finder/finder_window.h"
 #include "finder/index_upkeep.h"
 #include "finder/number_index.h"
-#include "windows/keyblank_window.h"
 #include "support/catalogue_fixture.h"
 #include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "text/win1252.h"
+#include "windows/keyblank_window.h"
 #include "windows/vehicle_window.h"
 
 #include <QApplication>
@@ -31,10 +31,10 @@ protected:
     FinderJumpTest()
     {
         finder::KeepNumberIndex(*catalogue.state().KeyBlanks.database);
-        catalogue.addKeyBlank({{"BOE", "HU66"}, {"ERR", "E1"}});
-        catalogue.addKeyBlank({{"SIL", "HU-66P"}, {"ERR", "E2"}, {"BOE", "B2"}});
-        catalogue.addKeyBlank({{"SIL", "HU-66P"}, {"ERR", "E3"}, {"BOE", "B3"}}); // the same number again
-        catalogue.addKeyBlank({{"SIL", "HU-66P1"}, {"ERR", "E4"}});
+        catalogue.addKeyBlank({ { "BOE", "HU66" }, { "ERR", "E1" } });
+        catalogue.addKeyBlank({ { "SIL", "HU-66P" }, { "ERR", "E2" }, { "BOE", "B2" } });
+        catalogue.addKeyBlank({ { "SIL", "HU-66P" }, { "ERR", "E3" }, { "BOE", "B3" } }); // the same number again
+        catalogue.addKeyBlank({ { "SIL", "HU-66P1" }, { "ERR", "E4" } });
         catalogue.state().Settings.SetMasterSupplier(1);
         catalogue.state().Settings.SetTargetSupplier(4);
         catalogue.state().IndexUpkeep.Start();
@@ -83,8 +83,8 @@ TEST_F(FinderJumpTest, KeyBlankWindowShowsTheChosenRowAsAGeneralSearchHit)
     const auto* list1 = window.findChild<QListView*>("List1");
     const auto* list5 = window.findChild<QListView*>("List5");
     // The page starts at that very blank (E3), not at the first with its number.
-    EXPECT_EQ(ListRows(list1), (std::vector<std::string>{"HU-66P", "HU-66P1"}));
-    EXPECT_EQ(ListRows(list5), (std::vector<std::string>{"E3", "E4"}));
+    EXPECT_EQ(ListRows(list1), (std::vector<std::string> { "HU-66P", "HU-66P1" }));
+    EXPECT_EQ(ListRows(list5), (std::vector<std::string> { "E3", "E4" }));
     EXPECT_EQ(CurrentRow(list1), 0);
 
     // Esc changes nothing.
@@ -92,7 +92,7 @@ TEST_F(FinderJumpTest, KeyBlankWindowShowsTheChosenRowAsAGeneralSearchHit)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(find(window, "hu66", 0, Qt::Key_Escape));
     EXPECT_EQ(State().Settings.MasterSupplier(), 9);
-    EXPECT_EQ(ListRows(list5), (std::vector<std::string>{"E3", "E4"}));
+    EXPECT_EQ(ListRows(list5), (std::vector<std::string> { "E3", "E4" }));
     EXPECT_TRUE(window.isVisible());
     window.hide();
 }
@@ -105,8 +105,9 @@ TEST_F(FinderJumpTest, VehicleWindowClosesAndTheKeyBlankWindowOpensOnTheChoice)
     vehicles->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(vehicles.get()));
     std::optional<std::pair<int, store::Bookmark>> chosen;
-    QObject::connect(vehicles.get(), &VehicleWindow::blankChosen,
-                     [&chosen](int numbering, store::Bookmark row) { chosen = {numbering, row}; });
+    QObject::connect(vehicles.get(), &VehicleWindow::blankChosen, [&chosen](int numbering, store::Bookmark row) {
+        chosen = { numbering, row };
+    });
     ASSERT_TRUE(find(*vehicles, "hu 66", 0, Qt::Key_Return)); // BOE HU66, exact
     EXPECT_FALSE(vehicles->isVisible());
     EXPECT_EQ(vehicles->result(), QDialog::Rejected);
@@ -128,7 +129,7 @@ TEST_F(FinderJumpTest, MenuItemIsCaptionedInTheFiveLanguages)
     auto* item = window.findChild<QAction*>("mm_datei_finden");
     ASSERT_TRUE(item);
     EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
-    const char* captions[] = {"&Find\x85", "&Finden\x85", "&Rechercher\x85", "&Trova\x85", "&Buscar\x85"};
+    const char* captions[] = { "&Find\x85", "&Finden\x85", "&Rechercher\x85", "&Trova\x85", "&Buscar\x85" };
     for (int language = 1; language <= 5; ++language) {
         window.chooseLanguage(language);
         EXPECT_EQ(FromQString(item->text()), captions[language - 1]);

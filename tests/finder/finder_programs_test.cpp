@@ -5,7 +5,6 @@
 #include "finder/finder_window.h"
 #include "finder/index_upkeep.h"
 #include "finder/number_index.h"
-#include "windows/keyblank_window.h"
 #include "maintenance/dbf_writer.h"
 #include "maintenance/import_engine.h"
 #include "store/catalogue_schema.h"
@@ -13,6 +12,7 @@
 #include "support/catalogue_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "text/win1252.h"
+#include "windows/keyblank_window.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -95,7 +95,7 @@ private:
                 finder::KeepNumberIndex(*db);
             auto table = db->OpenTable(schema::KeyBlankTableName);
             for (std::string path; !(path = ReadLine(orders)).empty();) {
-                const maintenance::BatchCommits batches{*db};
+                const maintenance::BatchCommits batches { *db };
                 const auto result = maintenance::ImportKeyBlanks(path, *table, {}, &batches);
                 reply = std::to_string(result.rowsStored) + " stored\n";
                 (void)!::write(replies, reply.data(), reply.size());
@@ -133,7 +133,7 @@ protected:
     std::string priceList(const std::string& errebi)
     {
         const std::string path = files.file(errebi + ".DBF");
-        WriteDbf(path, KeyBlankDbf({{{"ERR", errebi}, {"SIL", "S" + errebi}}}));
+        WriteDbf(path, KeyBlankDbf({ { { "ERR", errebi }, { "SIL", "S" + errebi } } }));
         return path;
     }
 
@@ -172,7 +172,7 @@ protected:
 // background; another program imports while it does, and again after.
 TEST_F(FinderProgramsTest, RowsAnotherProgramImportsAfterTheRebuildEndedAreFound)
 {
-    catalogue.addKeyBlank({{"ERR", "E1"}});
+    catalogue.addKeyBlank({ { "ERR", "E1" } });
     store::Database& db = *catalogue.state().KeyBlanks.database;
     finder::KeepNumberIndex(db);
     openWindow();
@@ -183,10 +183,10 @@ TEST_F(FinderProgramsTest, RowsAnotherProgramImportsAfterTheRebuildEndedAreFound
     ASSERT_EQ(other.Import(priceList("EARLY")), "1 stored");
     catalogue.state().IndexUpkeep.Start();
     ASSERT_TRUE(QTest::qWaitFor([this] { return catalogue.state().IndexUpkeep.Ready(); }, 10000));
-    EXPECT_EQ(find("early"), (std::vector<std::string>{"EARLY", "(S)EARLY"})); // its Silca number, worn
+    EXPECT_EQ(find("early"), (std::vector<std::string> { "EARLY", "(S)EARLY" })); // its Silca number, worn
 
     ASSERT_EQ(other.Import(priceList("LATE")), "1 stored");
-    EXPECT_EQ(find("late"), (std::vector<std::string>{"LATE", "(S)LATE"})); // its Silca number, worn
+    EXPECT_EQ(find("late"), (std::vector<std::string> { "LATE", "(S)LATE" })); // its Silca number, worn
     EXPECT_TRUE(finder::NumberIndexCurrent(db));
 }
 
@@ -209,15 +209,16 @@ TEST_F(FinderProgramsTest, NumbersImportedInTheWindowAreFoundWithAWornFirstChara
     QApplication::processEvents();
 
     const std::string path = files.file("PREISE.DBF");
-    WriteDbf(path, KeyBlankDbf({{{"ERR", "QX102"}, {"SIL", "S1"}}, {{"ERR", "HU66"}}, {{"ERR", "U66-0"}}}));
+    WriteDbf(
+        path, KeyBlankDbf({ { { "ERR", "QX102" }, { "SIL", "S1" } }, { { "ERR", "HU66" } }, { { "ERR", "U66-0" } } }));
     dialogs.chooseFile(path);
     dialogs.answerNext(MessageAnswer::Yes);
     window->findChild<QAction*>("mm_datei_import")->trigger();
     ASSERT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 3);
 
-    EXPECT_EQ(find("u66"), (std::vector<std::string>{"U66-0", "(H)U66"}));
-    EXPECT_EQ(find("x102"), (std::vector<std::string>{"(Q)X102"}));
-    EXPECT_EQ(find("102"), (std::vector<std::string>{"(QX)102"}));
+    EXPECT_EQ(find("u66"), (std::vector<std::string> { "U66-0", "(H)U66" }));
+    EXPECT_EQ(find("x102"), (std::vector<std::string> { "(Q)X102" }));
+    EXPECT_EQ(find("102"), (std::vector<std::string> { "(QX)102" }));
     EXPECT_TRUE(find("q102").empty());
 }
 
@@ -225,17 +226,17 @@ TEST_F(FinderProgramsTest, NumbersImportedInTheWindowAreFoundWithAWornFirstChara
 // meanwhile. The finder sees the index no longer matches and builds it anew.
 TEST_F(FinderProgramsTest, AnIndexMadeStaleByAnotherProgramWhileTheWindowIsOpenIsRebuilt)
 {
-    catalogue.addKeyBlank({{"ERR", "E1"}});
+    catalogue.addKeyBlank({ { "ERR", "E1" } });
     store::Database& db = *catalogue.state().KeyBlanks.database;
     finder::KeepNumberIndex(db);
     catalogue.state().IndexUpkeep.Start();
     ASSERT_TRUE(QTest::qWaitFor([this] { return catalogue.state().IndexUpkeep.Ready(); }, 10000));
     openWindow();
-    EXPECT_EQ(find("e1"), (std::vector<std::string>{"E1"}));
+    EXPECT_EQ(find("e1"), (std::vector<std::string> { "E1" }));
 
     ImportingProgram older(db.Path(), false);
     ASSERT_EQ(older.Import(priceList("OLDER")), "1 stored");
-    EXPECT_EQ(find("older"), (std::vector<std::string>{"OLDER", "(S)OLDER"})); // its Silca number, worn
+    EXPECT_EQ(find("older"), (std::vector<std::string> { "OLDER", "(S)OLDER" })); // its Silca number, worn
     EXPECT_TRUE(finder::NumberIndexCurrent(db));
 }
 

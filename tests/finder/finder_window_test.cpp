@@ -27,9 +27,9 @@ protected:
     {
         // A store as an older build left it: no index until the background builds it.
         finder::KeepNumberIndex(*catalogue.state().KeyBlanks.database);
-        catalogue.addKeyBlank({{"BOE", "HU66"}, {"ERR", "E-100"}, {"CEA", "C7"}});
-        catalogue.addKeyBlank({{"SIL", "HU-66P"}, {"ERR", "E200"}});
-        catalogue.addKeyBlank({{"ORG", "HU661"}});
+        catalogue.addKeyBlank({ { "BOE", "HU66" }, { "ERR", "E-100" }, { "CEA", "C7" } });
+        catalogue.addKeyBlank({ { "SIL", "HU-66P" }, { "ERR", "E200" } });
+        catalogue.addKeyBlank({ { "ORG", "HU661" } });
     }
 
     void open(int target = 4)
@@ -80,12 +80,14 @@ TEST_F(FinderWindowTest, BuildsTheIndexInTheBackgroundThenFindsAsTheUserTypes)
     EXPECT_TRUE(rows().empty());
     waitForIndex();
     EXPECT_TRUE(status->text().isEmpty());
-    EXPECT_EQ(rows(), (std::vector<std::string>{"Original|HU661||1", "B\xF6rkey|HU66|E-100|3", "Silca|HU-66P|E200|2"}));
+    EXPECT_EQ(
+        rows(), (std::vector<std::string> { "Original|HU661||1", "B\xF6rkey|HU66|E-100|3", "Silca|HU-66P|E200|2" }));
 
     QTest::keyClicks(box, " 66");
-    EXPECT_EQ(rows(), (std::vector<std::string>{"B\xF6rkey|HU66|E-100|3", "Original|HU661||1", "Silca|HU-66P|E200|2"}));
+    EXPECT_EQ(
+        rows(), (std::vector<std::string> { "B\xF6rkey|HU66|E-100|3", "Original|HU661||1", "Silca|HU-66P|E200|2" }));
     QTest::keyClick(box, Qt::Key_P);
-    EXPECT_EQ(rows(), (std::vector<std::string>{"Silca|HU-66P|E200|2"}));
+    EXPECT_EQ(rows(), (std::vector<std::string> { "Silca|HU-66P|E200|2" }));
     // Blanks only, or nothing: nothing shown.
     box->setText("  -  ");
     EXPECT_TRUE(rows().empty());
@@ -111,7 +113,7 @@ TEST_F(FinderWindowTest, RebuildStoppedBeforeItsIndexIsMadeStillShowsTheIndexBei
     EXPECT_EQ(FromQString(status->text()), "Index wird aufgebaut\x85");
     EXPECT_TRUE(rows().empty());
     waitForIndex();
-    EXPECT_EQ(rows(), (std::vector<std::string>{"Silca|HU-66P|E200|2"}));
+    EXPECT_EQ(rows(), (std::vector<std::string> { "Silca|HU-66P|E200|2" }));
 }
 
 TEST_F(FinderWindowTest, ArrowsMoveTheSelectionWhileTheBoxKeepsTheFocusAndEnterChooses)
@@ -149,7 +151,7 @@ TEST_F(FinderWindowTest, ShowsTwoHundredRowsAndCountsTheRestAfterwards)
 {
     std::vector<KeyBlankNumbers> many;
     for (int i = 0; i < 260; ++i)
-        many.push_back({{"KES", "K" + std::to_string(1000 + i)}});
+        many.push_back({ { "KES", "K" + std::to_string(1000 + i) } });
     catalogue.addKeyBlanks(many);
     waitForIndex();
     open();
@@ -167,7 +169,7 @@ TEST_F(FinderWindowTest, HeadingsAndCountLineSpeakTheInterfaceLanguage)
 {
     std::vector<KeyBlankNumbers> many;
     for (int i = 0; i < 260; ++i)
-        many.push_back({{"KES", "K" + std::to_string(1000 + i)}});
+        many.push_back({ { "KES", "K" + std::to_string(1000 + i) } });
     catalogue.addKeyBlanks(many);
     waitForIndex();
     struct Case {
@@ -178,15 +180,19 @@ TEST_F(FinderWindowTest, HeadingsAndCountLineSpeakTheInterfaceLanguage)
         const char* capped;
     };
     for (const Case& c : {
-             Case{1, "Maker|Number|Errebi|No.", "\x85 and 60 more", "\x85 and 1,507 more", "\x85 and over 10,000 more"},
-             Case{2, "Anbieter|Nummer|Errebi|Anz.", "\x85 und 60 weitere", "\x85 und 1.507 weitere",
-                  "\x85 und mehr als 10.000 weitere"},
-             Case{3, "Fabricant|Num\xE9ro|Errebi|Nb", "\x85 et 60 autres", "\x85 et 1\xA0" "507 autres",
-                  "\x85 et plus de 10\xA0" "000 autres"},
-             Case{4, "Produttore|Numero|Errebi|N.", "\x85 e altri 60", "\x85 e altri 1.507",
-                  "\x85 e oltre 10.000 altri"},
-             Case{5, "Fabricante|N\xFAmero|Errebi|N.\xBA", "\x85 y 60 m\xE1s", "\x85 y 1.507 m\xE1s",
-                  "\x85 y m\xE1s de 10.000 m\xE1s"},
+             Case {
+                 1, "Maker|Number|Errebi|No.", "\x85 and 60 more", "\x85 and 1,507 more", "\x85 and over 10,000 more" },
+             Case { 2, "Anbieter|Nummer|Errebi|Anz.", "\x85 und 60 weitere", "\x85 und 1.507 weitere",
+                 "\x85 und mehr als 10.000 weitere" },
+             Case { 3, "Fabricant|Num\xE9ro|Errebi|Nb", "\x85 et 60 autres",
+                 "\x85 et 1\xA0"
+                 "507 autres",
+                 "\x85 et plus de 10\xA0"
+                 "000 autres" },
+             Case { 4, "Produttore|Numero|Errebi|N.", "\x85 e altri 60", "\x85 e altri 1.507",
+                 "\x85 e oltre 10.000 altri" },
+             Case { 5, "Fabricante|N\xFAmero|Errebi|N.\xBA", "\x85 y 60 m\xE1s", "\x85 y 1.507 m\xE1s",
+                 "\x85 y m\xE1s de 10.000 m\xE1s" },
          }) {
         SCOPED_TRACE(c.language);
         catalogue.state().Settings.SetLanguage(c.language);

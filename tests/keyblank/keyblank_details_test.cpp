@@ -34,12 +34,9 @@ protected:
 
 TEST_F(KeyBlankDetailsTest, ProfileIsDrawnOncePerPictureAndTheLogoStandsInForAMissingOne)
 {
-    catalogue.addKeyBlanks({{{"BOE", "B1"}, {"ERR", "HU66"}},
-                            {{"BOE", "B2"}, {"ERR", "HU66P2"}},
-                            {{"BOE", "B3"}, {"ERR", "XY1"}},
-                            {{"BOE", "B4"}, {"ERR", "XY2"}},
-                            {{"BOE", "B5"}, {"ERR", "YM63"}},
-                            {{"BOE", "B6"}}});
+    catalogue.addKeyBlanks({ { { "BOE", "B1" }, { "ERR", "HU66" } }, { { "BOE", "B2" }, { "ERR", "HU66P2" } },
+        { { "BOE", "B3" }, { "ERR", "XY1" } }, { { "BOE", "B4" }, { "ERR", "XY2" } },
+        { { "BOE", "B5" }, { "ERR", "YM63" } }, { { "BOE", "B6" } } });
     catalogue.addPicture("HU66", CatalogueFixture::SolidPictureFile(20, 10));
     catalogue.addPicture("YM63", CatalogueFixture::SolidPictureFile(10, 30));
     open();
@@ -71,7 +68,7 @@ TEST_F(KeyBlankDetailsTest, ProfileIsDrawnOncePerPictureAndTheLogoStandsInForAMi
 
 TEST_F(KeyBlankDetailsTest, ANewWindowDrawsItsFirstPictureWhateverTheLastWindowShowed)
 {
-    catalogue.addKeyBlanks({{{"BOE", "B1"}, {"ERR", "HU66"}}, {{"BOE", "B2"}, {"ERR", "AB1"}}});
+    catalogue.addKeyBlanks({ { { "BOE", "B1" }, { "ERR", "HU66" } }, { { "BOE", "B2" }, { "ERR", "AB1" } } });
     catalogue.addPicture("HU66", CatalogueFixture::SolidPictureFile(20, 10));
 
     // Each window starts with an empty picture area and names no picture,
@@ -87,25 +84,33 @@ TEST_F(KeyBlankDetailsTest, ANewWindowDrawsItsFirstPictureWhateverTheLastWindowS
 
 TEST_F(KeyBlankDetailsTest, AnEmptyPictureStoreShowsTheLogo)
 {
-    catalogue.addKeyBlank({{"BOE", "B1"}, {"ERR", "HU66"}});
+    catalogue.addKeyBlank({ { "BOE", "B1" }, { "ERR", "HU66" } });
     open();
     EXPECT_TRUE(logoShown());
 }
 
 TEST_F(KeyBlankDetailsTest, TheNoteOfTheFirstNotedFieldShowsAndIsSavedUnderTheFirstNumberedField)
 {
-    catalogue.addKeyBlanks({{{"BOE", "B1"}, {"CEA", "C1"}}, {{"BOE", "B2"}}});
-    catalogue.addNote("\x03" "CEAC1", "cea note");
+    catalogue.addKeyBlanks({ { { "BOE", "B1" }, { "CEA", "C1" } }, { { "BOE", "B2" } } });
+    catalogue.addNote("\x03"
+                      "CEAC1",
+        "cea note");
     open();
     EXPECT_EQ(noteBox(), "cea note");
 
     focusNoteBox();
     EXPECT_FALSE(window->KeyPreview());
-    EXPECT_EQ(window->CurrentNoteKey(), "\x03" "BOEB1");
+    EXPECT_EQ(window->CurrentNoteKey(),
+        "\x03"
+        "BOEB1");
     leaveNoteBox();
     EXPECT_TRUE(window->KeyPreview());
-    EXPECT_EQ(catalogue.note("\x03" "BOEB1"), "cea note");
-    EXPECT_EQ(catalogue.note("\x03" "CEAC1"), "cea note");
+    EXPECT_EQ(catalogue.note("\x03"
+                             "BOEB1"),
+        "cea note");
+    EXPECT_EQ(catalogue.note("\x03"
+                             "CEAC1"),
+        "cea note");
 
     clickRow("List1", 1); // no note: the box empties
     EXPECT_EQ(noteBox(), "");
@@ -115,13 +120,13 @@ TEST_F(KeyBlankDetailsTest, TheNoteOfTheFirstNotedFieldShowsAndIsSavedUnderTheFi
 
 TEST_F(KeyBlankDetailsTest, TypingKeepsToTheNoteBoxAndSavesUnderTheBlank)
 {
-    catalogue.addKeyBlanks({{{"BOE", "B1"}}, {{"BOE", "B2"}}});
+    catalogue.addKeyBlanks({ { { "BOE", "B1" } }, { { "BOE", "B2" } } });
     open();
     clickRow("List1", 1);
     focusNoteBox();
     type("ab");
     key(Qt::Key_Return); // a new line, not a search
-    key(Qt::Key_Left);   // the caret, not the target supplier
+    key(Qt::Key_Left); // the caret, not the target supplier
     type("c");
     key(Qt::Key_Escape);
     EXPECT_TRUE(window->isVisible());
@@ -129,13 +134,17 @@ TEST_F(KeyBlankDetailsTest, TypingKeepsToTheNoteBoxAndSavesUnderTheBlank)
     EXPECT_EQ(noteBox(), "abc\n");
     EXPECT_FALSE(window->SearchBoxOpen());
     clickRow("List1", 0); // leaving the box by a click saves first
-    EXPECT_EQ(catalogue.note("\x03" "BOEB2"), "abc\n");
-    EXPECT_EQ(catalogue.note("\x03" "BOEB1"), std::nullopt);
+    EXPECT_EQ(catalogue.note("\x03"
+                             "BOEB2"),
+        "abc\n");
+    EXPECT_EQ(catalogue.note("\x03"
+                             "BOEB1"),
+        std::nullopt);
 }
 
 TEST_F(KeyBlankDetailsTest, NotesAreKeyedByTheFirstNumberAfterOriginal)
 {
-    catalogue.addKeyBlanks({{{"ORG", "A1"}}, {{"ORG", "A2"}, {"RR", "R2"}, {"TAY", "T2"}}});
+    catalogue.addKeyBlanks({ { { "ORG", "A1" } }, { { "ORG", "A2" }, { "RR", "R2" }, { "TAY", "T2" } } });
     catalogue.state().Settings.SetMasterSupplier(0);
     open();
     focusNoteBox(); // an Original number only: nothing is stored
@@ -147,19 +156,26 @@ TEST_F(KeyBlankDetailsTest, NotesAreKeyedByTheFirstNumberAfterOriginal)
     focusNoteBox();
     type("rr note");
     leaveNoteBox();
-    EXPECT_EQ(catalogue.notes(), (std::map<std::string, std::string>{{"\x02" "RRR2", "rr note"}}));
+    EXPECT_EQ(catalogue.notes(),
+        (std::map<std::string, std::string> { { "\x02"
+                                                "RRR2",
+            "rr note" } }));
 }
 
 TEST_F(KeyBlankDetailsTest, ANoteOfSpacesDeletesAndAnEmptyBoxStoresNothing)
 {
-    catalogue.addKeyBlanks({{{"BOE", "B1"}}, {{"BOE", "B2"}}});
-    catalogue.addNote("\x03" "BOEB1", "old");
+    catalogue.addKeyBlanks({ { { "BOE", "B1" } }, { { "BOE", "B2" } } });
+    catalogue.addNote("\x03"
+                      "BOEB1",
+        "old");
     open();
     focusNoteBox();
     control<QPlainTextEdit>("Text2")->selectAll();
     type("   ");
     leaveNoteBox();
-    EXPECT_EQ(catalogue.note("\x03" "BOEB1"), std::nullopt);
+    EXPECT_EQ(catalogue.note("\x03"
+                             "BOEB1"),
+        std::nullopt);
 
     clickRow("List1", 1);
     focusNoteBox();
@@ -169,22 +185,30 @@ TEST_F(KeyBlankDetailsTest, ANoteOfSpacesDeletesAndAnEmptyBoxStoresNothing)
 
 TEST_F(KeyBlankDetailsTest, AnEditInProgressStaysWithItsBlankWhenThePageChanges)
 {
-    catalogue.addKeyBlanks({{{"BOE", "B1"}, {"SIL", "S2"}}, {{"BOE", "B2"}, {"SIL", "S1"}}});
-    catalogue.addNote("\x03" "BOEB2", "second");
+    catalogue.addKeyBlanks({ { { "BOE", "B1" }, { "SIL", "S2" } }, { { "BOE", "B2" }, { "SIL", "S1" } } });
+    catalogue.addNote("\x03"
+                      "BOEB2",
+        "second");
     open();
     focusNoteBox();
     type("mine");
     item("mm_silca")->trigger(); // from the menu, the focus staying in the box
-    EXPECT_EQ(catalogue.note("\x03" "BOEB1"), "mine");
+    EXPECT_EQ(catalogue.note("\x03"
+                             "BOEB1"),
+        "mine");
     EXPECT_EQ(noteBox(), "second");
     leaveNoteBox();
-    EXPECT_EQ(catalogue.note("\x03" "BOEB1"), "mine");
-    EXPECT_EQ(catalogue.note("\x03" "BOEB2"), "second");
+    EXPECT_EQ(catalogue.note("\x03"
+                             "BOEB1"),
+        "mine");
+    EXPECT_EQ(catalogue.note("\x03"
+                             "BOEB2"),
+        "second");
 }
 
 TEST_F(KeyBlankDetailsTest, WithoutANotesStoreNothingIsShownOrStored)
 {
-    catalogue.addKeyBlank({{"BOE", "B1"}});
+    catalogue.addKeyBlank({ { "BOE", "B1" } });
     catalogue.disableNotes();
     open();
     focusNoteBox();
@@ -196,7 +220,7 @@ TEST_F(KeyBlankDetailsTest, WithoutANotesStoreNothingIsShownOrStored)
 
 TEST_F(KeyBlankDetailsTest, ALockedNotesStoreIsReportedOnceAndTheTextStays)
 {
-    catalogue.addKeyBlank({{"BOE", "B1"}});
+    catalogue.addKeyBlank({ { "BOE", "B1" } });
     open();
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(catalogue.dir().file("NOTIZ.MDB").c_str(), &other), SQLITE_OK);
@@ -222,9 +246,9 @@ protected:
         std::vector<KeyBlankNumbers> blanks;
         for (int n = 20; n >= 1; --n) {
             const std::string number = (n < 10 ? "B0" : "B") + std::to_string(n);
-            blanks.push_back({{"BOE", number}, {"ORG", "O" + number}});
+            blanks.push_back({ { "BOE", number }, { "ORG", "O" + number } });
         }
-        blanks.push_back({{"ORG", "U1"}});
+        blanks.push_back({ { "ORG", "U1" } });
         catalogue.addKeyBlanks(blanks);
     }
     void search(const char* text)
@@ -281,7 +305,8 @@ TEST_F(KeyBlankSearchTest, PlainSearchPositionsWhereTheNumberWouldStand)
 
 TEST_F(KeyBlankSearchTest, GeneralSearchVisitsTheSuppliersThatHaveTheNumberAndReturns)
 {
-    catalogue.addKeyBlanks({{{"ILC", "Q77"}, {"SIL", "Q77"}, {"BOE", "B50"}}, {{"ILC", "Q770"}, {"KES", "Q7"}}});
+    catalogue.addKeyBlanks(
+        { { { "ILC", "Q77" }, { "SIL", "Q77" }, { "BOE", "B50" } }, { { "ILC", "Q770" }, { "KES", "Q7" } } });
     open();
     click("Command12");
     clickRow("List1", 1);
@@ -345,15 +370,15 @@ TEST_F(KeyBlankSearchTest, TheMaintenanceCodeRevealsTheHiddenFileItems)
         const char* typed;
         bool unlocks;
     };
-    for (const Case& c : {Case{"12.34", "12.34", true}, Case{"12.34", "  12.34 ", true},
-                          Case{"12.34", "12.35", false}, Case{"", "", false}}) {
+    for (const Case& c : { Case { "12.34", "12.34", true }, Case { "12.34", "  12.34 ", true },
+             Case { "12.34", "12.35", false }, Case { "", "", false } }) {
         SCOPED_TRACE(std::string("typed '") + c.typed + "'");
         catalogue.state().MaintenanceCode = c.code;
         open();
         click("Command1");
         type(c.typed);
         leaveNoteBox(); // the focus leaves the search box
-        for (const char* name : {"mm_datei_löschen", "mm_datei_import", "mm_datei_bildimport"})
+        for (const char* name : { "mm_datei_löschen", "mm_datei_import", "mm_datei_bildimport" })
             EXPECT_EQ(item(name)->isVisible(), c.unlocks) << name;
         // The code recognised leaves the box empty, so it is not left readable.
         EXPECT_EQ(FromQString(control<QLineEdit>("Text1")->text()), c.unlocks ? "" : TrimBlanks(c.typed));

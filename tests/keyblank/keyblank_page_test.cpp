@@ -24,9 +24,9 @@ void AddNumbered(CatalogueFixture& catalogue, int count, int unnumbered)
 {
     std::vector<KeyBlankNumbers> blanks;
     for (int n = count; n >= 1; --n)
-        blanks.push_back({{"BOE", Numbered("B", n)}, {"ERR", Numbered("E", n)}, {"SIL", Numbered("S", n)}});
+        blanks.push_back({ { "BOE", Numbered("B", n) }, { "ERR", Numbered("E", n) }, { "SIL", Numbered("S", n) } });
     for (int n = 1; n <= unnumbered; ++n)
-        blanks.push_back({{"ORG", Numbered("U", n)}});
+        blanks.push_back({ { "ORG", Numbered("U", n) } });
     catalogue.addKeyBlanks(blanks);
 }
 
@@ -67,11 +67,11 @@ TEST_F(KeyBlankWindowTest, PagingKeepsTheHighlightRowWhereThePageHasIt)
     EXPECT_EQ(highlight(), 0);
 
     click("Command13"); // ">>|": the last blank alone
-    EXPECT_EQ(rows("List1"), std::vector<std::string>{"B40"});
-    EXPECT_EQ(rows("List5"), std::vector<std::string>{"E40"});
+    EXPECT_EQ(rows("List1"), std::vector<std::string> { "B40" });
+    EXPECT_EQ(rows("List5"), std::vector<std::string> { "E40" });
     EXPECT_EQ(highlight(), 0);
     click("Command11"); // ">" on the last blank stays there
-    EXPECT_EQ(rows("List1"), std::vector<std::string>{"B40"});
+    EXPECT_EQ(rows("List1"), std::vector<std::string> { "B40" });
 
     click("Command9"); // "<<"
     EXPECT_EQ(rows("List1"), Range("B", 23, 39));
@@ -115,7 +115,7 @@ TEST_F(KeyBlankWindowTest, BackOnTheFirstPageChangesNothingWhenEveryBlankIsNumbe
 {
     AddNumbered(catalogue, 20, 0);
     open();
-    for (const char* button : {"Command10", "Command9"}) {
+    for (const char* button : { "Command10", "Command9" }) {
         SCOPED_TRACE(button);
         clickRow("List1", 3);
         click(button);
@@ -143,7 +143,7 @@ TEST_F(KeyBlankWindowTest, TheKeyboardMapMovesThePageNotTheList)
     key(Qt::Key_PageUp);
     EXPECT_EQ(rows("List1").front(), "B02");
     key(Qt::Key_End);
-    EXPECT_EQ(rows("List1"), std::vector<std::string>{"B40"});
+    EXPECT_EQ(rows("List1"), std::vector<std::string> { "B40" });
     key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(rows("List1").front(), "B01");
     key(Qt::Key_Right);
@@ -167,18 +167,18 @@ TEST_F(KeyBlankWindowTest, TheTargetNeverEqualsTheMaster)
         int expected; // after load
     };
     // Loading with master = target moves the target on.
-    for (const Case& c : {Case{4, 4, 5}, Case{19, 19, 0}, Case{1, 4, 4}}) {
+    for (const Case& c : { Case { 4, 4, 5 }, Case { 19, 19, 0 }, Case { 1, 4, 4 } }) {
         SCOPED_TRACE(c.master);
         CatalogueFixture local;
-        local.addKeyBlank({{Suppliers()[static_cast<std::size_t>(c.master)].fieldCode, "N1"},
-                           {Suppliers()[static_cast<std::size_t>(c.expected)].fieldCode, "T1"}});
+        local.addKeyBlank({ { Suppliers()[static_cast<std::size_t>(c.master)].fieldCode, "N1" },
+            { Suppliers()[static_cast<std::size_t>(c.expected)].fieldCode, "T1" } });
         local.state().Settings.SetMasterSupplier(c.master);
         local.state().Settings.SetTargetSupplier(c.target);
         KeyBlankWindow w(local.state());
         w.Load();
         EXPECT_EQ(local.state().Settings.TargetSupplier(), c.expected);
         EXPECT_EQ(FromQString(w.findChild<QLabel*>("Label9")->text()),
-                  local.state().SupplierNames[static_cast<std::size_t>(c.expected)] + " :");
+            local.state().SupplierNames[static_cast<std::size_t>(c.expected)] + " :");
         EXPECT_EQ(FromQString(ListTexts(w.findChild<QListView*>("List5"))[0]), "T1");
     }
 }
@@ -192,8 +192,8 @@ TEST_F(KeyBlankWindowTest, TargetButtonsWrapAroundAndSkipTheMaster)
         const char* button;
         int expected;
     };
-    for (const Case& c : {Case{1, 19, "Command5", 0}, Case{0, 19, "Command5", 1}, Case{1, 0, "Command4", 19},
-                          Case{19, 0, "Command4", 18}, Case{1, 0, "Command5", 2}}) {
+    for (const Case& c : { Case { 1, 19, "Command5", 0 }, Case { 0, 19, "Command5", 1 }, Case { 1, 0, "Command4", 19 },
+             Case { 19, 0, "Command4", 18 }, Case { 1, 0, "Command5", 2 } }) {
         SCOPED_TRACE(std::string(c.button) + " from " + std::to_string(c.target));
         catalogue.state().Settings.SetMasterSupplier(c.master);
         catalogue.state().Settings.SetTargetSupplier(c.target);
@@ -242,7 +242,7 @@ TEST_F(KeyBlankWindowTest, TheMarkerIsDrawnInItsNarrowColumnAndEveryRowFits)
     EXPECT_NE(marked, unmarked) << "the marker leaves no trace on the row";
 
     const int lastTop = RowRect(list("List1"), 16).top();
-    for (const char* name : {"List1", "List5", "List6"}) {
+    for (const char* name : { "List1", "List5", "List6" }) {
         QListView* l = list(name);
         const QRect last = RowRect(l, 16);
         EXPECT_LT(last.bottom(), l->viewport()->height()) << name;
@@ -272,8 +272,7 @@ TEST_F(KeyBlankWindowTest, ClicksOnAnyListSelectTheRowInAllThree)
     QListView* l1 = list("List1");
     QTest::mousePress(l1->viewport(), Qt::LeftButton, {}, RowRect(l1, 1).center());
     QMouseEvent move(QEvent::MouseMove, QPointF(RowRect(l1, 6).center()),
-                     l1->viewport()->mapToGlobal(QPointF(RowRect(l1, 6).center())),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        l1->viewport()->mapToGlobal(QPointF(RowRect(l1, 6).center())), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(l1->viewport(), &move);
     EXPECT_EQ(highlight(), 6);
     QTest::mouseRelease(l1->viewport(), Qt::LeftButton, {}, RowRect(l1, 6).center());
@@ -286,8 +285,8 @@ TEST_F(KeyBlankWindowTest, AnEmptyCatalogueShowsAnEmptyPageAndNothingFails)
     EXPECT_TRUE(rows("List1").empty());
     EXPECT_TRUE(rows("List5").empty());
     EXPECT_EQ(rows("List6").size(), 17u);
-    for (const char* button : {"Command8", "Command9", "Command10", "Command11", "Command12", "Command13",
-                               "Command4", "Command5"})
+    for (const char* button :
+        { "Command8", "Command9", "Command10", "Command11", "Command12", "Command13", "Command4", "Command5" })
         click(button);
     item("mm_silca")->trigger();
     EXPECT_TRUE(rows("List1").empty());
@@ -304,15 +303,15 @@ TEST_F(KeyBlankWindowTest, AnEmptyCatalogueShowsAnEmptyPageAndNothingFails)
 
 TEST_F(KeyBlankWindowTest, AMasterWithoutNumbersShowsAnEmptyPage)
 {
-    catalogue.addKeyBlanks({{{"ORG", "O1"}, {"ERR", "E1"}}, {{"ORG", "O2"}}});
+    catalogue.addKeyBlanks({ { { "ORG", "O1" }, { "ERR", "E1" } }, { { "ORG", "O2" } } });
     open(); // master Börkey: no blank has a number
     EXPECT_TRUE(rows("List1").empty());
     EXPECT_TRUE(rows("List5").empty());
-    for (const char* button : {"Command8", "Command9", "Command10", "Command11", "Command12", "Command13"})
+    for (const char* button : { "Command8", "Command9", "Command10", "Command11", "Command12", "Command13" })
         click(button);
     EXPECT_TRUE(rows("List1").empty());
     item("mm_original")->trigger();
-    EXPECT_EQ(rows("List1"), (std::vector<std::string>{"O1", "O2"}));
+    EXPECT_EQ(rows("List1"), (std::vector<std::string> { "O1", "O2" }));
     EXPECT_EQ(highlight(), 0);
 }
 

@@ -3,11 +3,11 @@
 // Opens the real KeyBlankWindow offscreen on a CatalogueFixture and drives it
 // as a user would: mouse clicks on list rows, keys to the focused control.
 
-#include "windows/keyblank_window.h"
 #include "support/catalogue_fixture.h"
 #include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "text/win1252.h"
+#include "windows/keyblank_window.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -49,8 +49,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
-    template <typename T = QWidget>
-    T* control(const char* name) const
+    template <typename T = QWidget> T* control(const char* name) const
     {
         auto* found = window->findChild<T*>(QString::fromUtf8(name));
         EXPECT_NE(found, nullptr) << name;

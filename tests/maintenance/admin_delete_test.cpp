@@ -29,10 +29,10 @@ class AdminDeleteTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(admin::RunAdmin({"--data", dir.dir(), "create"}), 0);
+        ASSERT_EQ(admin::RunAdmin({ "--data", dir.dir(), "create" }), 0);
         auto db = store::Database::OpenDatabase(path());
         auto table = db->OpenTable(GetParam().tableName);
-        for (const char* value : {"A1", "B2"}) {
+        for (const char* value : { "A1", "B2" }) {
             table->AddNew();
             table->SetValue(GetParam().field, ScrambleText(value));
             table->Update();
@@ -47,8 +47,8 @@ protected:
 
 TEST_P(AdminDeleteTest, RefusesWithoutYes)
 {
-    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--force"}, {"yes"}})  {
-        std::vector<std::string> arguments{"--data", dir.dir(), GetParam().command};
+    for (const std::vector<std::string>& extra : { std::vector<std::string> {}, { "--force" }, { "yes" } }) {
+        std::vector<std::string> arguments { "--data", dir.dir(), GetParam().command };
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         EXPECT_EQ(admin::RunAdmin(arguments), 2);
     }
@@ -57,21 +57,20 @@ TEST_P(AdminDeleteTest, RefusesWithoutYes)
 
 TEST_P(AdminDeleteTest, DeletesEveryRowWithYes)
 {
-    EXPECT_EQ(admin::RunAdmin({"--data", dir.dir(), GetParam().command, "--yes"}), 0);
+    EXPECT_EQ(admin::RunAdmin({ "--data", dir.dir(), GetParam().command, "--yes" }), 0);
     EXPECT_EQ(Rows(path(), GetParam().tableName), 0);
     EXPECT_FALSE(std::filesystem::exists(store::LockFilePath(path())));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, AdminDeleteTest,
-    ::testing::Values(Case{"delete-keyblanks", schema::KeyBlankStore, schema::KeyBlankTableName, "ERR"},
-                      Case{"delete-vehicles", schema::VehicleStore, schema::VehicleTableName, "MARKE"},
-                      Case{"delete-pictures", schema::PictureStore, schema::PictureTableName, "NAME"}),
+INSTANTIATE_TEST_SUITE_P(Commands, AdminDeleteTest,
+    ::testing::Values(Case { "delete-keyblanks", schema::KeyBlankStore, schema::KeyBlankTableName, "ERR" },
+        Case { "delete-vehicles", schema::VehicleStore, schema::VehicleTableName, "MARKE" },
+        Case { "delete-pictures", schema::PictureStore, schema::PictureTableName, "NAME" }),
     [](const auto& p) { return std::string(p.param.tableName); });
 
 TEST(AdminDelete, AMissingStoreFails)
 {
     TempDir dir;
-    EXPECT_EQ(admin::RunAdmin({"--data", dir.dir(), "delete-keyblanks", "--yes"}), 2);
+    EXPECT_EQ(admin::RunAdmin({ "--data", dir.dir(), "delete-keyblanks", "--yes" }), 2);
     EXPECT_FALSE(std::filesystem::exists(dir.file(schema::KeyBlankStore)));
 }

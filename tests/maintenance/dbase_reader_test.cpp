@@ -29,10 +29,11 @@ TEST(DbaseReader, ReadsCellsAsStoredAndSkipsDeletedRows)
 {
     TempDir dir;
     DbfTable table;
-    table.columns = {"Nr", "Extra"};
-    table.widths = {10, 4};
-    table.rows = {{"  AB 12", "x"}, {std::nullopt, "y"}, {"gone", "z"}, {"          ", "w"}, {"0123456789", ""}};
-    table.deletedRows = {2};
+    table.columns = { "Nr", "Extra" };
+    table.widths = { 10, 4 };
+    table.rows
+        = { { "  AB 12", "x" }, { std::nullopt, "y" }, { "gone", "z" }, { "          ", "w" }, { "0123456789", "" } };
+    table.deletedRows = { 2 };
     WriteDbf(dir.file("KEYS.DBF"), table);
 
     DbaseReader reader(dir.file("KEYS.DBF"));
@@ -42,7 +43,7 @@ TEST(DbaseReader, ReadsCellsAsStoredAndSkipsDeletedRows)
     EXPECT_EQ(reader.column("EXTRA"), 1);
     EXPECT_EQ(reader.column("MISSING"), -1);
 
-    std::vector<std::optional<std::string>> expected = {"  AB 12", std::nullopt, std::nullopt, "0123456789"};
+    std::vector<std::optional<std::string>> expected = { "  AB 12", std::nullopt, std::nullopt, "0123456789" };
     std::vector<std::int64_t> rowNumbers;
     std::vector<std::optional<std::string>> cells;
     while (reader.next()) {
@@ -50,7 +51,7 @@ TEST(DbaseReader, ReadsCellsAsStoredAndSkipsDeletedRows)
         cells.push_back(reader.value(nr));
     }
     EXPECT_EQ(cells, expected);
-    EXPECT_EQ(rowNumbers, (std::vector<std::int64_t>{1, 2, 4, 5}));
+    EXPECT_EQ(rowNumbers, (std::vector<std::int64_t> { 1, 2, 4, 5 }));
     EXPECT_FALSE(reader.next());
 }
 
@@ -64,7 +65,7 @@ TEST(DbaseReader, NumericColumnsReadAsTheirText)
     DBFClose(dbf);
 
     DbaseReader reader(dir.file("YEARS.dbf"));
-    EXPECT_EQ(ReadAll(reader, 0), (std::vector<std::optional<std::string>>{"1998", std::nullopt}));
+    EXPECT_EQ(ReadAll(reader, 0), (std::vector<std::optional<std::string>> { "1998", std::nullopt }));
 }
 
 TEST(DbaseReader, ConvertsTheFileCodePageToWindows1252)
@@ -72,26 +73,24 @@ TEST(DbaseReader, ConvertsTheFileCodePageToWindows1252)
     struct Case {
         int languageDriver;
         const char* encoding; // how the file's bytes are written
-        std::string text;     // UTF-8
+        std::string text; // UTF-8
         std::string expected; // UTF-8 of the Windows-1252 result
     };
     const std::vector<Case> cases = {
-        {0x01, "CP437", "Größe Ça ñ ß é ƒ", "Größe Ça ñ ß é ƒ"},
-        {0x01, "CP437", "a│b", "a?b"}, // box drawing has no Windows-1252 character
-        {0x02, "CP850", "Ørsted Ã õ ¤ È", "Ørsted Ã õ ¤ È"},
-        {0x1A, "CP850", "Åkerø", "Åkerø"},
-        {0x03, "WINDOWS-1252", "Œuvre € ä", "Œuvre € ä"},
-        {0x57, "WINDOWS-1252", "Straße", "Straße"},
-        {0, "WINDOWS-1252", "Müller", "Müller"},    // no byte: read as Windows-1252
-        {0x99, "WINDOWS-1252", "Müller", "Müller"}, // unknown byte: the same
+        { 0x01, "CP437", "Größe Ça ñ ß é ƒ", "Größe Ça ñ ß é ƒ" },
+        { 0x01, "CP437", "a│b", "a?b" }, // box drawing has no Windows-1252 character
+        { 0x02, "CP850", "Ørsted Ã õ ¤ È", "Ørsted Ã õ ¤ È" }, { 0x1A, "CP850", "Åkerø", "Åkerø" },
+        { 0x03, "WINDOWS-1252", "Œuvre € ä", "Œuvre € ä" }, { 0x57, "WINDOWS-1252", "Straße", "Straße" },
+        { 0, "WINDOWS-1252", "Müller", "Müller" }, // no byte: read as Windows-1252
+        { 0x99, "WINDOWS-1252", "Müller", "Müller" }, // unknown byte: the same
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.languageDriver) + " " + c.text);
         TempDir dir;
         DbfTable table;
         table.languageDriver = c.languageDriver;
-        table.columns = {"MARKE"};
-        table.rows = {{Encode(c.text, c.encoding)}};
+        table.columns = { "MARKE" };
+        table.rows = { { Encode(c.text, c.encoding) } };
         WriteDbf(dir.file("CP.DBF"), table);
 
         DbaseReader reader(dir.file("CP.DBF"));
@@ -104,8 +103,8 @@ TEST(DbaseReader, DamagedFilesGiveAnErrorNamingTheFile)
 {
     TempDir dir;
     DbfTable table;
-    table.columns = {"ERR"};
-    table.rows = {{"A1"}, {"A2"}, {"A3"}};
+    table.columns = { "ERR" };
+    table.rows = { { "A1" }, { "A2" }, { "A3" } };
     WriteDbf(dir.file("GOOD.DBF"), table);
     std::filesystem::copy_file(dir.file("GOOD.DBF"), dir.file("CUT.DBF"));
     std::filesystem::resize_file(dir.file("CUT.DBF"), std::filesystem::file_size(dir.file("CUT.DBF")) - 30);
@@ -118,11 +117,9 @@ TEST(DbaseReader, DamagedFilesGiveAnErrorNamingTheFile)
         const char* file;
         const char* problem;
     };
-    for (const Case& c : std::vector<Case>{{"CUT.DBF", "unvollst"},
-                                           {"TEXT.DBF", "Keine dBASE-Datei"},
-                                           {"EMPTY.DBF", "Keine dBASE-Datei"},
-                                           {"HEAD.DBF", "Kopf der Datei"},
-                                           {"NONE.DBF", "nicht gefunden"}}) {
+    for (const Case& c : std::vector<Case> { { "CUT.DBF", "unvollst" }, { "TEXT.DBF", "Keine dBASE-Datei" },
+             { "EMPTY.DBF", "Keine dBASE-Datei" }, { "HEAD.DBF", "Kopf der Datei" },
+             { "NONE.DBF", "nicht gefunden" } }) {
         SCOPED_TRACE(c.file);
         try {
             DbaseReader reader(dir.file(c.file));
@@ -147,9 +144,9 @@ TEST(DbaseReader, TheDecimalByteOfACharacterColumnWidensItOnlyWhenTheRecordSaysS
 {
     TempDir dir;
     DbfTable table;
-    table.columns = {"ERR", "SIL"};
-    table.widths = {4, 4};
-    table.rows = {{"QX1", "SQ2"}};
+    table.columns = { "ERR", "SIL" };
+    table.widths = { 4, 4 };
+    table.rows = { { "QX1", "SQ2" } };
     WriteDbf(dir.file("DEC.DBF"), table);
     {
         // A writer that left a decimal count of 1 on the first column.

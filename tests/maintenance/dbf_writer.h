@@ -15,9 +15,9 @@ using DbfRow = std::vector<std::optional<std::string>>; // bytes as written; nul
 struct DbfTable {
     int languageDriver = 0x03; // the code page byte; 0 leaves it unset
     std::vector<std::string> columns;
-    std::vector<int> widths;     // per column; 20 when missing
+    std::vector<int> widths; // per column; 20 when missing
     std::vector<DbfRow> rows;
-    std::set<int> deletedRows;   // 0-based
+    std::set<int> deletedRows; // 0-based
 };
 
 void WriteDbf(const std::string& path, const DbfTable& table);

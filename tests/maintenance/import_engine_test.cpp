@@ -8,9 +8,9 @@
 #include "text/scramble.h"
 
 #include <filesystem>
-#include <map>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace quintar;
 using namespace quintar::maintenance;
@@ -58,7 +58,7 @@ void OpenPictures(Target& t)
 
 // Every file of the folder, as quintar-admin imports it unless told otherwise.
 ImportResult ImportFolder(const std::string& folder, store::Table& target,
-                          BadPictureFile policy = BadPictureFile::RefuseFolder, const ProgressCallback& progress = {})
+    BadPictureFile policy = BadPictureFile::RefuseFolder, const ProgressCallback& progress = {})
 {
     return ImportPictures(folder, PictureFileNames(folder), target, policy, progress);
 }
@@ -103,7 +103,7 @@ TEST(ImportKeyBlanks, StoresEachRowCutAndScrambledWhateverTheColumnOrder)
     TempDir source;
     // Supplier columns backwards, an extra column first, a wide ERR column.
     DbfTable file;
-    file.columns = {"PREIS"};
+    file.columns = { "PREIS" };
     for (int s = SupplierCount - 1; s >= 0; --s)
         file.columns.push_back(Suppliers()[s].fieldCode);
     file.widths.assign(file.columns.size(), 20);
@@ -116,29 +116,33 @@ TEST(ImportKeyBlanks, StoresEachRowCutAndScrambledWhateverTheColumnOrder)
     DbfRow first(file.columns.size()), deleted(file.columns.size()), third(file.columns.size());
     cell(first, "PREIS", "12.50");
     cell(first, "ERR", "hu66p2ABCDEFGHIJKLMNOPQRS"); // 25 characters
-    cell(first, "BOE", "  b 1");                     // leading blanks are part of the number
+    cell(first, "BOE", "  b 1"); // leading blanks are part of the number
     cell(deleted, "ERR", "GONE");
-    cell(third, "TAY", "t\xE4" "9");
-    file.rows = {first, deleted, third};
-    file.deletedRows = {1};
+    cell(third, "TAY",
+        "t\xE4"
+        "9");
+    file.rows = { first, deleted, third };
+    file.deletedRows = { 1 };
     WriteDbf(source.file("PREISE.V2.DBF"), file);
     // The chosen file is the one imported, not a namesake of its first part.
-    WriteDbf(source.file("PREISE.DBF"), KeyBlankDbf({{{"ERR", "WRONG"}}}));
+    WriteDbf(source.file("PREISE.DBF"), KeyBlankDbf({ { { "ERR", "WRONG" } } }));
 
     Target target;
     OpenKeyBlanks(target);
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
-    const ImportResult result = ImportKeyBlanks(source.file("PREISE.V2.DBF"), *target.table,
-                                                [&](std::int64_t done, std::int64_t total) {
-                                                    progress.push_back({done, total});
-                                                });
+    const ImportResult result
+        = ImportKeyBlanks(source.file("PREISE.V2.DBF"), *target.table, [&](std::int64_t done, std::int64_t total) {
+              progress.push_back({ done, total });
+          });
 
     EXPECT_EQ(result.rowsStored, 2);
     EXPECT_EQ(result.sourceRows, 3);
-    EXPECT_EQ(progress, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 3}, {3, 3}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<std::int64_t, std::int64_t>> { { 1, 3 }, { 3, 3 } }));
     const std::vector<std::vector<std::string>> expected = {
-        KeyBlankRow({{ErrebiSupplier, "HU66P2ABCDEFGHIJKLMN"}, {1, "  B 1"}}),
-        KeyBlankRow({{19, "T\xC4" "9"}}),
+        KeyBlankRow({ { ErrebiSupplier, "HU66P2ABCDEFGHIJKLMN" }, { 1, "  B 1" } }),
+        KeyBlankRow({ { 19,
+            "T\xC4"
+            "9" } }),
     };
     EXPECT_EQ(StoredRows(*target.table), expected);
 }
@@ -146,7 +150,7 @@ TEST(ImportKeyBlanks, StoresEachRowCutAndScrambledWhateverTheColumnOrder)
 TEST(ImportKeyBlanks, AddsToTheTableAndLeavesTheCursorWhereItWas)
 {
     TempDir source;
-    WriteDbf(source.file("A.DBF"), KeyBlankDbf({{{"ERR", "A1"}}, {{"ERR", "A2"}}, {{"ERR", "A3"}}}));
+    WriteDbf(source.file("A.DBF"), KeyBlankDbf({ { { "ERR", "A1" } }, { { "ERR", "A2" } }, { { "ERR", "A3" } } }));
     WriteDbf(source.file("EMPTY.DBF"), KeyBlankDbf({}));
     Target target;
     OpenKeyBlanks(target);
@@ -170,18 +174,20 @@ TEST(ImportVehicles, CutsEachColumnToItsWidthAndYearsToTwoCharacters)
 {
     TempDir source;
     DbfTable file;
-    file.columns = {"FZ_TYP", "MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM"};
-    file.widths = {10, 40, 4, 4, 30, 20, 20, 20, 20, 20};
+    file.columns
+        = { "FZ_TYP", "MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM" };
+    file.widths = { 10, 40, 4, 4, 30, 20, 20, 20, 20, 20 };
     const std::string make35 = "Nutzfahrzeugwerk Oberlausitz Zwei!";
     ASSERT_EQ(make35.size(), 34u);
     file.rows = {
-        {"Motorrad", make35 + "X", "1998", "2004", "rs 125", "qx101", std::nullopt, "QX102P", "ZR7", "  "},
-        {"LKW", "MAN", "98", std::nullopt, "TGA", "QX101", "QX101", std::nullopt, std::nullopt, std::nullopt},
-        {"auto", "Fiat", "998", "8", "Panda", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"AUTO", "Opel", " 98", "2003", "Corsa", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        { "Motorrad", make35 + "X", "1998", "2004", "rs 125", "qx101", std::nullopt, "QX102P", "ZR7", "  " },
+        { "LKW", "MAN", "98", std::nullopt, "TGA", "QX101", "QX101", std::nullopt, std::nullopt, std::nullopt },
+        { "auto", "Fiat", "998", "8", "Panda", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt },
+        { "AUTO", "Opel", " 98", "2003", "Corsa", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt },
     };
     WriteDbf(source.file("FAHRZEUG.DBF"), file);
-    WriteDbf(source.file("KEYS.DBF"), KeyBlankDbf({{{"ERR", "qx101"}}}));
+    WriteDbf(source.file("KEYS.DBF"), KeyBlankDbf({ { { "ERR", "qx101" } } }));
 
     Target target;
     OpenVehicles(target);
@@ -190,10 +196,11 @@ TEST(ImportVehicles, CutsEachColumnToItsWidthAndYearsToTwoCharacters)
     const auto S = [](const char* plain) { return ScrambleText(plain); };
     const std::string none = "  ";
     const std::vector<std::vector<std::string>> expected = {
-        {S("NUTZFAHRZEUGWERK OBERLAUSITZ Z"), S("98"), S("04"), S("RS 125"), S("QX101"), none, S("QX102P"), S("ZR7"), none, S("MOTORRAD")},
-        {S("MAN"), S("98"), none, S("TGA"), S("QX101"), S("QX101"), none, none, none, S("LKW")},
-        {S("FIAT"), S("98"), S("8"), S("PANDA"), none, none, none, none, none, S("AUTO")},
-        {S("OPEL"), S("98"), S("03"), S("CORSA"), none, none, none, none, none, S("AUTO")},
+        { S("NUTZFAHRZEUGWERK OBERLAUSITZ Z"), S("98"), S("04"), S("RS 125"), S("QX101"), none, S("QX102P"), S("ZR7"),
+            none, S("MOTORRAD") },
+        { S("MAN"), S("98"), none, S("TGA"), S("QX101"), S("QX101"), none, none, none, S("LKW") },
+        { S("FIAT"), S("98"), S("8"), S("PANDA"), none, none, none, none, none, S("AUTO") },
+        { S("OPEL"), S("98"), S("03"), S("CORSA"), none, none, none, none, none, S("AUTO") },
     };
     EXPECT_EQ(StoredRows(*target.table), expected);
 
@@ -209,10 +216,11 @@ TEST(ImportFailures, StopWithFileAndRowAndKeepWhatWasStored)
 {
     TempDir source;
     DbfTable noTank;
-    noTank.columns = {"MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "HAND_HELM", "FZ_TYP"};
-    noTank.rows = {{"Fiat"}};
+    noTank.columns
+        = { "MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "HAND_HELM", "FZ_TYP" };
+    noTank.rows = { { "Fiat" } };
     WriteDbf(source.file("NOTANK.DBF"), noTank);
-    WriteDbf(source.file("CUT.DBF"), KeyBlankDbf({{{"ERR", "A1"}}, {{"ERR", "A2"}}}));
+    WriteDbf(source.file("CUT.DBF"), KeyBlankDbf({ { { "ERR", "A1" } }, { { "ERR", "A2" } } }));
     std::filesystem::resize_file(source.file("CUT.DBF"), std::filesystem::file_size(source.file("CUT.DBF")) - 100);
 
     Target vehicles;
@@ -240,7 +248,8 @@ TEST(ImportFailures, StopWithFileAndRowAndKeepWhatWasStored)
     def.Fields[ErrebiSupplier].Size = 3;
     narrow.db->AppendTableDef(def);
     narrow.table = narrow.db->OpenTable("QUINTAR");
-    WriteDbf(source.file("LONG.DBF"), KeyBlankDbf({{{"ERR", "AB"}}, {{"ERR", "ABCDE"}}, {{"ERR", "CD"}}}));
+    WriteDbf(
+        source.file("LONG.DBF"), KeyBlankDbf({ { { "ERR", "AB" } }, { { "ERR", "ABCDE" } }, { { "ERR", "CD" } } }));
     try {
         ImportKeyBlanks(source.file("LONG.DBF"), *narrow.table);
         ADD_FAILURE() << "imported";
@@ -250,7 +259,7 @@ TEST(ImportFailures, StopWithFileAndRowAndKeepWhatWasStored)
     }
     EXPECT_EQ(narrow.table->RecordCount(), 1);
     // The refused row left no edit behind: the cursor takes the next import.
-    WriteDbf(source.file("SHORT.DBF"), KeyBlankDbf({{{"ERR", "EF"}}}));
+    WriteDbf(source.file("SHORT.DBF"), KeyBlankDbf({ { { "ERR", "EF" } } }));
     EXPECT_EQ(ImportKeyBlanks(source.file("SHORT.DBF"), *narrow.table).rowsStored, 1);
     EXPECT_EQ(narrow.table->RecordCount(), 2);
 }
@@ -269,13 +278,13 @@ TEST(ImportPictures, StoresEveryFileInNameOrderUnderItsBaseName)
     Target target;
     OpenPictures(target);
     std::vector<std::int64_t> done;
-    const ImportResult result = ImportFolder(folder.dir(), *target.table, BadPictureFile::RefuseFolder,
-                                             [&](std::int64_t d, std::int64_t total) {
-                                                 EXPECT_EQ(total, 4);
-                                                 done.push_back(d);
-                                             });
+    const ImportResult result = ImportFolder(
+        folder.dir(), *target.table, BadPictureFile::RefuseFolder, [&](std::int64_t d, std::int64_t total) {
+            EXPECT_EQ(total, 4);
+            done.push_back(d);
+        });
     EXPECT_EQ(result.rowsStored, 4);
-    EXPECT_EQ(done, (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(done, (std::vector<std::int64_t> { 1, 2, 3, 4 }));
 
     std::vector<std::string> names, contents;
     target.table->MoveFirst();
@@ -283,7 +292,7 @@ TEST(ImportPictures, StoresEveryFileInNameOrderUnderItsBaseName)
         names.push_back(UnscrambleText(target.table->Text("NAME")));
         contents.push_back(target.table->Text("PICTURE"));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"AB12P3", "AB12P3", "NOEXT", "ZZ9"}));
+    EXPECT_EQ(names, (std::vector<std::string> { "AB12P3", "AB12P3", "NOEXT", "ZZ9" }));
     ASSERT_EQ(contents.size(), 4u);
     EXPECT_EQ(contents[0], std::string("\0\0\0\0\x03\x04\x05", 7));
     EXPECT_EQ(contents[1], std::string("\0\0\0\0\x08\0\0\0\x0C\0\xFF\x01", 12));
@@ -316,7 +325,7 @@ TEST(ImportPictures, RefusesAnOversizedFileBeforeStoringAny)
 TEST(ImportPictures, BadFilesAreSkippedAndListedOrRefuseTheFolder)
 {
     const std::string longName = std::string(51, 'L'); // NAME holds 50
-    for (const BadPictureFile policy : {BadPictureFile::Skip, BadPictureFile::RefuseFolder}) {
+    for (const BadPictureFile policy : { BadPictureFile::Skip, BadPictureFile::RefuseFolder }) {
         const bool skip = policy == BadPictureFile::Skip;
         SCOPED_TRACE(skip ? "skip" : "refuse the folder");
         TempDir folder;
@@ -346,28 +355,30 @@ TEST(ImportPictures, BadFilesAreSkippedAndListedOrRefuseTheFolder)
         }
         const ImportResult result = ImportPictures(folder.dir(), names, *target.table, policy, progress);
         EXPECT_EQ(result.rowsStored, 2);
-        EXPECT_EQ(done, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(done, (std::vector<std::int64_t> { 1, 2, 3, 4, 5 }));
         std::vector<std::string> skipped;
         for (const ImportError& e : result.skipped)
             skipped.push_back(e.fileTitle());
-        EXPECT_EQ(skipped, (std::vector<std::string>{"B2.TIF", "E5.TIF", longName + ".TIF"}));
+        EXPECT_EQ(skipped, (std::vector<std::string> { "B2.TIF", "E5.TIF", longName + ".TIF" }));
         std::vector<std::string> stored;
         for (target.table->MoveFirst(); !target.table->EOF(); target.table->MoveNext())
             stored.push_back(UnscrambleText(target.table->Text("NAME")));
-        EXPECT_EQ(stored, (std::vector<std::string>{"A1", "D4"}));
+        EXPECT_EQ(stored, (std::vector<std::string> { "A1", "D4" }));
     }
 }
 
 TEST(ImportKeyBlanks, AStopRequestEndsTheImportAfterTheRowInHand)
 {
     TempDir source;
-    WriteDbf(source.file("A.DBF"), KeyBlankDbf({{{"ERR", "A1"}}, {{"ERR", "A2"}}, {{"ERR", "A3"}}, {{"ERR", "A4"}}}));
+    WriteDbf(source.file("A.DBF"),
+        KeyBlankDbf({ { { "ERR", "A1" } }, { { "ERR", "A2" } }, { { "ERR", "A3" } }, { { "ERR", "A4" } } }));
     Target target;
     OpenKeyBlanks(target);
-    const ImportResult result = ImportKeyBlanks(source.file("A.DBF"), *target.table, [](std::int64_t done, std::int64_t) {
-        if (done == 2)
-            RequestStop();
-    });
+    const ImportResult result
+        = ImportKeyBlanks(source.file("A.DBF"), *target.table, [](std::int64_t done, std::int64_t) {
+              if (done == 2)
+                  RequestStop();
+          });
     ClearStopRequest();
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.rowsStored, 2);
@@ -388,7 +399,7 @@ TEST(ImportPictures, ACodeBelowOneIsReportedOncePerNameAndStored)
     Target target;
     OpenPictures(target);
     EXPECT_EQ(ImportFolder(source.path().string(), *target.table).rowsStored, 2);
-    EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string>{"Fehler beim Verschl\xFCsseln!"});
+    EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string> { "Fehler beim Verschl\xFCsseln!" });
     target.table->MoveFirst();
     EXPECT_EQ(UnscrambleText(target.table->Text("NAME")), bad);
 }

@@ -1,18 +1,18 @@
 // The maintenance items driven through the real catalogue windows and the
 // picture window, on real stores, with the scripted dialog service.
 
-#include "windows/keyblank_window.h"
 #include "maintenance/dbf_writer.h"
 #include "maintenance/picture_import_window.h"
 #include "maintenance/rebuild.h"
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
-#include "support/controls.h"
 #include "support/catalogue_fixture.h"
+#include "support/controls.h"
 #include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
+#include "windows/keyblank_window.h"
 #include "windows/vehicle_window.h"
 
 #include <QAction>
@@ -34,9 +34,9 @@
 #include <functional>
 
 using namespace quintar;
-using quintar::test::Find;
 using quintar::test::CatalogueFixture;
 using quintar::test::DbfTable;
+using quintar::test::Find;
 using quintar::test::KeyBlankDbf;
 using quintar::test::ListRows;
 using quintar::test::ScriptedDialogs;
@@ -52,7 +52,11 @@ namespace {
 // and tries to close it while the first row is shown.
 class ImportWatch : public QObject {
 public:
-    explicit ImportWatch(QWidget& window) : window_(window) { window.installEventFilter(this); }
+    explicit ImportWatch(QWidget& window)
+        : window_(window)
+    {
+        window.installEventFilter(this);
+    }
     ~ImportWatch() override { window_.removeEventFilter(this); }
 
     std::vector<std::string> titles;
@@ -68,7 +72,7 @@ protected:
         const bool progress = !title.empty() && title.front() == ' ';
         titles.push_back(title);
         if (progress) {
-            for (const char* name : {"Frame1", "Frame2"})
+            for (const char* name : { "Frame1", "Frame2" })
                 usableMeanwhile |= window_.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled();
             usableMeanwhile |= window_.findChild<QMenuBar*>()->isEnabled();
             if (interfere && titles.size() == 1) {
@@ -131,7 +135,7 @@ protected:
     {
         std::vector<std::vector<std::pair<std::string, std::string>>> rows;
         for (const auto& [errebi, silca] : blanks)
-            rows.push_back({{"ERR", errebi}, {"SIL", silca}});
+            rows.push_back({ { "ERR", errebi }, { "SIL", silca } });
         WriteDbf(files.file(fileName), KeyBlankDbf(rows));
         return files.file(fileName);
     }
@@ -154,9 +158,9 @@ protected:
 
 TEST_F(MaintenanceWindowTest, KeyBlankImportShowsItsProgressAndTheRowsAppearAfterMoving)
 {
-    catalogue.addKeyBlank({{"ERR", "E0"}, {"SIL", "S0"}});
+    catalogue.addKeyBlank({ { "ERR", "E0" }, { "SIL", "S0" } });
     openKeyBlankWindow();
-    const std::string path = priceList("PREISE.DBF", {{"e2", "s2"}, {"E1", "S1"}});
+    const std::string path = priceList("PREISE.DBF", { { "e2", "s2" }, { "E1", "S1" } });
     ImportWatch watch(*keyBlanks);
     watch.interfere = true;
 
@@ -178,7 +182,7 @@ TEST_F(MaintenanceWindowTest, KeyBlankImportShowsItsProgressAndTheRowsAppearAfte
     EXPECT_EQ(box.defaultButton, MessageAnswer::No);
 
     // The first count is the whole table's; then the title comes back.
-    EXPECT_EQ(watch.titles, (std::vector<std::string>{" 2/ 2", " 3/ 2", "Quintar"}));
+    EXPECT_EQ(watch.titles, (std::vector<std::string> { " 2/ 2", " 3/ 2", "Quintar" }));
     EXPECT_FALSE(watch.usableMeanwhile);
     // Keys and the close request sent meanwhile did nothing.
     EXPECT_TRUE(keyBlanks->isVisible());
@@ -187,16 +191,16 @@ TEST_F(MaintenanceWindowTest, KeyBlankImportShowsItsProgressAndTheRowsAppearAfte
     EXPECT_TRUE(keyBlanks->findChild<QMenuBar*>()->isEnabled());
 
     EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 3);
-    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"E0"}); // not refilled
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string> { "E0" }); // not refilled
     click(keyBlanks.get(), "Command8");
-    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"E0", "E1", "E2"}));
-    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List5")), (std::vector<std::string>{"S0", "S1", "S2"}));
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string> { "E0", "E1", "E2" }));
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List5")), (std::vector<std::string> { "S0", "S1", "S2" }));
 }
 
 TEST_F(MaintenanceWindowTest, CancelOrNoChangesNothing)
 {
     openKeyBlankWindow(); // an empty table
-    const std::string path = priceList("PREISE.DBF", {{"E1", "S1"}});
+    const std::string path = priceList("PREISE.DBF", { { "E1", "S1" } });
     ImportWatch watch(*keyBlanks);
 
     dialogs.chooseFile(std::nullopt);
@@ -212,10 +216,10 @@ TEST_F(MaintenanceWindowTest, CancelOrNoChangesNothing)
 TEST_F(MaintenanceWindowTest, AnImportIntoAnEmptyTableCanBePagedAtOnce)
 {
     openKeyBlankWindow(); // empty at load: the load chose no index
-    importAnswering(priceList("A.DBF", {{"E1", "S1"}}), MessageAnswer::Yes);
+    importAnswering(priceList("A.DBF", { { "E1", "S1" } }), MessageAnswer::Yes);
 
     click(keyBlanks.get(), "Command8");
-    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"E1"});
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string> { "E1" });
 }
 
 TEST_F(MaintenanceWindowTest, AFailingImportIsReportedAndKeepsTheRowsStoredBefore)
@@ -239,12 +243,12 @@ TEST_F(MaintenanceWindowTest, AFailingImportIsReportedAndKeepsTheRowsStoredBefor
         std::string named; // the reason or row the message must name
     };
     const std::vector<Case> cases = {
-        {"LONG.DBF", {{"E1", "S1"}, {"E2", "S2"}, {"E3TOOLONG", "S3"}, {"E4", "S4"}}, 2, "Zeile 3"},
-        {"MISSING.DBF", {}, 0, "BOE"},
+        { "LONG.DBF", { { "E1", "S1" }, { "E2", "S2" }, { "E3TOOLONG", "S3" }, { "E4", "S4" } }, 2, "Zeile 3" },
+        { "MISSING.DBF", {}, 0, "BOE" },
     };
     DbfTable missing;
-    missing.columns = {"ORG", "ERR"};
-    missing.rows = {{std::string("O1"), std::string("E9")}};
+    missing.columns = { "ORG", "ERR" };
+    missing.rows = { { std::string("O1"), std::string("E9") } };
     WriteDbf(files.file("MISSING.DBF"), missing);
 
     for (const Case& c : cases) {
@@ -271,8 +275,8 @@ TEST_F(MaintenanceWindowTest, AFailingImportIsReportedAndKeepsTheRowsStoredBefor
 TEST_F(MaintenanceWindowTest, KeyBlankDeleteAllEmptiesThePageAndTheNextImportFillsIt)
 {
     for (int i = 0; i < 40; ++i)
-        catalogue.addKeyBlank({{"ERR", "E" + std::to_string(100 + i)}, {"SIL", "S"}});
-    catalogue.addVehicle({"MAKE", "90", "99", "TYPE", {"E100", "", "", "", ""}, "AUTO"});
+        catalogue.addKeyBlank({ { "ERR", "E" + std::to_string(100 + i) }, { "SIL", "S" } });
+    catalogue.addVehicle({ "MAKE", "90", "99", "TYPE", { "E100", "", "", "", "" }, "AUTO" });
     openKeyBlankWindow();
     dialogs.clear();
     const fs::path storeFile = catalogue.dir().file(schema::KeyBlankStore);
@@ -293,7 +297,7 @@ TEST_F(MaintenanceWindowTest, KeyBlankDeleteAllEmptiesThePageAndTheNextImportFil
     EXPECT_EQ(dialogs.boxes[0].title, "Meldung");
     EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Stop);
     EXPECT_EQ(dialogs.boxes[0].defaultButton, MessageAnswer::No);
-    EXPECT_EQ(dialogs.pointers, (std::vector<MousePointer>{MousePointer::Hourglass, MousePointer::Arrow}));
+    EXPECT_EQ(dialogs.pointers, (std::vector<MousePointer> { MousePointer::Hourglass, MousePointer::Arrow }));
     EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 0);
     EXPECT_EQ(catalogue.state().KeyBlankTable().Index(), "ERR");
     EXPECT_TRUE(ListRows(list(keyBlanks.get(), "List1")).empty());
@@ -302,33 +306,33 @@ TEST_F(MaintenanceWindowTest, KeyBlankDeleteAllEmptiesThePageAndTheNextImportFil
     EXPECT_FALSE(fs::exists(maintenance::TemporaryStorePath(storeFile.string())));
 
     dialogs.clear();
-    importAnswering(priceList("NEU.DBF", {{"N1", "T1"}}), MessageAnswer::Yes);
+    importAnswering(priceList("NEU.DBF", { { "N1", "T1" } }), MessageAnswer::Yes);
     click(keyBlanks.get(), "Command8");
-    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"N1"});
-    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List5")), std::vector<std::string>{"T1"});
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string> { "N1" });
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List5")), std::vector<std::string> { "T1" });
 }
 
 TEST_F(MaintenanceWindowTest, AGeneralSearchRunningAcrossDeleteAllReturnsToTheNewTable)
 {
     for (int i = 0; i < 5; ++i)
-        catalogue.addKeyBlank({{"SIL", "S" + std::to_string(i)}}); // no Errebi number: off the page
-    catalogue.addKeyBlank({{"ERR", "E9"}, {"SIL", "S9"}});
+        catalogue.addKeyBlank({ { "SIL", "S" + std::to_string(i) } }); // no Errebi number: off the page
+    catalogue.addKeyBlank({ { "ERR", "E9" }, { "SIL", "S9" } });
     openKeyBlankWindow();
     keyBlanks->toggleGeneralSearch(); // remembers the page start of the old table
     keyBlanks->findChild<QLineEdit*>("Text1")->setText("NOWHERE");
 
     dialogs.answerNext(MessageAnswer::Yes);
     keyBlanks->deleteAll();
-    importAnswering(priceList("NEU.DBF", {{"N1", "T1"}}), MessageAnswer::Yes);
+    importAnswering(priceList("NEU.DBF", { { "N1", "T1" } }), MessageAnswer::Yes);
     keyBlanks->searchNext(); // no hit: the search ends
 
     EXPECT_FALSE(keyBlanks->GeneralSearchOn());
-    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"N1"});
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string> { "N1" });
 }
 
 TEST_F(MaintenanceWindowTest, AFailingDeleteAllIsReportedAndTheWindowGoesOn)
 {
-    catalogue.addKeyBlank({{"ERR", "E1"}, {"SIL", "S1"}});
+    catalogue.addKeyBlank({ { "ERR", "E1" }, { "SIL", "S1" } });
     openKeyBlankWindow();
     const std::string temp = maintenance::TemporaryStorePath(catalogue.dir().file(schema::KeyBlankStore));
     fs::create_directory(temp);
@@ -343,22 +347,22 @@ TEST_F(MaintenanceWindowTest, AFailingDeleteAllIsReportedAndTheWindowGoesOn)
     EXPECT_EQ(dialogs.pointers.back(), MousePointer::Arrow);
     EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
     click(keyBlanks.get(), "Command8");
-    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"E1"});
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string> { "E1" });
 }
 
 TEST_F(MaintenanceWindowTest, VehicleImportAndDeleteAllThroughTheVehicleWindow)
 {
-    catalogue.addKeyBlank({{"ERR", "E7"}, {"SIL", "S7"}});
+    catalogue.addKeyBlank({ { "ERR", "E7" }, { "SIL", "S7" } });
     catalogue.state().Settings.SetTargetSupplier(9); // Silca
     openVehicleWindow(); // no vehicles yet
     DbfTable file;
-    file.columns = {"MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM",
-                    "FZ_TYP"};
-    file.widths = {30, 4, 4, 30, 20, 20, 20, 20, 20, 10};
-    file.rows = {{std::string("Zeta"), std::string("1998"), std::nullopt, std::string("Z1"), std::string("E7"),
-                  std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::string("auto")},
-                 {std::string("Alpha"), std::string("01"), std::string("05"), std::string("A1"), std::string("E7"),
-                  std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::string("Motorrad")}};
+    file.columns
+        = { "MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM", "FZ_TYP" };
+    file.widths = { 30, 4, 4, 30, 20, 20, 20, 20, 20, 10 };
+    file.rows = { { std::string("Zeta"), std::string("1998"), std::nullopt, std::string("Z1"), std::string("E7"),
+                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::string("auto") },
+        { std::string("Alpha"), std::string("01"), std::string("05"), std::string("A1"), std::string("E7"),
+            std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::string("Motorrad") } };
     WriteDbf(files.file("AUTOS.DBF"), file);
     ImportWatch watch(*vehicles);
     const std::string title = FromQString(vehicles->windowTitle());
@@ -367,13 +371,13 @@ TEST_F(MaintenanceWindowTest, VehicleImportAndDeleteAllThroughTheVehicleWindow)
     dialogs.answerNext(MessageAnswer::Yes);
     vehicles->importCatalogue();
 
-    EXPECT_EQ(watch.titles, (std::vector<std::string>{" 1/ 2", " 2/ 2", title}));
+    EXPECT_EQ(watch.titles, (std::vector<std::string> { " 1/ 2", " 2/ 2", title }));
     EXPECT_FALSE(watch.usableMeanwhile);
     EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 2);
     click(vehicles.get(), "Command8");
-    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List1")), (std::vector<std::string>{"ALPHA", "ZETA"}));
-    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List3")), (std::vector<std::string>{"01", "98"}));
-    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List5")), (std::vector<std::string>{"S7", "S7"}));
+    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List1")), (std::vector<std::string> { "ALPHA", "ZETA" }));
+    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List3")), (std::vector<std::string> { "01", "98" }));
+    EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List5")), (std::vector<std::string> { "S7", "S7" }));
 
     dialogs.clear();
     dialogs.answerNext(MessageAnswer::Yes);
@@ -396,7 +400,7 @@ TEST_F(MaintenanceWindowTest, CancelInTheProgressBoxKeepsAPrefixAndSaysHowManyRo
     openKeyBlankWindow();
     std::vector<std::pair<std::string, std::string>> blanks;
     for (int i = 1; i <= 10; ++i)
-        blanks.push_back({"E" + std::to_string(i), "S"});
+        blanks.push_back({ "E" + std::to_string(i), "S" });
     const std::string path = priceList("PREISE.DBF", blanks);
     ImportWatch watch(*keyBlanks);
     bool windowModal = false;
@@ -417,7 +421,7 @@ TEST_F(MaintenanceWindowTest, CancelInTheProgressBoxKeepsAPrefixAndSaysHowManyRo
     importAnswering(path, MessageAnswer::Yes);
 
     EXPECT_TRUE(windowModal);
-    EXPECT_EQ(watch.titles, (std::vector<std::string>{" 1/ 10", " 2/ 10", " 3/ 10", "Quintar"}));
+    EXPECT_EQ(watch.titles, (std::vector<std::string> { " 1/ 10", " 2/ 10", " 3/ 10", "Quintar" }));
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].text, "Import aus PREISE.DBF abgebrochen: 3 von 10 Zeilen gespeichert.");
     EXPECT_EQ(dialogs.boxes[1].title, ProgramTitle);
@@ -430,12 +434,12 @@ TEST_F(MaintenanceWindowTest, CancelInTheProgressBoxKeepsAPrefixAndSaysHowManyRo
     std::vector<std::string> stored;
     for (rows->MoveFirst(); !rows->EOF(); rows->MoveNext())
         stored.push_back(UnscrambleText(rows->Text("ERR")));
-    EXPECT_EQ(stored, (std::vector<std::string>{"E1", "E2", "E3"}));
+    EXPECT_EQ(stored, (std::vector<std::string> { "E1", "E2", "E3" }));
     rows->Close();
     other->Close();
 
     click(keyBlanks.get(), "Command8");
-    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string>{"E1", "E2", "E3"}));
+    EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), (std::vector<std::string> { "E1", "E2", "E3" }));
 }
 
 // A price list imported in a window into the demo catalogue: one question,
@@ -443,21 +447,21 @@ TEST_F(MaintenanceWindowTest, CancelInTheProgressBoxKeepsAPrefixAndSaysHowManyRo
 // pictures and the shop's notes stay); on No nothing changes.
 TEST_F(MaintenanceWindowTest, AnImportIntoTheDemoAsksOnceAndEmptiesTheDemoFirst)
 {
-    for (const char* errebi : {"QX1", "QX2"})
-        catalogue.addKeyBlank({{"ERR", errebi}, {"SIL", "DEMO"}});
-    catalogue.addVehicle({"DEMOCAR", "90", "99", "T", {"QX1", "", "", "", ""}, "AUTO"});
+    for (const char* errebi : { "QX1", "QX2" })
+        catalogue.addKeyBlank({ { "ERR", errebi }, { "SIL", "DEMO" } });
+    catalogue.addVehicle({ "DEMOCAR", "90", "99", "T", { "QX1", "", "", "", "" }, "AUTO" });
     catalogue.addPicture("QX1", CatalogueFixture::SolidPictureFile(4, 4));
     WriteDemoMarker(*catalogue.state().KeyBlanks.database);
     WriteDemoMarker(*catalogue.state().Vehicles.database);
-    const std::string path = priceList("PREISE.DBF", {{"R1", "S1"}});
+    const std::string path = priceList("PREISE.DBF", { { "R1", "S1" } });
 
-    for (const bool intoVehicles : {false, true}) {
+    for (const bool intoVehicles : { false, true }) {
         SCOPED_TRACE(intoVehicles ? "vehicle window" : "key-blank window");
         if (intoVehicles) {
             keyBlanks->hide();
             keyBlanks.reset();
             // The real key blanks stay; only the vehicles are the demo's now.
-            catalogue.addVehicle({"DEMOCAR", "90", "99", "T", {"QX1", "", "", "", ""}, "AUTO"});
+            catalogue.addVehicle({ "DEMOCAR", "90", "99", "T", { "QX1", "", "", "", "" }, "AUTO" });
             WriteDemoMarker(*catalogue.state().Vehicles.database);
             openVehicleWindow();
         } else {
@@ -474,21 +478,20 @@ TEST_F(MaintenanceWindowTest, AnImportIntoTheDemoAsksOnceAndEmptiesTheDemoFirst)
         };
         if (intoVehicles) {
             DbfTable file;
-            file.columns = {"MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK",
-                            "HAND_HELM", "FZ_TYP"};
-            file.rows = {{std::string("REALCAR"), std::string("01"), std::string("05"), std::string("A1"),
-                          std::string("R1"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                          std::string("AUTO")}};
+            file.columns = { "MARKE", "BJ_VON", "BJ_BIS", "TYP", "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK",
+                "HAND_HELM", "FZ_TYP" };
+            file.rows = { { std::string("REALCAR"), std::string("01"), std::string("05"), std::string("A1"),
+                std::string("R1"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::string("AUTO") } };
             WriteDbf(files.file("AUTOS.DBF"), file);
         }
 
         runImport(MessageAnswer::No);
         ASSERT_EQ(dialogs.boxes.size(), 1u); // the one question, in place of the confirmation
         const std::string what = intoVehicles ? "Demo-Fahrzeuge" : "Demo-Schl\xFCsselrohlinge und -Fahrzeuge";
-        EXPECT_EQ(dialogs.boxes[0].text, "Der Katalog enth\xE4lt die Demo-Daten. Sollen die " + what +
-                                             " gel\xF6scht und dann die Daten aus " +
-                                             (intoVehicles ? "AUTOS.DBF" : "PREISE.DBF") +
-                                             " importiert werden? Die Bilder der Demo bleiben erhalten.");
+        EXPECT_EQ(dialogs.boxes[0].text,
+            "Der Katalog enth\xE4lt die Demo-Daten. Sollen die " + what + " gel\xF6scht und dann die Daten aus "
+                + (intoVehicles ? "AUTOS.DBF" : "PREISE.DBF")
+                + " importiert werden? Die Bilder der Demo bleiben erhalten.");
         EXPECT_EQ(dialogs.boxes[0].defaultButton, MessageAnswer::No);
         EXPECT_EQ(dialogs.boxes[0].buttons, MessageButtons::YesNo);
         EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), intoVehicles ? 1 : 2);
@@ -503,11 +506,11 @@ TEST_F(MaintenanceWindowTest, AnImportIntoTheDemoAsksOnceAndEmptiesTheDemoFirst)
             EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
             EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 0);
             // The page no longer shows the demo: the imported list, at once.
-            EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string>{"R1"});
+            EXPECT_EQ(ListRows(list(keyBlanks.get(), "List1")), std::vector<std::string> { "R1" });
         } else {
             EXPECT_EQ(catalogue.state().KeyBlankTable().RecordCount(), 1);
             EXPECT_EQ(catalogue.state().VehicleTable().RecordCount(), 1);
-            EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List1")), std::vector<std::string>{"REALCAR"});
+            EXPECT_EQ(ListRows(Find<QListView>(*vehicles, "List1")), std::vector<std::string> { "REALCAR" });
         }
     }
 }
@@ -539,7 +542,7 @@ TEST_F(MaintenanceWindowTest, PictureWindowImportsAFolderAndReportsWhatItCannotT
     window.Form_Load();
     ASSERT_TRUE(window.setFolder(files.dir()));
     EXPECT_EQ(FromQString(window.windowTitle()), "Picture Import");
-    EXPECT_EQ(ListRows(window.File1), (std::vector<std::string>{"A1.TIF", "b2.tif", "BIG.TIF", "NOEXT"}));
+    EXPECT_EQ(ListRows(window.File1), (std::vector<std::string> { "A1.TIF", "b2.tif", "BIG.TIF", "NOEXT" }));
     EXPECT_EQ(TrimBlanks(ListRows(window.Dir1).back()), "sub");
     EXPECT_NE(window.Drive1->currentIndex(), -1);
 
@@ -549,7 +552,7 @@ TEST_F(MaintenanceWindowTest, PictureWindowImportsAFolderAndReportsWhatItCannotT
     EXPECT_EQ(pictures.RecordCount(), 4); // OLD, A1, B2, NOEXT
     EXPECT_EQ(pictures.Index(), "NAME");
     EXPECT_EQ(FromQString(window.windowTitle()), " 3/ 3");
-    for (const char* name : {"A1", "B2", "NOEXT"}) {
+    for (const char* name : { "A1", "B2", "NOEXT" }) {
         pictures.Seek("=", ScrambleText(name));
         ASSERT_FALSE(pictures.NoMatch()) << name;
         EXPECT_EQ(pictures.Text("PICTURE"), std::string(4, '\0') + picture.substr(4)) << name;
@@ -561,14 +564,14 @@ TEST_F(MaintenanceWindowTest, PictureWindowImportsAFolderAndReportsWhatItCannotT
     // The folder list leads into a subfolder.
     window.Dir1_Change(window.Dir1->item(window.Dir1->count() - 1));
     EXPECT_EQ(window.folder(), (files.path() / "sub").string());
-    EXPECT_EQ(ListRows(window.File1), std::vector<std::string>{"S1.TIF"});
+    EXPECT_EQ(ListRows(window.File1), std::vector<std::string> { "S1.TIF" });
     EXPECT_FALSE(window.setFolder(files.file("gone")));
     EXPECT_EQ(window.folder(), (files.path() / "sub").string());
 }
 
 TEST_F(MaintenanceWindowTest, PictureWindowDeletesEveryPictureAfterYes)
 {
-    for (const char* name : {"A1", "B2", "C3"})
+    for (const char* name : { "A1", "B2", "C3" })
         catalogue.addPicture(name, CatalogueFixture::SolidPictureFile(4, 4));
     maintenance::PictureImportWindow window(catalogue.state().PictureTable());
 
@@ -584,7 +587,7 @@ TEST_F(MaintenanceWindowTest, PictureWindowDeletesEveryPictureAfterYes)
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].text, "Wollen Sie wirklich den gesamten Datenbestand l\xF6schen?");
     EXPECT_EQ(dialogs.boxes[1].title, "Meldung");
-    EXPECT_EQ(dialogs.pointers, (std::vector<MousePointer>{MousePointer::Hourglass, MousePointer::Arrow}));
+    EXPECT_EQ(dialogs.pointers, (std::vector<MousePointer> { MousePointer::Hourglass, MousePointer::Arrow }));
     EXPECT_TRUE(window.Command1->isEnabled());
 }
 
@@ -614,7 +617,7 @@ TEST_F(MaintenanceWindowTest, BildImportOpensThePictureWindowModally)
 TEST_F(MaintenanceWindowTest, PictureFilesWhoseNamesAreNoTextOfTheLocaleAreImportedByTheirBytes)
 {
     const std::string picture = CatalogueFixture::SolidPictureFile(6, 4);
-    WriteFile(files.path() / "caf\xE9.tif", picture);    // Latin-1 é
+    WriteFile(files.path() / "caf\xE9.tif", picture); // Latin-1 é
     WriteFile(files.path() / "th\xC3\xA9.tif", picture); // UTF-8 é
     const fs::path before = fs::current_path();
     fs::current_path(files.path());
@@ -645,11 +648,11 @@ TEST_F(MaintenanceWindowTest, PictureFilesWhoseNamesAreNoTextOfTheLocaleAreImpor
     item->trigger();
     fs::current_path(before);
 
-    EXPECT_EQ(listed, (std::vector<std::string>{"caf\xE9.tif", "th\xE9.tif"}));
+    EXPECT_EQ(listed, (std::vector<std::string> { "caf\xE9.tif", "th\xE9.tif" }));
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
     store::Table& pictures = catalogue.state().PictureTable();
     EXPECT_EQ(pictures.RecordCount(), 2);
-    for (const char* name : {"CAF\xC9", "TH\xC9"}) {
+    for (const char* name : { "CAF\xC9", "TH\xC9" }) {
         pictures.Seek("=", ScrambleText(name));
         ASSERT_FALSE(pictures.NoMatch()) << name;
         EXPECT_EQ(pictures.Text("PICTURE"), std::string(4, '\0') + picture.substr(4)) << name;

@@ -44,8 +44,9 @@ struct Case {
     store::TableDef (*definition)();
 };
 
-const Case KeyBlanks{Catalogue::KeyBlanks, schema::KeyBlankStore, schema::KeyBlankTableName, schema::KeyBlankTableDef};
-const Case Vehicles{Catalogue::Vehicles, schema::VehicleStore, schema::VehicleTableName, schema::VehicleTableDef};
+const Case KeyBlanks { Catalogue::KeyBlanks, schema::KeyBlankStore, schema::KeyBlankTableName,
+    schema::KeyBlankTableDef };
+const Case Vehicles { Catalogue::Vehicles, schema::VehicleStore, schema::VehicleTableName, schema::VehicleTableDef };
 
 // A catalogue with rows everywhere, and a further table beside the one to be
 // dropped, which the rebuild must carry over.
@@ -55,17 +56,20 @@ protected:
     {
         std::vector<test::KeyBlankNumbers> blanks;
         for (int i = 0; i < 300; ++i)
-            blanks.push_back({{"ERR", "E" + std::to_string(i)}, {"SIL", "S" + std::to_string(i)}});
+            blanks.push_back({ { "ERR", "E" + std::to_string(i) }, { "SIL", "S" + std::to_string(i) } });
         catalogue.addKeyBlanks(blanks);
         for (int i = 0; i < 30; ++i)
-            catalogue.addVehicle({"MAKE" + std::to_string(i), "90", "99", "TYPE", {"E1", "E2", "", "", ""}, "AUTO"});
+            catalogue.addVehicle(
+                { "MAKE" + std::to_string(i), "90", "99", "TYPE", { "E1", "E2", "", "", "" }, "AUTO" });
         catalogue.addPicture("E1", test::CatalogueFixture::SolidPictureFile(8, 8));
-        catalogue.addNote("\x03" "ERRE1", std::string("a note"));
+        catalogue.addNote("\x03"
+                          "ERRE1",
+            std::string("a note"));
 
         store::Database& db = *store().database;
-        db.AppendTableDef({"EXTRA", {{"X", store::TypeText, 10}, {"M", store::TypeMemo, 0}}, {{"X", "X"}}});
+        db.AppendTableDef({ "EXTRA", { { "X", store::TypeText, 10 }, { "M", store::TypeMemo, 0 } }, { { "X", "X" } } });
         auto extra = db.OpenTable("EXTRA");
-        for (const char* x : {"one", "two"}) {
+        for (const char* x : { "one", "two" }) {
             extra->AddNew();
             extra->SetValue("X", std::string(x));
             extra->SetValue("M", std::nullopt);
@@ -196,12 +200,12 @@ TEST_P(RebuildTest, RefusesWhileAnotherConnectionHasUnwrittenPages)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCatalogues, RebuildTest, ::testing::Values(KeyBlanks, Vehicles),
-                         [](const auto& p) { return std::string(p.param.tableName); });
+    [](const auto& p) { return std::string(p.param.tableName); });
 
 TEST(DeleteAllPictures, DeletesEveryRowOneByOne)
 {
     CatalogueFixture catalogue;
-    for (const char* name : {"A1", "B2", "C3"})
+    for (const char* name : { "A1", "B2", "C3" })
         catalogue.addPicture(name, CatalogueFixture::SolidPictureFile(4, 4));
     store::Table& pictures = catalogue.state().PictureTable();
     pictures.SetIndex("NAME");

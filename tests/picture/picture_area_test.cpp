@@ -46,8 +46,8 @@ TEST(PictureArea, DrawsInsideItsFrameAndKeepsTheDrawingAcrossRepaints)
 
     area->clear();
     EXPECT_TRUE(ShowsOnly(area->image(), LightGrey));
-    EXPECT_TRUE(ShowsOnly(area->grab().toImage().copy(area->contentsRect()).convertToFormat(QImage::Format_RGB32),
-                          LightGrey));
+    EXPECT_TRUE(
+        ShowsOnly(area->grab().toImage().copy(area->contentsRect()).convertToFormat(QImage::Format_RGB32), LightGrey));
 }
 
 TEST(PictureArea, FollowsItsSize)

@@ -16,7 +16,7 @@ namespace {
 // Draws into an image and remembers the extent of everything drawn.
 class ExtentCanvas final : public ProfileCanvas {
 public:
-    ImageCanvas image{40, 30};
+    ImageCanvas image { 40, 30 };
     int calls = 0, minX = INT_MAX, maxX = INT_MIN, minY = INT_MAX, maxY = INT_MIN;
 
     int innerWidth() const override { return image.innerWidth(); }
@@ -59,9 +59,9 @@ void DrawAndCheck(const std::string& picture)
 
 std::vector<std::string> SoundPictures(std::mt19937& random)
 {
-    std::vector<std::string> pictures = {test::ReadPictureFixture("white_is_zero_w10.tif"),
-                                         test::ReadPictureFixture("black_is_zero_n6.tif")};
-    for (auto [w, h] : {std::pair(23, 17), std::pair(64, 9), std::pair(3, 50)}) {
+    std::vector<std::string> pictures
+        = { test::ReadPictureFixture("white_is_zero_w10.tif"), test::ReadPictureFixture("black_is_zero_n6.tif") };
+    for (auto [w, h] : { std::pair(23, 17), std::pair(64, 9), std::pair(3, 50) }) {
         std::vector<bool> black(std::size_t(w * h));
         for (std::size_t i = 0; i < black.size(); ++i)
             black[i] = random() % 3 == 0;
@@ -83,7 +83,7 @@ TEST(DrawProfilePicture, SurvivesTruncatedMutatedAndRandomPictures)
     }
 
     // Directory words set to the edges of their range, and random bytes.
-    const int edgeWords[] = {0, 1, 5, 6, 7, 8, 0x7FFF, 0x8000, 0xFFFF};
+    const int edgeWords[] = { 0, 1, 5, 6, 7, 8, 0x7FFF, 0x8000, 0xFFFF };
     for (int round = 0; round < 4000; ++round) {
         std::string picture = sound[random() % sound.size()];
         const int changes = 1 + int(random() % 4);

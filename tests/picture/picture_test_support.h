@@ -13,7 +13,7 @@ namespace quintar::test {
 inline std::string ReadPictureFixture(const std::string& name)
 {
     std::ifstream file(std::string(QUINTAR_TEST_FIXTURES) + "pictures/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
 }
 
 // The image as rows of '#' (foreground) and '.' (anything else).

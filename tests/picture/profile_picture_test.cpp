@@ -22,8 +22,7 @@ TEST(DrawProfilePicture, DrawsWhiteIsZeroBytesPointByPointAndInRuns)
     ImageCanvas canvas(18, 5);
     DrawProfilePicture(canvas, picture);
     const std::vector<std::string> expected = {
-        "..................",
-        "..................",
+        "..................", "..................",
         ".....#......###...", // 129: points 1 and 8; 0xC0: points 9 and 10
         ".............#####", // last byte 255: a run of 8 from point 9, clipped by the area
         ".....########.....", // 0x3F: only bits past the width, nothing drawn
@@ -55,7 +54,11 @@ TEST(DrawProfilePicture, BlackIsZeroInvertsEveryByteAndReadsDataAfterTheDirector
 // Records where the first point went.
 class FirstPointCanvas final : public ProfileCanvas {
 public:
-    FirstPointCanvas(int width, int height) : width_(width), height_(height) {}
+    FirstPointCanvas(int width, int height)
+        : width_(width)
+        , height_(height)
+    {
+    }
     int innerWidth() const override { return width_; }
     int innerHeight() const override { return height_; }
     void clear() override { ++clears; }
@@ -79,8 +82,14 @@ TEST(DrawProfilePicture, CentresWithHalvesRoundedToEven)
     };
     // offset = round(inner / 2 - size / 2)
     const Case cases[] = {
-        {143, 100, 22}, {141, 100, 20}, {142, 100, 21}, {145, 100, 22},
-        {99, 100, 0},   {97, 100, -2},  {95, 100, -2},  {10, 10, 0},
+        { 143, 100, 22 },
+        { 141, 100, 20 },
+        { 142, 100, 21 },
+        { 145, 100, 22 },
+        { 99, 100, 0 },
+        { 97, 100, -2 },
+        { 95, 100, -2 },
+        { 10, 10, 0 },
     };
     for (const Case& c : cases) {
         std::vector<bool> wide(std::size_t(c.size) * 3), tall(std::size_t(c.size) * 3);
@@ -99,10 +108,11 @@ TEST(DrawProfilePicture, ClipsAPictureLargerThanTheArea)
     // A 6 × 6 frame on a 4 × 4 area: offsets -1, so pixels 1-4 show at points 0-3.
     std::vector<bool> frame(36);
     for (int i = 0; i < 6; ++i)
-        frame[std::size_t(i)] = frame[std::size_t(30 + i)] = frame[std::size_t(6 * i)] = frame[std::size_t(6 * i + 5)] = true;
+        frame[std::size_t(i)] = frame[std::size_t(30 + i)] = frame[std::size_t(6 * i)] = frame[std::size_t(6 * i + 5)]
+            = true;
     ImageCanvas canvas(4, 4);
     DrawProfilePicture(canvas, EncodeProfileTiff(6, 6, frame));
-    EXPECT_EQ(Art(canvas.image()), (std::vector<std::string>{"####", "#...", "#...", "#..."}));
+    EXPECT_EQ(Art(canvas.image()), (std::vector<std::string> { "####", "#...", "#...", "#..." }));
 }
 
 std::string WithWord(std::string picture, std::size_t offset, int value)
@@ -113,7 +123,10 @@ std::string WithWord(std::string picture, std::size_t offset, int value)
 }
 
 // Entry i's value field starts at 10 + 12·(i − 1) + 8.
-constexpr std::size_t ValueOf(int entry) { return std::size_t(18 + 12 * (entry - 1)); }
+constexpr std::size_t ValueOf(int entry)
+{
+    return std::size_t(18 + 12 * (entry - 1));
+}
 
 TEST(DrawProfilePicture, ClearsAndDrawsNothingForEmptyOrBrokenPictures)
 {
@@ -128,18 +141,18 @@ TEST(DrawProfilePicture, ClearsAndDrawsNothingForEmptyOrBrokenPictures)
     ASSERT_EQ(atLimit.size() - 1, 32765u);
 
     const std::vector<std::pair<std::string, std::string>> broken = {
-        {"empty text", ""},
-        {"header only", good.substr(0, 9)},
-        {"no entries", WithWord(good, 8, 0)},
-        {"five entries", fewEntries},
-        {"width 0", WithWord(good, ValueOf(2), 0)},
-        {"height 0", WithWord(good, ValueOf(3), 0)},
-        {"tag word 32768", WithWord(good, 10 + 12 * 4, 32768)},
-        {"count word 0xFFFF", WithWord(good, 10 + 12 * 8 + 6, 0xFFFF)},
-        {"height 65535", WithWord(good, ValueOf(3), 0xFFFF)},
-        {"data one byte short", shortData},
-        {"directory past the end", WithWord(good, 8, 200)},
-        {"data past offset 32765", pastLimit},
+        { "empty text", "" },
+        { "header only", good.substr(0, 9) },
+        { "no entries", WithWord(good, 8, 0) },
+        { "five entries", fewEntries },
+        { "width 0", WithWord(good, ValueOf(2), 0) },
+        { "height 0", WithWord(good, ValueOf(3), 0) },
+        { "tag word 32768", WithWord(good, 10 + 12 * 4, 32768) },
+        { "count word 0xFFFF", WithWord(good, 10 + 12 * 8 + 6, 0xFFFF) },
+        { "height 65535", WithWord(good, ValueOf(3), 0xFFFF) },
+        { "data one byte short", shortData },
+        { "directory past the end", WithWord(good, 8, 200) },
+        { "data past offset 32765", pastLimit },
     };
     test::ScriptedDialogs dialogs;
     for (const auto& [what, picture] : broken) {

@@ -19,7 +19,7 @@ TEST(EncodeProfileTiff, DrawsBackExactlyInBothPhotometrics)
 {
     // Widths around a byte boundary, with black up to the last column so
     // padding bits must stay white.
-    for (int width : {1, 7, 8, 9, 37}) {
+    for (int width : { 1, 7, 8, 9, 37 }) {
         const int height = 5;
         std::vector<bool> black(std::size_t(width * height));
         std::vector<std::string> expected(std::size_t(height) + 1, std::string(std::size_t(width) + 1, '.'));
@@ -29,7 +29,7 @@ TEST(EncodeProfileTiff, DrawsBackExactlyInBothPhotometrics)
                     black[std::size_t(y * width + x)] = true;
                     expected[std::size_t(y) + 1][std::size_t(x) + 1] = '#'; // pixel (1, 1) is point (1, 1)
                 }
-        for (int photometric : {0, 1}) {
+        for (int photometric : { 0, 1 }) {
             const std::string file = EncodeProfileTiff(width, height, black, photometric);
             const StoredPictureHeader header = ReadStoredPicture(file);
             EXPECT_TRUE(header.valid);
@@ -51,7 +51,8 @@ TEST(EncodeProfileTiff, WritesAnOrdinaryTiffInTheStoredLayout)
     const int dataAt = 30 + 12 * n;
     ASSERT_EQ(file.size(), std::size_t(dataAt + 2 * 3));
 
-    const std::vector<std::pair<int, int>> firstSix = {{254, 0}, {256, 10}, {257, 3}, {258, 1}, {259, 1}, {262, 1}};
+    const std::vector<std::pair<int, int>> firstSix
+        = { { 254, 0 }, { 256, 10 }, { 257, 3 }, { 258, 1 }, { 259, 1 }, { 262, 1 } };
     int previousTag = 0;
     for (int i = 0; i < n; ++i) {
         const std::size_t entry = std::size_t(10 + 12 * i);
@@ -76,7 +77,7 @@ TEST(EncodeProfileTiff, RefusesWhatItCannotStore)
     EXPECT_THROW(EncodeProfileTiff(2, 2, std::vector<bool>(3)), std::invalid_argument);
     EXPECT_THROW(EncodeProfileTiff(32768, 1, std::vector<bool>(32768)), std::invalid_argument);
     EXPECT_THROW(EncodeProfileTiff(-1, 1, {}), std::invalid_argument);
-    EXPECT_THROW(EncodeProfileTiff(1, 1, {true}, 2), std::invalid_argument);
+    EXPECT_THROW(EncodeProfileTiff(1, 1, { true }, 2), std::invalid_argument);
     EXPECT_NO_THROW(EncodeProfileTiff(0, 0, {}));
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
+    ScopedEnv(const char* name, const char* value)
+        : name_(name)
     {
         if (const char* old = std::getenv(name))
             old_ = old;
@@ -65,7 +66,7 @@ TEST(DirectoriesTest, UserDataDirectoryFollowsXdgDataHomeAndIsNotCreated)
         ScopedEnv xdg("XDG_DATA_HOME", data.path().c_str());
         EXPECT_EQ(UserDataDirectory(), data.dir() + "quintar/");
     }
-    for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/path"}) {
+    for (const char* unusable : { static_cast<const char*>(nullptr), "", "relative/path" }) {
         ScopedEnv xdg("XDG_DATA_HOME", unusable);
         EXPECT_EQ(UserDataDirectory(), home.dir() + ".local/share/quintar/");
     }
@@ -96,7 +97,7 @@ TEST(DirectoriesTest, FileExistsOnlyForOrdinaryFiles)
     EXPECT_TRUE(FileExists(dir.file("QUINTAR.MDB")));
     EXPECT_TRUE(FileExists(dir.file("EMPTY.MDB")));
     EXPECT_TRUE(FileExists(dir.file("link.MDB")));
-    EXPECT_FALSE(FileExists(dir.file("NOTIZ.MDB")));             // a directory
+    EXPECT_FALSE(FileExists(dir.file("NOTIZ.MDB"))); // a directory
     EXPECT_FALSE(FileExists(dir.file("MISSING.MDB")));
     EXPECT_FALSE(FileExists(dir.file("QUINTAR.MDB") + "/x.MDB")); // under a file
     EXPECT_FALSE(FileExists(""));

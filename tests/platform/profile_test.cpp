@@ -34,22 +34,22 @@ struct IntCase {
 TEST(ProfileTest, ReadsNumbersLikeTheWindowsFunction)
 {
     const IntCase cases[] = {
-        {"[WINDOW]\nSPRACHE= 3\n", "WINDOW", "SPRACHE", 3},
-        {"[WINDOW]\nSPRACHE=3\n", "WINDOW", "SPRACHE", 3},
-        {"[window]\nsprache =  5  \n", "WINDOW", "SPRACHE", 5},        // names without regard to case
-        {"[ WINDOW ]\r\nSPRACHE= 4\r\n", "window", "Sprache", 4},     // CRLF, blanks in the header
-        {"[WINDOW]\nSPRACHE=abc\n", "WINDOW", "SPRACHE", 0},          // no digits
-        {"[WINDOW]\nSPRACHE=\n", "WINDOW", "SPRACHE", 0},             // empty value
-        {"[WINDOW]\nSPRACHE=12abc\n", "WINDOW", "SPRACHE", 12},       // leading digits only
-        {"[WINDOW]\nSPRACHE=-7\n", "WINDOW", "SPRACHE", -7},
-        {"[WINDOW]\nSPRACHE=99999\n", "WINDOW", "SPRACHE", 99999},
-        {"[WINDOW]\nSPRACHE=123456789012345678901234567890\n", "WINDOW", "SPRACHE", INT_MAX},
-        {"[WINDOW]\nSPRACHE=-123456789012345678901234567890\n", "WINDOW", "SPRACHE", INT_MIN},
-        {"[WINDOW]\n;SPRACHE=3\n", "WINDOW", "SPRACHE", 77},           // a comment is no entry
-        {"[OTHER]\nSPRACHE=3\n[WINDOW]\nX=1\n", "WINDOW", "SPRACHE", 77}, // key of another section
-        {"SPRACHE=3\n[WINDOW]\n", "WINDOW", "SPRACHE", 77},            // key before any section
-        {"[WINDOW]\nSPRACHE=1\nSPRACHE=2\n", "WINDOW", "SPRACHE", 1},  // the first one counts
-        {"[WINDOW]\nSPRACHE=\"8\"\n", "WINDOW", "SPRACHE", 8},
+        { "[WINDOW]\nSPRACHE= 3\n", "WINDOW", "SPRACHE", 3 },
+        { "[WINDOW]\nSPRACHE=3\n", "WINDOW", "SPRACHE", 3 },
+        { "[window]\nsprache =  5  \n", "WINDOW", "SPRACHE", 5 }, // names without regard to case
+        { "[ WINDOW ]\r\nSPRACHE= 4\r\n", "window", "Sprache", 4 }, // CRLF, blanks in the header
+        { "[WINDOW]\nSPRACHE=abc\n", "WINDOW", "SPRACHE", 0 }, // no digits
+        { "[WINDOW]\nSPRACHE=\n", "WINDOW", "SPRACHE", 0 }, // empty value
+        { "[WINDOW]\nSPRACHE=12abc\n", "WINDOW", "SPRACHE", 12 }, // leading digits only
+        { "[WINDOW]\nSPRACHE=-7\n", "WINDOW", "SPRACHE", -7 },
+        { "[WINDOW]\nSPRACHE=99999\n", "WINDOW", "SPRACHE", 99999 },
+        { "[WINDOW]\nSPRACHE=123456789012345678901234567890\n", "WINDOW", "SPRACHE", INT_MAX },
+        { "[WINDOW]\nSPRACHE=-123456789012345678901234567890\n", "WINDOW", "SPRACHE", INT_MIN },
+        { "[WINDOW]\n;SPRACHE=3\n", "WINDOW", "SPRACHE", 77 }, // a comment is no entry
+        { "[OTHER]\nSPRACHE=3\n[WINDOW]\nX=1\n", "WINDOW", "SPRACHE", 77 }, // key of another section
+        { "SPRACHE=3\n[WINDOW]\n", "WINDOW", "SPRACHE", 77 }, // key before any section
+        { "[WINDOW]\nSPRACHE=1\nSPRACHE=2\n", "WINDOW", "SPRACHE", 1 }, // the first one counts
+        { "[WINDOW]\nSPRACHE=\"8\"\n", "WINDOW", "SPRACHE", 8 },
     };
     test::TempDir dir;
     const std::string path = dir.file("MOBILARO.INI");
@@ -83,24 +83,26 @@ TEST(ProfileTest, WriteChangesOnlyItsOwnLine)
                                "SPRACHE= 2\n";
     writeFile(path, before);
     ASSERT_TRUE(WritePrivateProfileString("MOBILARO", "AKT_ANBIETER", " 9", path));
-    EXPECT_EQ(readFile(path), "; hand-written\n"
-                              "[Mobilaro]\n"
-                              "Akt_Anbieter = 9\n"
-                              "Unknown=keep me\n"
-                              "\n"
-                              "[WINDOW]\n"
-                              "SPRACHE= 2\n");
+    EXPECT_EQ(readFile(path),
+        "; hand-written\n"
+        "[Mobilaro]\n"
+        "Akt_Anbieter = 9\n"
+        "Unknown=keep me\n"
+        "\n"
+        "[WINDOW]\n"
+        "SPRACHE= 2\n");
 
     // A new key goes after the section's last entry, not after the blank line.
     ASSERT_TRUE(WritePrivateProfileString("MOBILARO", "AKT_FELD", " 1", path));
-    EXPECT_EQ(readFile(path), "; hand-written\n"
-                              "[Mobilaro]\n"
-                              "Akt_Anbieter = 9\n"
-                              "Unknown=keep me\n"
-                              "AKT_FELD= 1\n"
-                              "\n"
-                              "[WINDOW]\n"
-                              "SPRACHE= 2\n");
+    EXPECT_EQ(readFile(path),
+        "; hand-written\n"
+        "[Mobilaro]\n"
+        "Akt_Anbieter = 9\n"
+        "Unknown=keep me\n"
+        "AKT_FELD= 1\n"
+        "\n"
+        "[WINDOW]\n"
+        "SPRACHE= 2\n");
     EXPECT_EQ(GetPrivateProfileInt("MOBILARO", "AKT_FELD", 0, path), 1);
 }
 
@@ -110,7 +112,8 @@ TEST(ProfileTest, WriteCreatesFileSectionAndKeyAndKeepsLineEnds)
     const std::string path = dir.file("new.ini");
     ASSERT_TRUE(WritePrivateProfileString("Installable ISAMs", "dBASE IV", "C:\\WINDOWS\\SYSTEM\\xbs110.dll", path));
     ASSERT_TRUE(WritePrivateProfileString("dBASE ISAM", "Deleted", "On", path));
-    EXPECT_EQ(readFile(path), "[Installable ISAMs]\ndBASE IV=C:\\WINDOWS\\SYSTEM\\xbs110.dll\n\n[dBASE ISAM]\nDeleted=On\n");
+    EXPECT_EQ(
+        readFile(path), "[Installable ISAMs]\ndBASE IV=C:\\WINDOWS\\SYSTEM\\xbs110.dll\n\n[dBASE ISAM]\nDeleted=On\n");
 
     const std::string crlf = dir.file("crlf.ini");
     writeFile(crlf, "[A]\r\nx=1\r\n");

@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QFileDialog>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -61,21 +61,21 @@ TEST(QtDialogServiceTest, MessageBoxesShowTitleIconButtonsAndDefault)
         QMessageBox::StandardButton press;
         MessageAnswer answer;
     } cases[] = {
-        {{"Konnte Datei *NOTIZ.MDB* nicht anlegen!", "Quintar II", MessageIcon::Information, MessageButtons::Ok,
-          MessageAnswer::Ok},
-         QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok},
-        {{"L\xF6schen?", "Quintar II", MessageIcon::Question, MessageButtons::YesNo, MessageAnswer::No},
-         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Yes,
-         MessageAnswer::Yes},
-        {{"Weiter?", "Quintar II", MessageIcon::Exclamation, MessageButtons::YesNo, MessageAnswer::Yes},
-         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::NoButton,
-         MessageAnswer::No},
-        {{"Fehler", "Quintar II", MessageIcon::Stop, MessageButtons::OkCancel, MessageAnswer::Cancel},
-         QMessageBox::Critical, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Ok,
-         MessageAnswer::Ok},
-        {{"Speichern?", "Quintar II", MessageIcon::None, MessageButtons::YesNoCancel, MessageAnswer::Yes},
-         QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
-         QMessageBox::NoButton, MessageAnswer::Cancel},
+        { { "Konnte Datei *NOTIZ.MDB* nicht anlegen!", "Quintar II", MessageIcon::Information, MessageButtons::Ok,
+              MessageAnswer::Ok },
+            QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok },
+        { { "L\xF6schen?", "Quintar II", MessageIcon::Question, MessageButtons::YesNo, MessageAnswer::No },
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Yes,
+            MessageAnswer::Yes },
+        { { "Weiter?", "Quintar II", MessageIcon::Exclamation, MessageButtons::YesNo, MessageAnswer::Yes },
+            QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::NoButton,
+            MessageAnswer::No },
+        { { "Fehler", "Quintar II", MessageIcon::Stop, MessageButtons::OkCancel, MessageAnswer::Cancel },
+            QMessageBox::Critical, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Ok,
+            MessageAnswer::Ok },
+        { { "Speichern?", "Quintar II", MessageIcon::None, MessageButtons::YesNoCancel, MessageAnswer::Yes },
+            QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+            QMessageBox::NoButton, MessageAnswer::Cancel },
     };
     QtDialogService service;
     for (const auto& c : cases) {
@@ -133,7 +133,7 @@ TEST(QtDialogServiceTest, TheFileFilterMatchesItsExtensionInAnyCase)
     });
     test::TempDir dir;
     QtDialogService service;
-    EXPECT_EQ(service.openFile({"Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", dir.path().string()}), std::nullopt);
+    EXPECT_EQ(service.openFile({ "Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", dir.path().string() }), std::nullopt);
 
     ASSERT_EQ(filters.size(), 1);
     const QString filter = filters[0];
@@ -145,9 +145,9 @@ TEST(QtDialogServiceTest, TheFileFilterMatchesItsExtensionInAnyCase)
                 return true;
         return false;
     };
-    for (const char* name : {"PREISE.DBF", "preise.dbf", "Preise.Dbf", "preise.dBf"})
+    for (const char* name : { "PREISE.DBF", "preise.dbf", "Preise.Dbf", "preise.dBf" })
         EXPECT_TRUE(matched(name)) << name << " with " << filter.toStdString();
-    for (const char* name : {"Preise.txt", "Preise.DBF.bak"})
+    for (const char* name : { "Preise.txt", "Preise.DBF.bak" })
         EXPECT_FALSE(matched(name)) << name << " with " << filter.toStdString();
     EXPECT_EQ(shown.toStdString(), "dBase (*.DBF)");
 }
@@ -161,9 +161,9 @@ TEST(HourglassTest, OutermostSetsAndRestoresOnEveryWayOut)
         {
             Hourglass drawing(MousePointer::Default); // inside: leaves the pointer to the outer one
         }
-        EXPECT_EQ(dialogs.pointers, std::vector{MousePointer::Hourglass});
+        EXPECT_EQ(dialogs.pointers, std::vector { MousePointer::Hourglass });
     }
-    EXPECT_EQ(dialogs.pointers, (std::vector{MousePointer::Hourglass, MousePointer::Arrow}));
+    EXPECT_EQ(dialogs.pointers, (std::vector { MousePointer::Hourglass, MousePointer::Arrow }));
 
     dialogs.clear();
     EXPECT_THROW(
@@ -172,7 +172,7 @@ TEST(HourglassTest, OutermostSetsAndRestoresOnEveryWayOut)
             throw std::runtime_error("failure");
         },
         std::runtime_error);
-    EXPECT_EQ(dialogs.pointers, (std::vector{MousePointer::Hourglass, MousePointer::Default}));
+    EXPECT_EQ(dialogs.pointers, (std::vector { MousePointer::Hourglass, MousePointer::Default }));
 }
 
 TEST(QtDialogServiceTest, WhileTheProgramIsEndingNoDialogStartsAnything)
@@ -180,11 +180,12 @@ TEST(QtDialogServiceTest, WhileTheProgramIsEndingNoDialogStartsAnything)
     QtDialogService service;
     RequestStop();
     // Nothing is shown: a box that came up would block this test.
-    EXPECT_EQ(service.messageBox({"?", "Meldung", MessageIcon::Question, MessageButtons::YesNo, MessageAnswer::Yes}),
-              MessageAnswer::No);
-    EXPECT_EQ(service.messageBox({"?", "Meldung", MessageIcon::Question, MessageButtons::OkCancel, MessageAnswer::Ok}),
-              MessageAnswer::Cancel);
-    EXPECT_EQ(service.openFile({"Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", "/"}), std::nullopt);
+    EXPECT_EQ(service.messageBox({ "?", "Meldung", MessageIcon::Question, MessageButtons::YesNo, MessageAnswer::Yes }),
+        MessageAnswer::No);
+    EXPECT_EQ(
+        service.messageBox({ "?", "Meldung", MessageIcon::Question, MessageButtons::OkCancel, MessageAnswer::Ok }),
+        MessageAnswer::Cancel);
+    EXPECT_EQ(service.openFile({ "Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", "/" }), std::nullopt);
     ClearStopRequest();
 
     // A dialog open when the stop comes counts as cancelled, whatever it was closed with.
@@ -198,7 +199,7 @@ TEST(QtDialogServiceTest, WhileTheProgramIsEndingNoDialogStartsAnything)
         RequestStop();
         static_cast<QDialog*>(dialog)->done(QDialog::Accepted); // no check of the selection
     });
-    EXPECT_EQ(service.openFile({"Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", dir.path().string()}), std::nullopt);
+    EXPECT_EQ(service.openFile({ "Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", dir.path().string() }), std::nullopt);
     ClearStopRequest();
 }
 

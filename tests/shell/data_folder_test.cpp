@@ -44,7 +44,7 @@ protected:
     std::string demo() const { return (data.path() / "usr/share/quintar-demo").string() + "/"; }
     std::string dataHome() const { return (data.path() / "home").string(); }
     std::string userFolder() const { return dataHome() + "/quintar/"; }
-    DataFolder installed() const { return FindDataFolder({"", bin(), ""}); }
+    DataFolder installed() const { return FindDataFolder({ "", bin(), "" }); }
 
     static void makeStores(const std::string& folder)
     {
@@ -81,19 +81,19 @@ TEST_F(DataFolderTest, TheFirstRuleThatAppliesFindsTheFolder)
 {
     const std::string dev = "/build/demo/";
     std::ofstream(dataFile(schema::KeyBlankStore)) << "x"; // the program folder holds a store
-    const std::string withStores = programDirectory();     // ".../Quintar Vb"
+    const std::string withStores = programDirectory(); // ".../Quintar Vb"
     const struct {
         DataFolderRules rules;
         std::string expected;
         bool isUserFolder;
     } cases[] = {
-        {{"/srv/stores", withStores, dev}, "/srv/stores/", false}, // --data wins over everything
-        {{"/srv/stores/", "/opt/VB/bin", dev}, "/srv/stores/", false},
-        {{"", "/opt/VB/bin", dev}, dev, false},     // development build, "VB" in capitals
-        {{"", "/srv/xVBx/bin/", dev}, dev, false},
-        {{"", "/opt/VB/bin", ""}, userFolder(), true}, // installed: no "VB" rule
-        {{"", withStores, dev}, withStores + "/", false}, // "Vb" is not "VB"; the folder holds QUINTAR.MDB
-        {{"", bin(), dev}, userFolder(), true},        // no QUINTAR.MDB beside the program
+        { { "/srv/stores", withStores, dev }, "/srv/stores/", false }, // --data wins over everything
+        { { "/srv/stores/", "/opt/VB/bin", dev }, "/srv/stores/", false },
+        { { "", "/opt/VB/bin", dev }, dev, false }, // development build, "VB" in capitals
+        { { "", "/srv/xVBx/bin/", dev }, dev, false },
+        { { "", "/opt/VB/bin", "" }, userFolder(), true }, // installed: no "VB" rule
+        { { "", withStores, dev }, withStores + "/", false }, // "Vb" is not "VB"; the folder holds QUINTAR.MDB
+        { { "", bin(), dev }, userFolder(), true }, // no QUINTAR.MDB beside the program
     };
     for (const auto& c : cases) {
         const DataFolder folder = FindDataFolder(c.rules);
@@ -114,11 +114,11 @@ TEST_F(DataFolderTest, FirstStartCopiesTheDemoIntoTheUsersFolderAndKeepsNotesThe
         Shutdown(state);
     }
     EXPECT_TRUE(dialogs.boxes.empty());
-    for (const char* store : {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore})
+    for (const char* store : { schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore })
         EXPECT_TRUE(fs::is_regular_file(userFolder() + store)) << store;
     EXPECT_TRUE(fs::is_regular_file(userFolder() + schema::NotesStore));
-    EXPECT_EQ(entries(dataHome()), std::vector<std::string>{"quintar"}); // no temporary folder left
-    EXPECT_EQ(entries(demo()).size(), 3u);                              // the installation is untouched
+    EXPECT_EQ(entries(dataHome()), std::vector<std::string> { "quintar" }); // no temporary folder left
+    EXPECT_EQ(entries(demo()).size(), 3u); // the installation is untouched
 
     // The folder exists now: a store lost from it is reported, not copied again.
     fs::remove(userFolder() + schema::VehicleStore);

@@ -61,10 +61,10 @@ protected:
     {
         fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
         fs::create_directories(bin());
-        for (const char* program : {INSTALLED_QUINTAR, INSTALLED_ADMIN})
+        for (const char* program : { INSTALLED_QUINTAR, INSTALLED_ADMIN })
             linkOrCopy(program, bin() + "/" + fs::path(program).filename().string());
         fs::create_directories(demo());
-        for (const char* store : {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore})
+        for (const char* store : { schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore })
             linkOrCopy(std::string(DEMO_CATALOGUE) + store, demo() + store);
     }
 
@@ -90,7 +90,7 @@ protected:
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DISPLAY", "WAYLAND_DISPLAY"})
+        for (const char* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DISPLAY", "WAYLAND_DISPLAY" })
             env.remove(variable);
         env.insert("HOME", QString::fromStdString(home.path().string()));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
@@ -105,15 +105,15 @@ protected:
         process.start(QString::fromStdString(bin() + "/quintar-admin"), arguments);
         process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString() };
     }
 
     // Runs quintar until `started` says it is up or it says on stderr why it
     // cannot start (then it waits at its message box), then ends it as a
     // logout does: status 0 after a start, 1 after a failed one.
-    Outcome quintar(const QStringList& arguments, const std::function<bool(qint64 pid)>& started,
-                const QProcessEnvironment& env)
+    Outcome quintar(
+        const QStringList& arguments, const std::function<bool(qint64 pid)>& started, const QProcessEnvironment& env)
     {
         QProcess process;
         process.setProcessEnvironment(env);
@@ -131,8 +131,8 @@ protected:
             ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
         EXPECT_TRUE(process.waitForFinished(60000));
         err += process.readAllStandardError().toStdString();
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput().toStdString(), err};
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), err };
     }
     Outcome quintar(const QStringList& arguments, const std::function<bool(qint64 pid)>& started)
     {
@@ -161,13 +161,10 @@ bool FindsTheDemo(const Outcome& run)
 TEST_F(ProgramStartTest, ReadOnlyCommandsMakeNoFolderAndSayHowToGetACatalogue)
 {
     const QString out = QString::fromStdString(work.dir());
-    const std::vector<QStringList> readers{{"lookup", "QX102", "--supplier", "ERR"},
-                                           {"find", "QX1"},
-                                           {"export", "keyblanks"},
-                                           {"chart", "--from", "ERR", "--to", "BOE", out + "chart.pdf"},
-                                           {"render-picture", "QX102", out + "profile.png"},
-                                           {"notes", "export", "-"},
-                                           {"pull", "--to", out + "copy"}};
+    const std::vector<QStringList> readers { { "lookup", "QX102", "--supplier", "ERR" }, { "find", "QX1" },
+        { "export", "keyblanks" }, { "chart", "--from", "ERR", "--to", "BOE", out + "chart.pdf" },
+        { "render-picture", "QX102", out + "profile.png" }, { "notes", "export", "-" },
+        { "pull", "--to", out + "copy" } };
     const auto saysNoCatalogue = [&](const QStringList& command, const std::string& why) {
         const Outcome run = admin(command);
         EXPECT_EQ(run.status, 2) << why << ": " << command.join(' ').toStdString() << "\n" << run.err;
@@ -192,7 +189,7 @@ TEST_F(ProgramStartTest, ReadOnlyCommandsMakeNoFolderAndSayHowToGetACatalogue)
 
     // A --data folder that does not exist is said to be missing, and not made.
     const QString missing = out + "missing";
-    const Outcome given = admin({"--data", missing, "lookup", "QX102"});
+    const Outcome given = admin({ "--data", missing, "lookup", "QX102" });
     EXPECT_EQ(given.status, 2);
     EXPECT_NE(given.err.find("the folder " + work.dir() + "missing/ does not exist"), std::string::npos) << given.err;
     EXPECT_FALSE(fs::exists(missing.toStdString()));
@@ -213,7 +210,9 @@ TEST_F(ProgramStartTest, AnEmptiedUsersFolderIsFilledFromTheDemoAndKeepsItsNotes
         CreateNotesTable(*notes);
         auto table = notes->OpenTable(schema::NotesTableName);
         table->AddNew();
-        table->SetValue("BEZEICHNUNG", std::string("\x03" "ERRQX102"));
+        table->SetValue("BEZEICHNUNG",
+            std::string("\x03"
+                        "ERRQX102"));
         table->SetValue("NOTIZ", std::string("Kunde Meier: zwei Stück"));
         table->Update();
         table->Close();
@@ -222,14 +221,14 @@ TEST_F(ProgramStartTest, AnEmptiedUsersFolderIsFilledFromTheDemoAndKeepsItsNotes
     const Outcome run = quintar({}, notesOpenIn(userFolder()));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Lines(run.err).empty()) << run.err;
-    for (const char* store : {schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore})
+    for (const char* store : { schema::KeyBlankStore, schema::VehicleStore, schema::PictureStore })
         EXPECT_EQ(fs::file_size(userFolder() + store), fs::file_size(demo() + store)) << store;
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(userFolder()))
         if (entry.path().filename().string()[0] == '.')
             left.push_back(entry.path().filename().string());
     EXPECT_TRUE(left.empty()) << "temporary folder left: " << left[0];
-    EXPECT_TRUE(FindsTheDemo(admin({"lookup", "QX102", "--supplier", "ERR"})));
+    EXPECT_TRUE(FindsTheDemo(admin({ "lookup", "QX102", "--supplier", "ERR" })));
 
     auto notes = store::Database::OpenDatabase(userFolder() + schema::NotesStore);
     auto table = notes->OpenTable(schema::NotesTableName);
@@ -242,18 +241,18 @@ TEST_F(ProgramStartTest, ADataFolderWithoutACatalogueIsSaidAndGetsNoNotesStore)
 {
     fs::create_directories(work.dir() + "empty");
     fs::create_directories(work.dir() + "partial");
-    for (const char* store : {schema::VehicleStore, schema::PictureStore})
+    for (const char* store : { schema::VehicleStore, schema::PictureStore })
         fs::copy_file(demo() + store, work.dir() + "partial/" + store);
     const struct {
         std::string folder;
         std::string said;
     } cases[] = {
-        {work.dir() + "missing/", "Ordner *" + work.dir() + "missing/* existiert nicht!"},
-        {work.dir() + "empty/", "Im Ordner *" + work.dir() + "empty/* liegt kein Katalog"},
-        {work.dir() + "partial/", "Datei nicht gefunden: " + work.dir() + "partial/QUINTAR.MDB"},
+        { work.dir() + "missing/", "Ordner *" + work.dir() + "missing/* existiert nicht!" },
+        { work.dir() + "empty/", "Im Ordner *" + work.dir() + "empty/* liegt kein Katalog" },
+        { work.dir() + "partial/", "Datei nicht gefunden: " + work.dir() + "partial/QUINTAR.MDB" },
     };
     for (const auto& c : cases) {
-        const Outcome run = quintar({"--data", QString::fromStdString(c.folder)}, notesOpenIn(c.folder));
+        const Outcome run = quintar({ "--data", QString::fromStdString(c.folder) }, notesOpenIn(c.folder));
         EXPECT_EQ(run.status, 1) << c.folder;
         ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
@@ -269,10 +268,10 @@ TEST_F(ProgramStartTest, WithoutADisplayItSaysSoInOneLineAndExits2)
         std::map<QString, QString> environment; // "" removes the variable
         QStringList arguments;
     } cases[] = {
-        {{{"QT_QPA_PLATFORM", ""}}, {}},                          // Qt's default, nothing set
-        {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":97"}}, {}},   // no X server there
-        {{{"QT_QPA_PLATFORM", "wayland;xcb"}, {"WAYLAND_DISPLAY", "wayland-97"}}, {}},
-        {{{"QT_QPA_PLATFORM", "offscreen"}}, {"-platform", "xcb"}}, // the command line wins
+        { { { "QT_QPA_PLATFORM", "" } }, {} }, // Qt's default, nothing set
+        { { { "QT_QPA_PLATFORM", "xcb" }, { "DISPLAY", ":97" } }, {} }, // no X server there
+        { { { "QT_QPA_PLATFORM", "wayland;xcb" }, { "WAYLAND_DISPLAY", "wayland-97" } }, {} },
+        { { { "QT_QPA_PLATFORM", "offscreen" } }, { "-platform", "xcb" } }, // the command line wins
     };
     for (const auto& c : cases) {
         QProcessEnvironment env = environment();
@@ -300,16 +299,16 @@ protected:
         const std::string uri = database.uri();
         const std::string name = database.name();
         return [uri, name](qint64) {
-            const char* keywords[] = {"dbname", "application_name", nullptr};
-            const char* values[] = {uri.c_str(), "program_start_test", nullptr};
+            const char* keywords[] = { "dbname", "application_name", nullptr };
+            const char* values[] = { uri.c_str(), "program_start_test", nullptr };
             PGconn* conn = PQconnectdbParams(keywords, values, 1);
             int sessions = 0;
             if (PQstatus(conn) == CONNECTION_OK) {
-                const char* parameters[] = {name.c_str()};
+                const char* parameters[] = { name.c_str() };
                 PGresult* result = PQexecParams(conn,
-                                                "SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND "
-                                                "application_name = 'quintar'",
-                                                1, nullptr, parameters, nullptr, nullptr, 0);
+                    "SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND "
+                    "application_name = 'quintar'",
+                    1, nullptr, parameters, nullptr, nullptr, 0);
                 if (PQresultStatus(result) == PGRES_TUPLES_OK)
                     sessions = std::atoi(PQgetvalue(result, 0, 0));
                 PQclear(result);
@@ -320,8 +319,8 @@ protected:
     }
     bool notesWhole() const
     {
-        return store::ServerTableExists(store::ServerAddress(database.uri()), schema::NotesStore,
-                                        schema::NotesTableName);
+        return store::ServerTableExists(
+            store::ServerAddress(database.uri()), schema::NotesStore, schema::NotesTableName);
     }
 
     TestDatabase database;
@@ -331,7 +330,7 @@ TEST_F(ProgramOnServerTest, APushWithoutNotesLeavesAWholeNotesStoreAndAHalfMadeO
 {
     const QString uri = QString::fromStdString(database.uri());
     // The demo as installed holds no NOTIZ.MDB.
-    const Outcome push = admin({"--server", uri, "push", "--from", QString::fromStdString(demo())});
+    const Outcome push = admin({ "--server", uri, "push", "--from", QString::fromStdString(demo()) });
     ASSERT_EQ(push.status, 0) << push.err;
     EXPECT_TRUE(notesWhole()) << "after the push";
     useServer(database.uri());
@@ -353,7 +352,7 @@ TEST_F(ProgramOnServerTest, APushWithoutNotesLeavesAWholeNotesStoreAndAHalfMadeO
 TEST_F(ProgramOnServerTest, NeedsAndMakesNoLocalDataFolder)
 {
     const QString uri = QString::fromStdString(database.uri());
-    ASSERT_EQ(admin({"--server", uri, "push", "--from", QString::fromStdString(demo())}).status, 0);
+    ASSERT_EQ(admin({ "--server", uri, "push", "--from", QString::fromStdString(demo()) }).status, 0);
     useServer(database.uri());
     // No demo installed either: nothing of the folder rules is needed.
     fs::remove_all(demo());
@@ -361,7 +360,7 @@ TEST_F(ProgramOnServerTest, NeedsAndMakesNoLocalDataFolder)
     const Outcome counter = quintar({}, storesOpenOnServer());
     EXPECT_EQ(counter.status, 0) << counter.err;
     EXPECT_TRUE(Lines(counter.err).empty()) << counter.err;
-    EXPECT_TRUE(FindsTheDemo(admin({"lookup", "QX102", "--supplier", "ERR"})));
+    EXPECT_TRUE(FindsTheDemo(admin({ "lookup", "QX102", "--supplier", "ERR" })));
     EXPECT_FALSE(fs::exists(home.dir() + ".local")) << "a local data folder was made";
 }
 

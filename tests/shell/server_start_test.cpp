@@ -30,8 +30,8 @@ namespace {
 using test::CounterOutcome;
 using test::DescribeOutcome;
 using test::NoteNames;
-using test::StartAndWriteNote;
 using test::PostgresServer;
+using test::StartAndWriteNote;
 using test::TestDatabase;
 using test::TestServer;
 
@@ -60,7 +60,7 @@ public:
     {
         std::ofstream(path_) << "*:*:*:" << PostgresServer::PasswordUser << ":" << password << "\n";
         std::filesystem::permissions(path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::replace);
+            std::filesystem::perm_options::replace);
         ::setenv("PGPASSFILE", path_.c_str(), 1);
     }
     ~PasswordFile() { ::unsetenv("PGPASSFILE"); }
@@ -74,7 +74,7 @@ TEST_F(ServerStartTest, OpensTheStoresOnTheServerAndMakesTheNotesStore)
 {
     createServerCatalogue(database.uri());
     useServer(database.uri());
-    StartWindow window{DataFolder(dataDirectory())};
+    StartWindow window { DataFolder(dataDirectory()) };
     ASSERT_TRUE(window.load()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(window.Label6->text(), "Server");
@@ -109,19 +109,21 @@ TEST_F(ServerStartTest, EveryFailureIsOneMessageNamingTheServerAndACleanEnd)
         std::string names; // the server as the message names it
         const char* cause;
     } cases[] = {
-        {"postgresql:///quintar?host=%2Ftmp%2Fno-server-here", "/tmp/no-server-here/quintar", "Keine Verbindung"},
-        {TestServer().uri(database.name(), PostgresServer::PasswordUser), socket + "/" + database.name(),
-         "password authentication failed"},
-        {TestServer().uri("no_such_database"), socket + "/no_such_database", "does not exist"},
-        {empty.uri(), socket + "/" + empty.name(), "nicht gefunden"},
-        {older.uri(), socket + "/" + older.name(), "Datenbankschema 1, dieses Programm braucht Schema 3: bitte den Server mit"},
-        {newer.uri(), socket + "/" + newer.name(), "Datenbankschema 4, dieses Programm kennt nur Schema 3: bitte Quintar II"},
-        {"postgresql://kunde:falsch-7@kasse/quintar", "", "Passwort"},
+        { "postgresql:///quintar?host=%2Ftmp%2Fno-server-here", "/tmp/no-server-here/quintar", "Keine Verbindung" },
+        { TestServer().uri(database.name(), PostgresServer::PasswordUser), socket + "/" + database.name(),
+            "password authentication failed" },
+        { TestServer().uri("no_such_database"), socket + "/no_such_database", "does not exist" },
+        { empty.uri(), socket + "/" + empty.name(), "nicht gefunden" },
+        { older.uri(), socket + "/" + older.name(),
+            "Datenbankschema 1, dieses Programm braucht Schema 3: bitte den Server mit" },
+        { newer.uri(), socket + "/" + newer.name(),
+            "Datenbankschema 4, dieses Programm kennt nur Schema 3: bitte Quintar II" },
+        { "postgresql://kunde:falsch-7@kasse/quintar", "", "Passwort" },
     };
     for (const auto& c : cases) {
         dialogs.boxes.clear();
         useServer(c.uri);
-        StartWindow window{DataFolder(dataDirectory())};
+        StartWindow window { DataFolder(dataDirectory()) };
         EXPECT_FALSE(window.load()) << c.uri;
         ASSERT_EQ(dialogs.boxes.size(), 1u) << c.uri;
         const std::string& text = dialogs.boxes[0].text;
@@ -139,9 +141,9 @@ TEST_F(ServerStartTest, TlsFollowsTheSslModeOfTheUri)
     struct StopAtEnd {
         PostgresServer& server;
         ~StopAtEnd() { server.Stop(); }
-    } stop{server};
-    server.execute("postgres", std::string("CREATE DATABASE tls OWNER ") + PostgresServer::PasswordUser
-                                   + " TEMPLATE template0");
+    } stop { server };
+    server.execute(
+        "postgres", std::string("CREATE DATABASE tls OWNER ") + PostgresServer::PasswordUser + " TEMPLATE template0");
     const PasswordFile passwords(PostgresServer::PasswordUserPassword);
     const std::string at = ":" + std::to_string(server.port()) + "/tls";
     auto uri = [&](const std::string& host, const std::string& options) {
@@ -151,8 +153,8 @@ TEST_F(ServerStartTest, TlsFollowsTheSslModeOfTheUri)
 
     createServerCatalogue(uri("127.0.0.1", "sslmode=require"));
     {
-        auto keyBlanks = store::OpenServerDatabase(store::ServerAddress(uri("127.0.0.1", "sslmode=require")),
-                                                   schema::KeyBlankStore);
+        auto keyBlanks = store::OpenServerDatabase(
+            store::ServerAddress(uri("127.0.0.1", "sslmode=require")), schema::KeyBlankStore);
         auto table = keyBlanks->OpenTable("QUINTAR");
         table->AddNew();
         table->SetValue("BOE", ScrambleText("B1"));
@@ -164,16 +166,16 @@ TEST_F(ServerStartTest, TlsFollowsTheSslModeOfTheUri)
         const char* names; // the server as a refusal names it; null: the stores open
         const char* cause;
     } cases[] = {
-        {uri("127.0.0.1", "sslmode=require"), nullptr, nullptr},
-        {uri("localhost", verified), nullptr, nullptr},
-        {uri("127.0.0.1", "sslmode=disable"), "127.0.0.1", "no encryption"},
+        { uri("127.0.0.1", "sslmode=require"), nullptr, nullptr },
+        { uri("localhost", verified), nullptr, nullptr },
+        { uri("127.0.0.1", "sslmode=disable"), "127.0.0.1", "no encryption" },
         // The certificate names "localhost": any other name is refused.
-        {uri("kasse.invalid", verified), "kasse.invalid", "does not match host name"},
+        { uri("kasse.invalid", verified), "kasse.invalid", "does not match host name" },
     };
     for (const auto& c : cases) {
         dialogs.boxes.clear();
         useServer(c.uri);
-        StartWindow window{DataFolder(dataDirectory())};
+        StartWindow window { DataFolder(dataDirectory()) };
         const bool loaded = window.load();
         if (!c.names) {
             ASSERT_TRUE(loaded) << c.uri << ": " << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
@@ -227,8 +229,7 @@ TEST_F(ServerStartTest, TwoCountersStartedTogetherOnAFreshServerBothHaveNotes)
             if (counters[i] == 0) {
                 ::alarm(60);
                 ::close(go[1]);
-                ::_exit(static_cast<int>(
-                    StartCounter(programDirectory(), "counter " + std::to_string(i + 1), go[0])));
+                ::_exit(static_cast<int>(StartCounter(programDirectory(), "counter " + std::to_string(i + 1), go[0])));
             }
         }
         ::close(go[0]);
@@ -243,7 +244,7 @@ TEST_F(ServerStartTest, TwoCountersStartedTogetherOnAFreshServerBothHaveNotes)
         if (store::ServerDatabaseExists(server, schema::NotesStore)) {
             auto notes = store::OpenServerDatabase(server, schema::NotesStore);
             auto table = notes->OpenTable(schema::NotesTableName);
-            EXPECT_EQ(NoteNames(*table), (std::set<std::string>{"counter 1", "counter 2"}));
+            EXPECT_EQ(NoteNames(*table), (std::set<std::string> { "counter 1", "counter 2" }));
         } else {
             ADD_FAILURE() << "no notes store on the server";
         }

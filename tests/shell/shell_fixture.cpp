@@ -61,8 +61,8 @@ std::string ReadWholeFile(const std::string& path)
 
 const char* DescribeOutcome(int exitCode)
 {
-    static const char* const texts[] = {"notes open", "start-up failed", "notes off", "its note could not be written",
-                                        "the other's note not in its open store"};
+    static const char* const texts[] = { "notes open", "start-up failed", "notes off", "its note could not be written",
+        "the other's note not in its open store" };
     return exitCode >= 0 && exitCode < 5 ? texts[exitCode] : "ended abnormally";
 }
 

@@ -27,7 +27,7 @@ QImage cellImage(int cell)
 {
     return LogoStrip(LogoAnimation::Columns, LogoAnimation::Rows, LogoAnimation::CellWidth, LogoAnimation::CellHeight)
         .copy(LogoAnimation::cellLeft(cell), LogoAnimation::cellTop(cell), LogoAnimation::CellWidth,
-              LogoAnimation::CellHeight)
+            LogoAnimation::CellHeight)
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -72,8 +72,10 @@ TEST_F(StartWindowTest, ASettingsFileOverOneMegabyteIsReportedOnceAndNeverWritte
     StartWindow window(programDirectory());
     ASSERT_TRUE(window.load());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Die Datei MOBILARO.INI ist gr\xF6\xDF" "er als 1 MB und wird nicht gelesen; "
-                                     "Einstellungen werden nicht gespeichert.");
+    EXPECT_EQ(dialogs.boxes[0].text,
+        "Die Datei MOBILARO.INI ist gr\xF6\xDF"
+        "er als 1 MB und wird nicht gelesen; "
+        "Einstellungen werden nicht gespeichert.");
     EXPECT_EQ(dialogs.boxes[0].title, "Quintar II");
     EXPECT_EQ(dialogs.boxes[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(State().Settings.Language(), 2);
@@ -108,7 +110,7 @@ TEST_F(StartWindowTest, MissingStoreIsReportedAndEverythingOpenedIsClosed)
     EXPECT_FALSE(HasState());
     EXPECT_FALSE(window.isLoaded());
     EXPECT_FALSE(std::filesystem::exists(dataFile("MOBILARO.MDB")));
-    for (const char* lockFile : {"PICTURE.LDB", "NOTIZ.LDB"})
+    for (const char* lockFile : { "PICTURE.LDB", "NOTIZ.LDB" })
         EXPECT_FALSE(std::filesystem::exists(dataFile(lockFile))) << lockFile;
 }
 
@@ -192,7 +194,7 @@ TEST_F(StartWindowTest, CatalogueButtonsShowTheirWindowModallyAndTheStartWindowC
     const struct {
         QPushButton* button;
         const char* expectedWindow; // objectName; "" for the stand-in
-    } cases[] = {{window.Command1, ""}, {window.Command2, "VehicleWindow"}};
+    } cases[] = { { window.Command1, "" }, { window.Command2, "VehicleWindow" } };
     for (const auto& c : cases) {
         dialogs.clear();
         QString shownName = "none";

@@ -23,8 +23,8 @@ namespace {
 using test::CounterOutcome;
 using test::DescribeOutcome;
 using test::NoteNames;
-using test::StartAndWriteNote;
 using test::ShellFixture;
+using test::StartAndWriteNote;
 
 const char* const SevenEntries = "[WINDOW]\n"
                                  "SPRACHE= 2\n"
@@ -63,8 +63,7 @@ TEST_F(StartupTest, FreshStartUsesDefaultsCreatesNotesAndShutdownLeavesTheSevenE
     EXPECT_FALSE(state.NotesUnavailable);
     EXPECT_TRUE(dialogs.boxes.empty());
 
-    ASSERT_TRUE(state.KeyBlanks.isOpen() && state.Vehicles.isOpen() && state.Pictures.isOpen()
-                && state.Notes.isOpen());
+    ASSERT_TRUE(state.KeyBlanks.isOpen() && state.Vehicles.isOpen() && state.Pictures.isOpen() && state.Notes.isOpen());
     EXPECT_EQ(state.KeyBlanks.definition.Fields.size(), 20u);
     EXPECT_EQ(state.Vehicles.definition.Fields.size(), 10u);
     EXPECT_EQ(state.Notes.definition.Fields.size(), 2u);
@@ -73,15 +72,16 @@ TEST_F(StartupTest, FreshStartUsesDefaultsCreatesNotesAndShutdownLeavesTheSevenE
     EXPECT_EQ(state.KeyBlankTable().Index(), ""); // no index current after start-up
     EXPECT_TRUE(FileExists(dataFile("NOTIZ.MDB")));
     ASSERT_TRUE(state.Stock && state.Stock->IsOpen()); // LAGER.MDB made beside it, both tables empty
-    for (const char* table : {"LAGER", "BEWEGUNG"})
+    for (const char* table : { "LAGER", "BEWEGUNG" })
         EXPECT_EQ(state.Stock->OpenTable(table)->RecordCount(), 0) << table;
-    EXPECT_EQ(sizes[0], FormatByteCount(std::filesystem::file_size(dataFile("QUINTAR.MDB")), LocaleThousandsSeparator()));
+    EXPECT_EQ(
+        sizes[0], FormatByteCount(std::filesystem::file_size(dataFile("QUINTAR.MDB")), LocaleThousandsSeparator()));
 
     Shutdown(state);
     EXPECT_FALSE(state.KeyBlanks.database->IsOpen());
     EXPECT_FALSE(state.Notes.database->IsOpen());
     EXPECT_FALSE(state.Stock->IsOpen());
-    for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB", "LAGER.LDB"})
+    for (const char* lockFile : { "QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB", "LAGER.LDB" })
         EXPECT_FALSE(std::filesystem::exists(dataFile(lockFile))) << lockFile;
     EXPECT_EQ(readSettings(), SevenEntries);
     Shutdown(state); // a second shutdown changes nothing
@@ -104,31 +104,32 @@ TEST_F(StartupTest, HandEditedSettingsAreReadAsTheyStandAndOtherLinesSurvive)
     writeSettings(handEdited);
     AppState state;
     Startup(state, programDirectory());
-    EXPECT_EQ(state.Settings.Language(), 0);       // letters only
+    EXPECT_EQ(state.Settings.Language(), 0); // letters only
     EXPECT_EQ(state.Settings.TargetSupplier(), 3); // with a leading blank
-    EXPECT_EQ(state.Settings.LockPosition(), 3);   // without
+    EXPECT_EQ(state.Settings.LockPosition(), 3); // without
     EXPECT_EQ(state.Settings.MasterSupplier(), 1); // beyond 16 bits: the default
     EXPECT_EQ(state.MaintenanceCode, "12.34");
 
     state.Settings.SetTargetSupplier(7);
     Shutdown(state);
-    EXPECT_EQ(readSettings(), "; my settings\n"
-                              "[Window]\n"
-                              "sprache= 0\n"
-                              "[MOBILARO]\n"
-                              "AKT_ANBIETER= 7\n"
-                              "AKT_FELD= 3\n"
-                              "Farbe=blau\n"
-                              "[QUINTAR]\n"
-                              "FEST_ANBIETER= 1\n"
-                              "MaintenanceCode=12.34\n"
-                              "\n"
-                              "[Installable ISAMs]\n"
-                              "dBASE III=C:\\WINDOWS\\SYSTEM\\xbs110.dll\n"
-                              "dBASE IV=C:\\WINDOWS\\SYSTEM\\xbs110.dll\n"
-                              "\n"
-                              "[dBASE ISAM]\n"
-                              "Deleted=On\n");
+    EXPECT_EQ(readSettings(),
+        "; my settings\n"
+        "[Window]\n"
+        "sprache= 0\n"
+        "[MOBILARO]\n"
+        "AKT_ANBIETER= 7\n"
+        "AKT_FELD= 3\n"
+        "Farbe=blau\n"
+        "[QUINTAR]\n"
+        "FEST_ANBIETER= 1\n"
+        "MaintenanceCode=12.34\n"
+        "\n"
+        "[Installable ISAMs]\n"
+        "dBASE III=C:\\WINDOWS\\SYSTEM\\xbs110.dll\n"
+        "dBASE IV=C:\\WINDOWS\\SYSTEM\\xbs110.dll\n"
+        "\n"
+        "[dBASE ISAM]\n"
+        "Deleted=On\n");
 }
 
 // Sets the locale variables for its lifetime, LC_MESSAGES and LANG unset
@@ -141,7 +142,7 @@ public:
             const char* old = std::getenv(name);
             saved_.push_back(old ? std::optional<std::string>(old) : std::nullopt);
         }
-        const char* values[] = {lcAll, lcMessages, lang};
+        const char* values[] = { lcAll, lcMessages, lang };
         for (std::size_t i = 0; i < std::size(Names); ++i)
             values[i] ? ::setenv(Names[i], values[i], 1) : ::unsetenv(Names[i]);
     }
@@ -152,7 +153,7 @@ public:
     }
 
 private:
-    static constexpr const char* Names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    static constexpr const char* Names[] = { "LC_ALL", "LC_MESSAGES", "LANG" };
     std::vector<std::optional<std::string>> saved_;
 };
 
@@ -162,9 +163,10 @@ TEST(LanguageOfLocaleTest, TheFiveLanguagesAndAnythingElseGerman)
         const char* name;
         int language;
     };
-    for (const Case& c : {Case{"en_US.UTF-8", 1}, Case{"en_GB", 1}, Case{"de_AT.UTF-8", 2}, Case{"fr_CH.UTF-8", 3},
-                          Case{"fr", 3}, Case{"it_IT@euro", 4}, Case{"es_ES.UTF-8", 5}, Case{"pt_BR.UTF-8", 2},
-                          Case{"C", 2}, Case{"C.UTF-8", 2}, Case{"POSIX", 2}, Case{"", 2}, Case{"english", 2}})
+    for (const Case& c :
+        { Case { "en_US.UTF-8", 1 }, Case { "en_GB", 1 }, Case { "de_AT.UTF-8", 2 }, Case { "fr_CH.UTF-8", 3 },
+            Case { "fr", 3 }, Case { "it_IT@euro", 4 }, Case { "es_ES.UTF-8", 5 }, Case { "pt_BR.UTF-8", 2 },
+            Case { "C", 2 }, Case { "C.UTF-8", 2 }, Case { "POSIX", 2 }, Case { "", 2 }, Case { "english", 2 } })
         EXPECT_EQ(LanguageOfLocaleName(c.name), c.language) << c.name;
 
     // The locale of messages: LC_ALL, then LC_MESSAGES, then LANG.
@@ -174,9 +176,9 @@ TEST(LanguageOfLocaleTest, TheFiveLanguagesAndAnythingElseGerman)
         const char* lang;
         int language;
     };
-    for (const Variables& v : {Variables{"it_IT.UTF-8", "fr_FR.UTF-8", "en_US.UTF-8", 4},
-                               Variables{nullptr, "fr_FR.UTF-8", "en_US.UTF-8", 3},
-                               Variables{"", "", "es_ES.UTF-8", 5}, Variables{nullptr, nullptr, nullptr, 2}}) {
+    for (const Variables& v : { Variables { "it_IT.UTF-8", "fr_FR.UTF-8", "en_US.UTF-8", 4 },
+             Variables { nullptr, "fr_FR.UTF-8", "en_US.UTF-8", 3 }, Variables { "", "", "es_ES.UTF-8", 5 },
+             Variables { nullptr, nullptr, nullptr, 2 } }) {
         LocaleEnvironment locale(v.lcAll, v.lcMessages, v.lang);
         EXPECT_EQ(LanguageOfLocale(), v.language) << (v.lang ? v.lang : "(no LANG)");
     }
@@ -203,9 +205,8 @@ TEST_F(StartupTest, FirstStartSpeaksTheLocalesLanguageWritesItAtShutdownAndAStor
     // A settings file without a language (the maintenance code written
     // before the first start) still starts in the locale's; one holding a
     // language, even an odd one, starts in that.
-    for (const auto& [settings, language] : {std::pair{"[QUINTAR]\nMaintenanceCode=12.34\n", 3},
-                                             std::pair{"[WINDOW]\nSPRACHE=2\n", 2},
-                                             std::pair{"[WINDOW]\nSPRACHE=\n", 0}}) {
+    for (const auto& [settings, language] : { std::pair { "[QUINTAR]\nMaintenanceCode=12.34\n", 3 },
+             std::pair { "[WINDOW]\nSPRACHE=2\n", 2 }, std::pair { "[WINDOW]\nSPRACHE=\n", 0 } }) {
         writeSettings(settings);
         LocaleEnvironment french("fr_FR.UTF-8");
         AppState state;
@@ -233,8 +234,8 @@ TEST_F(StartupTest, MissingCatalogueStoreOrTableFailsWithTheStoresErrorAndIsNotC
     const struct {
         const char* file;
         bool tableOnly; // the file is there but its table is not
-    } cases[] = {{"QUINTAR.MDB", false}, {"MOBILARO.MDB", false}, {"PICTURE.MDB", false}, {"PICTURE.MDB", true},
-                 {"QUINTAR.MDB", true}};
+    } cases[] = { { "QUINTAR.MDB", false }, { "MOBILARO.MDB", false }, { "PICTURE.MDB", false },
+        { "PICTURE.MDB", true }, { "QUINTAR.MDB", true } };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.tableOnly ? " without its table" : ""));
         std::filesystem::remove_all(programDirectory());
@@ -249,9 +250,9 @@ TEST_F(StartupTest, MissingCatalogueStoreOrTableFailsWithTheStoresErrorAndIsNotC
         EXPECT_THROW(sizes = Startup(state, programDirectory()), store::StoreError);
         Shutdown(state);
         EXPECT_EQ(FileExists(dataFile(c.file)), c.tableOnly);
-        for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB"})
+        for (const char* lockFile : { "QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB" })
             EXPECT_FALSE(std::filesystem::exists(dataFile(lockFile))) << lockFile;
-        for (OpenStore* store : {&state.KeyBlanks, &state.Vehicles, &state.Pictures, &state.Notes})
+        for (OpenStore* store : { &state.KeyBlanks, &state.Vehicles, &state.Pictures, &state.Notes })
             EXPECT_TRUE(!store->database || !store->database->IsOpen());
     }
     EXPECT_TRUE(dialogs.boxes.empty()); // the caller reports it
@@ -288,7 +289,7 @@ TEST_F(StartupTest, StockStoreThatCannotBeCreatedTurnsTheStockOffForTheRun)
     std::filesystem::create_directory(dataFile("LAGER.MDB"));
     AppState state;
     Startup(state, programDirectory());
-    EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string>{"Konnte Datei *LAGER.MDB* nicht anlegen!"});
+    EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string> { "Konnte Datei *LAGER.MDB* nicht anlegen!" });
     EXPECT_TRUE(state.StockUnavailable);
     EXPECT_FALSE(state.Stock);
     EXPECT_FALSE(state.NotesUnavailable);
@@ -304,7 +305,7 @@ TEST_F(StartupTest, ANotesStoreThatCannotBeMadeLeavesNothingBehindAndIsTriedAgai
     {
         AppState state;
         Startup(state, programDirectory());
-        EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string>{"Konnte Datei *NOTIZ.MDB* nicht anlegen!"});
+        EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string> { "Konnte Datei *NOTIZ.MDB* nicht anlegen!" });
         EXPECT_TRUE(state.NotesUnavailable);
         EXPECT_TRUE(state.KeyBlanks.isOpen() && state.Vehicles.isOpen() && state.Pictures.isOpen());
         Shutdown(state);
@@ -330,7 +331,9 @@ TEST_F(StartupTest, ExistingNotesStoreIsOpenedAsItIs)
         CreateNotesTable(*notes);
         auto table = notes->OpenTable("NOTIZ");
         table->AddNew();
-        table->SetValue("BEZEICHNUNG", std::string("\x03" "BOE123"));
+        table->SetValue("BEZEICHNUNG",
+            std::string("\x03"
+                        "BOE123"));
         table->SetValue("NOTIZ", std::string("Vorsicht"));
         table->Update();
         table->Close();
@@ -347,8 +350,8 @@ TEST_F(StartupTest, ExistingNotesStoreIsOpenedAsItIs)
 // One counter's start: waits for the start signal, starts, writes its note,
 // tells it has written, waits until the other has written too, and then
 // looks for both notes through the store it holds open.
-CounterOutcome StartCounter(const std::string& programDirectory, const std::string& name, int go, int written,
-                            int bothWritten)
+CounterOutcome StartCounter(
+    const std::string& programDirectory, const std::string& name, int go, int written, int bothWritten)
 {
     char c = 0;
     (void)!::read(go, &c, 1);
@@ -359,7 +362,7 @@ CounterOutcome StartCounter(const std::string& programDirectory, const std::stri
     ::close(written);
     if (outcome == CounterOutcome::NotesOpen) {
         (void)!::read(bothWritten, &c, 1);
-        if (NoteNames(state.NotesTable()) != std::set<std::string>{"counter 1", "counter 2"})
+        if (NoteNames(state.NotesTable()) != std::set<std::string> { "counter 1", "counter 2" })
             outcome = CounterOutcome::NotesNotShared;
     }
     Shutdown(state);
@@ -387,8 +390,8 @@ TEST_F(StartupTest, TwoProgramsStartedTogetherShareOneNotesStore)
                 ::close(go[1]);
                 ::close(written[0]);
                 ::close(bothWritten[1]);
-                const CounterOutcome outcome = StartCounter(programDirectory(), "counter " + std::to_string(i + 1),
-                                                            go[0], written[1], bothWritten[0]);
+                const CounterOutcome outcome = StartCounter(
+                    programDirectory(), "counter " + std::to_string(i + 1), go[0], written[1], bothWritten[0]);
                 ::_exit(static_cast<int>(outcome));
             }
         }
@@ -411,7 +414,7 @@ TEST_F(StartupTest, TwoProgramsStartedTogetherShareOneNotesStore)
         if (FileExists(dataFile("NOTIZ.MDB"))) {
             auto notes = store::Database::OpenDatabase(dataFile("NOTIZ.MDB"));
             auto table = notes->OpenTable(schema::NotesTableName);
-            EXPECT_EQ(NoteNames(*table), (std::set<std::string>{"counter 1", "counter 2"}));
+            EXPECT_EQ(NoteNames(*table), (std::set<std::string> { "counter 1", "counter 2" }));
             table->Close();
             notes->Close();
         } else {
@@ -438,12 +441,12 @@ TEST_F(StartupTest, ShutdownRemovesLeftOverLockFiles)
 {
     createCatalogueStores();
     // Lock files of a program on another machine: the store leaves them, the shutdown deletes them.
-    for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB"})
+    for (const char* lockFile : { "QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB" })
         std::ofstream(dataFile(lockFile)) << "otherhost 4242\n";
     AppState state;
     Startup(state, programDirectory());
     Shutdown(state);
-    for (const char* lockFile : {"QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB"})
+    for (const char* lockFile : { "QUINTAR.LDB", "MOBILARO.LDB", "PICTURE.LDB", "NOTIZ.LDB" })
         EXPECT_FALSE(std::filesystem::exists(dataFile(lockFile))) << lockFile;
 }
 
@@ -454,14 +457,17 @@ TEST(StoreSizeTextTest, GroupsDigitsByThreesWithTheSeparator)
         const char* separator;
         const char* expected;
     } cases[] = {
-        {0, ".", " Byte"},
-        {7, ".", "7 Byte"},
-        {999, ",", "999 Byte"},
-        {1000, ".", "1.000 Byte"},
-        {1234567, ",", "1,234,567 Byte"},
-        {123456789, ".", "123.456.789 Byte"},
-        {12345678901ULL, ".", "12.345.678.901 Byte"},
-        {1234567, "\xA0", "1\xA0" "234\xA0" "567 Byte"},
+        { 0, ".", " Byte" },
+        { 7, ".", "7 Byte" },
+        { 999, ",", "999 Byte" },
+        { 1000, ".", "1.000 Byte" },
+        { 1234567, ",", "1,234,567 Byte" },
+        { 123456789, ".", "123.456.789 Byte" },
+        { 12345678901ULL, ".", "12.345.678.901 Byte" },
+        { 1234567, "\xA0",
+            "1\xA0"
+            "234\xA0"
+            "567 Byte" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatByteCount(c.bytes, c.separator), c.expected) << c.bytes;

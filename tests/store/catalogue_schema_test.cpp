@@ -25,10 +25,26 @@ std::string Describe(const TableDef& def)
 TEST(CatalogueSchema, SuppliersInFieldOrder)
 {
     const char* expected[SupplierCount][2] = {
-        {"ORG", "Original"}, {"BOE", "B\xF6rkey"}, {"CEA", "Cea"},    {"ILC", "Ilco"},  {"ERR", "Errebi"},
-        {"JMA", "Jma"},      {"KES", "Kessler"},    {"KIS", "Kis"},    {"ORI", "Orion"}, {"SIL", "Silca"},
-        {"LOT", "Lotus"},    {"MIS", "Mister"},     {"KRA", "Kraga"},  {"RR", "RR-KR"},  {"DL", "DL"},
-        {"BEN", "Benco"},    {"CUR", "Curtis"},     {"RST", "RST"},    {"SKS", "SKS"},   {"TAY", "Taylor"},
+        { "ORG", "Original" },
+        { "BOE", "B\xF6rkey" },
+        { "CEA", "Cea" },
+        { "ILC", "Ilco" },
+        { "ERR", "Errebi" },
+        { "JMA", "Jma" },
+        { "KES", "Kessler" },
+        { "KIS", "Kis" },
+        { "ORI", "Orion" },
+        { "SIL", "Silca" },
+        { "LOT", "Lotus" },
+        { "MIS", "Mister" },
+        { "KRA", "Kraga" },
+        { "RR", "RR-KR" },
+        { "DL", "DL" },
+        { "BEN", "Benco" },
+        { "CUR", "Curtis" },
+        { "RST", "RST" },
+        { "SKS", "SKS" },
+        { "TAY", "Taylor" },
     };
     for (int i = 0; i < SupplierCount; ++i) {
         const Supplier& s = Suppliers()[i];
@@ -57,18 +73,19 @@ TEST(CatalogueSchema, CreatedTablesMatchTheCatalogueExactly)
     }
     std::string quintar = "QUINTAR:";
     std::string quintarIdx;
-    for (const char* code : {"ORG", "BOE", "CEA", "ILC", "ERR", "JMA", "KES", "KIS", "ORI", "SIL", "LOT", "MIS", "KRA",
-                             "RR", "DL", "BEN", "CUR", "RST", "SKS", "TAY"}) {
+    for (const char* code : { "ORG", "BOE", "CEA", "ILC", "ERR", "JMA", "KES", "KIS", "ORI", "SIL", "LOT", "MIS", "KRA",
+             "RR", "DL", "BEN", "CUR", "RST", "SKS", "TAY" }) {
         quintar += std::string(" ") + code + "/10/20";
         quintarIdx += std::string(" ") + code + "=" + code;
     }
     const std::pair<const char*, std::string> expected[] = {
-        {"QUINTAR.MDB", quintar + " |" + quintarIdx},
-        {"MOBILARO.MDB", "MOBILARO: MARKE/10/30 BJ_VON/10/2 BJ_BIS/10/2 TYP/10/30 ZUENDUNG/10/20 TUER_LENK/10/20 "
-                         "KOFFER_SIT/10/20 TANK/10/20 HAND_HELM/10/20 FZ_TYP/10/10 | MARKE=MARKE;TYP;BJ_VON;BJ_BIS "
-                         "TYP=TYP;MARKE;BJ_VON;BJ_BIS"},
-        {"NOTIZ.MDB", "NOTIZ: BEZEICHNUNG/10/30 NOTIZ/12/0 | BEZEICHNUNG=BEZEICHNUNG"},
-        {"PICTURE.MDB", "PICTURE: NAME/10/50 PICTURE/12/0 | NAME=NAME"},
+        { "QUINTAR.MDB", quintar + " |" + quintarIdx },
+        { "MOBILARO.MDB",
+            "MOBILARO: MARKE/10/30 BJ_VON/10/2 BJ_BIS/10/2 TYP/10/30 ZUENDUNG/10/20 TUER_LENK/10/20 "
+            "KOFFER_SIT/10/20 TANK/10/20 HAND_HELM/10/20 FZ_TYP/10/10 | MARKE=MARKE;TYP;BJ_VON;BJ_BIS "
+            "TYP=TYP;MARKE;BJ_VON;BJ_BIS" },
+        { "NOTIZ.MDB", "NOTIZ: BEZEICHNUNG/10/30 NOTIZ/12/0 | BEZEICHNUNG=BEZEICHNUNG" },
+        { "PICTURE.MDB", "PICTURE: NAME/10/50 PICTURE/12/0 | NAME=NAME" },
     };
     for (const auto& [file, description] : expected) {
         auto db = Database::OpenDatabase(dir.file(file));

@@ -15,7 +15,7 @@ namespace {
 
 using quintar::test::Value;
 
-class RowObserverTest : public testing::TestWithParam<quintar::test::StoreFactory> {};
+class RowObserverTest : public testing::TestWithParam<quintar::test::StoreFactory> { };
 
 using Fixture = quintar::test::TableFixture;
 
@@ -23,7 +23,10 @@ using Fixture = quintar::test::TableFixture;
 // request after writing.
 class LoggingObserver : public RowObserver {
 public:
-    explicit LoggingObserver(Database& db) : log_(db.OpenTable("LOG")) {}
+    explicit LoggingObserver(Database& db)
+        : log_(db.OpenTable("LOG"))
+    {
+    }
 
     void RowChanged(Bookmark row, const RowValues* before, const RowValues* after) override
     {
@@ -61,13 +64,13 @@ std::vector<Value> Keys(Database& db)
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Engines, RowObserverTest, testing::ValuesIn(quintar::test::StoreFactories()),
-                         quintar::test::EngineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, RowObserverTest, testing::ValuesIn(quintar::test::StoreFactories()), quintar::test::EngineName);
 
 TEST_P(RowObserverTest, SeesEachRowBeforeAndAfterWithTheNewRowsIdentity)
 {
     Fixture f(GetParam());
-    f.db->AppendTableDef(TableDef{"LOG", {{"E", TypeText, 60}}, {}});
+    f.db->AppendTableDef(TableDef { "LOG", { { "E", TypeText, 60 } }, {} });
     f.db->ObserveRows("t", std::make_shared<LoggingObserver>(*f.db)); // names match without regard to case
 
     const Bookmark a = f.Add("A");
@@ -85,13 +88,14 @@ TEST_P(RowObserverTest, SeesEachRowBeforeAndAfterWithTheNewRowsIdentity)
     other->Update();
 
     const std::string ia = std::to_string(a), ib = std::to_string(b);
-    EXPECT_EQ(Log(*f.db), (std::vector<std::string>{ia + " ->A", ib + " ->B", ia + " A>A2", ib + " B>-", "by hand"}));
+    EXPECT_EQ(
+        Log(*f.db), (std::vector<std::string> { ia + " ->A", ib + " ->B", ia + " A>A2", ib + " B>-", "by hand" }));
 }
 
 TEST_P(RowObserverTest, ChangeAndObserverCommitTogetherOrNotAtAll)
 {
     Fixture f(GetParam());
-    f.db->AppendTableDef(TableDef{"LOG", {{"E", TypeText, 60}}, {}});
+    f.db->AppendTableDef(TableDef { "LOG", { { "E", TypeText, 60 } }, {} });
     auto observer = std::make_shared<LoggingObserver>(*f.db);
     f.db->ObserveRows("T", observer);
     const Bookmark a = f.Add("A");
@@ -106,8 +110,8 @@ TEST_P(RowObserverTest, ChangeAndObserverCommitTogetherOrNotAtAll)
     EXPECT_THROW(f.t->Update(), std::runtime_error);
     f.t->SetBookmark(a);
     EXPECT_THROW(f.t->Delete(), std::runtime_error);
-    EXPECT_EQ(Keys(*f.db), (std::vector<Value>{"A"}));
-    EXPECT_EQ(Log(*f.db), (std::vector<std::string>{std::to_string(a) + " ->A"}));
+    EXPECT_EQ(Keys(*f.db), (std::vector<Value> { "A" }));
+    EXPECT_EQ(Log(*f.db), (std::vector<std::string> { std::to_string(a) + " ->A" }));
 
     // Another program sees the row and what the observer wrote at once, in
     // the same commit.
@@ -129,7 +133,7 @@ TEST_P(RowObserverTest, ChangeAndObserverCommitTogetherOrNotAtAll)
 TEST_P(RowObserverTest, StoreLetsGoOfItsObserverAtClose)
 {
     Fixture f(GetParam());
-    f.db->AppendTableDef(TableDef{"LOG", {{"E", TypeText, 60}}, {}});
+    f.db->AppendTableDef(TableDef { "LOG", { { "E", TypeText, 60 } }, {} });
     auto observer = std::make_shared<LoggingObserver>(*f.db);
     const std::weak_ptr<LoggingObserver> watched = observer;
     f.db->ObserveRows("T", std::move(observer));

@@ -13,9 +13,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace quintar::store;
 using quintar::test::PostgresServer;
@@ -39,15 +39,15 @@ TEST(ServerAddressTest, RefusesWhatIsNoServerUriOrCarriesAPassword)
         const char* uri;
         const char* says;
     } cases[] = {
-        {"", "keine PostgreSQL-Adresse"},
-        {"host=kasse dbname=quintar", "keine PostgreSQL-Adresse"},
-        {"mysql://kasse/quintar", "keine PostgreSQL-Adresse"},
-        {"postgresql://kasse/quintar?geheim7=1", "ung\xFCltig"},
-        {"postgresql://[kasse::geheim7/quintar", "ung\xFCltig"},
-        {"postgresql://kasse/quintar%zzgeheim7", "ung\xFCltig"},
-        {"postgresql://anna:geheim7@kasse/quintar", "Passwort"},
-        {"postgres://anna:geheim7@kasse:5433/quintar?sslmode=require", "Passwort"},
-        {"postgresql://kasse/quintar?password=geheim7", "Passwort"},
+        { "", "keine PostgreSQL-Adresse" },
+        { "host=kasse dbname=quintar", "keine PostgreSQL-Adresse" },
+        { "mysql://kasse/quintar", "keine PostgreSQL-Adresse" },
+        { "postgresql://kasse/quintar?geheim7=1", "ung\xFCltig" },
+        { "postgresql://[kasse::geheim7/quintar", "ung\xFCltig" },
+        { "postgresql://kasse/quintar%zzgeheim7", "ung\xFCltig" },
+        { "postgresql://anna:geheim7@kasse/quintar", "Passwort" },
+        { "postgres://anna:geheim7@kasse:5433/quintar?sslmode=require", "Passwort" },
+        { "postgresql://kasse/quintar?password=geheim7", "Passwort" },
     };
     for (const auto& c : cases) {
         const std::string refusal = RefusalOf(c.uri);
@@ -59,11 +59,11 @@ TEST(ServerAddressTest, RefusesWhatIsNoServerUriOrCarriesAPassword)
 
 TEST(ServerAddressTest, NamesHostAndDatabaseAndAddsTimeoutsAfterTheUri)
 {
-    EXPECT_EQ(ServerAddress("postgresql://kasse.laden.de/quintar?sslmode=verify-full").Display(),
-              "kasse.laden.de/quintar");
+    EXPECT_EQ(
+        ServerAddress("postgresql://kasse.laden.de/quintar?sslmode=verify-full").Display(), "kasse.laden.de/quintar");
     EXPECT_EQ(ServerAddress("postgresql://anna@kasse:5433/katalog").Display(), "kasse:5433/katalog");
-    EXPECT_EQ(ServerAddress("postgresql:///quintar?host=%2Fvar%2Frun%2Fpostgresql").Display(),
-              "/var/run/postgresql/quintar");
+    EXPECT_EQ(
+        ServerAddress("postgresql:///quintar?host=%2Fvar%2Frun%2Fpostgresql").Display(), "/var/run/postgresql/quintar");
     EXPECT_EQ(ServerAddress("postgresql:///quintar").Display(), "localhost/quintar");
 
     const auto parameters = ServerAddress("postgresql://kasse/quintar?connect_timeout=60").ConnectionParameters();
@@ -79,13 +79,15 @@ TEST(ServerAddressTest, NamesHostAndDatabaseAndAddsTimeoutsAfterTheUri)
     EXPECT_EQ(value("connect_timeout"), "5");
     EXPECT_EQ(value("keepalives"), "1");
     // Idle time plus every probe, and the wait for an answer, stay under 10 s.
-    EXPECT_LE(std::stoi(value("keepalives_idle")) + std::stoi(value("keepalives_interval")) * std::stoi(value("keepalives_count")), 10);
+    EXPECT_LE(std::stoi(value("keepalives_idle"))
+            + std::stoi(value("keepalives_interval")) * std::stoi(value("keepalives_count")),
+        10);
     EXPECT_LE(std::stoi(value("tcp_user_timeout")), 10000);
 }
 
 // A connection made with the program's parameters.
 struct Connection {
-    std::unique_ptr<PGconn, void (*)(PGconn*)> conn{nullptr, PQfinish};
+    std::unique_ptr<PGconn, void (*)(PGconn*)> conn { nullptr, PQfinish };
     explicit Connection(const ServerAddress& address)
     {
         std::vector<const char*> keywords, values;
@@ -112,7 +114,7 @@ TEST(ServerAddressTest, ConnectsToARealServerWithThePasswordFromAPasswordFile)
     auto connectWith = [&](const std::string& password) {
         std::ofstream(passFile, std::ios::trunc) << "*:*:*:" << PostgresServer::PasswordUser << ":" << password << "\n";
         std::filesystem::permissions(passFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::replace);
+            std::filesystem::perm_options::replace);
         ::setenv("PGPASSFILE", passFile.c_str(), 1);
         Connection connection(ServerAddress(server.uri("postgres", PostgresServer::PasswordUser)));
         ::unsetenv("PGPASSFILE");
@@ -133,7 +135,7 @@ TEST(ServerAddressTest, TheSuiteServerListensOnlyOnItsSocketAndNotAsRoot)
         PQexec(connection.conn.get(), "SELECT current_setting('listen_addresses')"), PQclear);
     ASSERT_EQ(PQresultStatus(result.get()), PGRES_TUPLES_OK);
     EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), "");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat((server.folder() + "/data").c_str(), &info), 0);
     EXPECT_NE(info.st_uid, 0u);
 }

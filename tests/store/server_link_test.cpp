@@ -52,34 +52,34 @@ TEST(ServerLinkTest, EveryConnectionSetsItsLimitsOnTheServer)
     struct StopAtEnd {
         PostgresServer& server;
         ~StopAtEnd() { server.Stop(); }
-    } stop{server};
-    server.execute("postgres", std::string("CREATE DATABASE limits OWNER ") + PostgresServer::PasswordUser
-                                   + " TEMPLATE template0");
+    } stop { server };
+    server.execute("postgres",
+        std::string("CREATE DATABASE limits OWNER ") + PostgresServer::PasswordUser + " TEMPLATE template0");
     TempDir home;
     const std::string passFile = home.file("pgpass");
     std::ofstream(passFile) << "*:*:*:" << PostgresServer::PasswordUser << ":" << PostgresServer::PasswordUserPassword
                             << "\n";
     std::filesystem::permissions(passFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace);
+        std::filesystem::perm_options::replace);
     ::setenv("PGPASSFILE", passFile.c_str(), 1);
     struct UnsetAtEnd {
         ~UnsetAtEnd() { ::unsetenv("PGPASSFILE"); }
     } unset;
-    const store::ServerAddress address("postgresql://" + std::string(PostgresServer::PasswordUser) + "@127.0.0.1:"
-                                       + std::to_string(server.port()) + "/limits?sslmode=require");
+    const store::ServerAddress address("postgresql://" + std::string(PostgresServer::PasswordUser)
+        + "@127.0.0.1:" + std::to_string(server.port()) + "/limits?sslmode=require");
     MakeKeyBlankStore(address);
 
     auto db = store::OpenServerDatabase(address, schema::KeyBlankStore);
     const std::pair<const char*, const char*> limits[] = {
-        {"lock_timeout", "3s"},
-        {"statement_timeout", "2min"},
-        {"idle_in_transaction_session_timeout", "30s"},
-        {"tcp_keepalives_idle", "10"},
-        {"tcp_keepalives_interval", "5"},
-        {"tcp_keepalives_count", "4"},
-        {"tcp_user_timeout", "30000"},
-        {"client_connection_check_interval", "5s"},
-        {"idle_session_timeout", "0"},
+        { "lock_timeout", "3s" },
+        { "statement_timeout", "2min" },
+        { "idle_in_transaction_session_timeout", "30s" },
+        { "tcp_keepalives_idle", "10" },
+        { "tcp_keepalives_interval", "5" },
+        { "tcp_keepalives_count", "4" },
+        { "tcp_user_timeout", "30000" },
+        { "client_connection_check_interval", "5s" },
+        { "idle_session_timeout", "0" },
     };
     for (const auto& [setting, value] : limits)
         EXPECT_EQ(Show(*db, setting), value) << setting;
@@ -92,8 +92,9 @@ TEST(ServerLinkTest, EveryConnectionSetsItsLimitsOnTheServer)
     EXPECT_EQ(Show(*db, "idle_session_timeout"), "0");
 
     // A connection made again after a loss sets them as well.
-    server.execute("limits", "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity"
-                             " WHERE application_name = 'quintar'");
+    server.execute("limits",
+        "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity"
+        " WHERE application_name = 'quintar'");
     EXPECT_EQ(Show(*db, "idle_in_transaction_session_timeout"), "30s");
     EXPECT_EQ(Show(*db, "tcp_keepalives_idle"), "10");
 }

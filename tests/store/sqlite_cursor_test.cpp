@@ -19,7 +19,10 @@ using quintar::test::Value;
 namespace {
 
 struct Fixture : quintar::test::TableFixture {
-    Fixture() : TableFixture(quintar::test::StoreFactories().front()) {}
+    Fixture()
+        : TableFixture(quintar::test::StoreFactories().front())
+    {
+    }
 };
 
 } // namespace
@@ -39,11 +42,11 @@ TEST(SqliteCursor, CursorQueriesSearchTheIndex)
             return 0;
         },
         &sqls);
-    for (const char* index : {"K", "KV"}) {
+    for (const char* index : { "K", "KV" }) {
         f.t->SetIndex(index);
         f.WalkForward();
         f.WalkBackward();
-        for (const char* cmp : {"=", ">", ">="})
+        for (const char* cmp : { "=", ">", ">=" })
             f.t->Seek(cmp, Blanks20);
     }
     sqlite3_trace_v2(SqliteHandle(*f.db), 0, nullptr, nullptr);
@@ -54,7 +57,7 @@ TEST(SqliteCursor, CursorQueriesSearchTheIndex)
             continue;
         sqlite3_stmt* st = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(SqliteHandle(*f.db), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr),
-                  SQLITE_OK);
+            SQLITE_OK);
         std::string plan;
         while (sqlite3_step(st) == SQLITE_ROW)
             plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3)) + std::string("\n");
@@ -69,7 +72,7 @@ TEST(SqliteCursor, CursorQueriesSearchTheIndex)
             if (line.rfind("SEARCH", 0) == 0 || line.rfind("SCAN T", 0) == 0) {
                 // A page reading only indexed fields needs no table row at all.
                 EXPECT_TRUE(line.find("USING INDEX") != std::string::npos
-                            || line.find("USING COVERING INDEX") != std::string::npos)
+                    || line.find("USING COVERING INDEX") != std::string::npos)
                     << line;
             }
             EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << line;
@@ -141,8 +144,8 @@ TEST(SqliteCursor, NoReadTransactionOutlivesACallAndChangesShow)
     ASSERT_EQ(sqlite3_open(f.db->Path().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "UPDATE T SET V=x'58' WHERE rowid=3", nullptr, nullptr, nullptr), SQLITE_OK);
     int logFrames = -1, checkpointed = -1;
-    EXPECT_EQ(sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed),
-              SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed), SQLITE_OK);
     EXPECT_EQ(logFrames, 0);
     sqlite3_close(other);
 
@@ -158,4 +161,3 @@ TEST(SqliteCursor, NoReadTransactionOutlivesACallAndChangesShow)
     f.t->MoveNext();
     EXPECT_EQ(f.t->Text("V"), "Y");
 }
-

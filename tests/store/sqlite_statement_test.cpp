@@ -37,7 +37,7 @@ TEST(SqliteStatement, ValuesRoundTripAsBytesAndNullStaysNull)
     Exec(d.db, path, "CREATE TABLE T(A, B)");
     Statement insert = Statement::Prepare(d.db, path, "INSERT INTO T VALUES(?, ?)");
     const std::string bytes("\0\xFF\x80 x", 5);
-    const std::optional<std::string> rows[][2] = {{bytes, std::nullopt}, {std::string(), std::string("b")}};
+    const std::optional<std::string> rows[][2] = { { bytes, std::nullopt }, { std::string(), std::string("b") } };
     for (const auto& row : rows) {
         insert.Reset();
         insert.BindValue(1, row[0]);
@@ -109,10 +109,14 @@ TEST(SqliteStatement, FailuresNameTheStoreAndCarryTheirKind)
     EXPECT_EQ(KindOf([&] { Exec(other.db, path, "BEGIN IMMEDIATE"); }), StoreErrorKind::Locked);
     Exec(d.db, path, "ROLLBACK");
 
-    struct Case { int rc; StoreErrorKind kind; };
-    for (const Case& c : {Case{SQLITE_FULL, StoreErrorKind::DiskFull}, Case{SQLITE_READONLY, StoreErrorKind::ReadOnly},
-                          Case{SQLITE_IOERR_WRITE, StoreErrorKind::Io}, Case{SQLITE_NOTADB, StoreErrorKind::NotAStore},
-                          Case{SQLITE_CORRUPT, StoreErrorKind::NotAStore}, Case{SQLITE_BUSY, StoreErrorKind::Locked}}) {
+    struct Case {
+        int rc;
+        StoreErrorKind kind;
+    };
+    for (const Case& c :
+        { Case { SQLITE_FULL, StoreErrorKind::DiskFull }, Case { SQLITE_READONLY, StoreErrorKind::ReadOnly },
+            Case { SQLITE_IOERR_WRITE, StoreErrorKind::Io }, Case { SQLITE_NOTADB, StoreErrorKind::NotAStore },
+            Case { SQLITE_CORRUPT, StoreErrorKind::NotAStore }, Case { SQLITE_BUSY, StoreErrorKind::Locked } }) {
         SCOPED_TRACE(c.rc);
         EXPECT_EQ(KindOf([&] { ThrowSqliteError(nullptr, c.rc, path); }), c.kind);
     }

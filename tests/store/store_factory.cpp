@@ -40,15 +40,15 @@ public:
 
 private:
     TestDatabase database_;
-    store::ServerAddress server_{database_.uri()};
+    store::ServerAddress server_ { database_.uri() };
 };
 
 } // namespace
 
 std::vector<StoreFactory> StoreFactories()
 {
-    return {{"SQLite", [] { return std::make_unique<SqliteStores>(); }},
-            {"PostgreSQL", [] { return std::make_unique<PostgresStores>(); }}};
+    return { { "SQLite", [] { return std::make_unique<SqliteStores>(); } },
+        { "PostgreSQL", [] { return std::make_unique<PostgresStores>(); } } };
 }
 
 } // namespace quintar::test

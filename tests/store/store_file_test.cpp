@@ -51,7 +51,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 TableDef Simple(const std::string& name)
 {
-    return TableDef{name, {{"K", TypeText, 10}}, {{"K", "K"}}};
+    return TableDef { name, { { "K", TypeText, 10 } }, { { "K", "K" } } };
 }
 
 void AddRow(Table& t, const std::string& k)
@@ -78,8 +78,8 @@ TEST(StoreFile, OpenFailuresNameTheFileAndLeaveItAlone)
     sqlite3_open(dir.file("FOREIGN.MDB").c_str(), &foreign);
     sqlite3_exec(foreign, "CREATE TABLE QUINTAR(ORG)", nullptr, nullptr, nullptr);
     sqlite3_close(foreign);
-    const std::pair<const char*, std::string> notStores[] = {
-        {"EMPTY.MDB", ""}, {"NOISE.MDB", noise}, {"FOREIGN.MDB", ReadFile(dir.file("FOREIGN.MDB"))}};
+    const std::pair<const char*, std::string> notStores[]
+        = { { "EMPTY.MDB", "" }, { "NOISE.MDB", noise }, { "FOREIGN.MDB", ReadFile(dir.file("FOREIGN.MDB")) } };
     for (const auto& [name, bytes] : notStores) {
         const std::string path = dir.file(name);
         WriteFile(path, bytes);
@@ -90,10 +90,10 @@ TEST(StoreFile, OpenFailuresNameTheFileAndLeaveItAlone)
     }
 
     auto db = Database::CreateDatabase(dir.file("S.MDB"));
-    EXPECT_EQ(ErrorOf([&] { db->OpenTable("QUINTAR"); }),
-              "Tabelle nicht gefunden: QUINTAR (" + dir.file("S.MDB") + ")");
-    EXPECT_EQ(ErrorOf([&] { Database::CreateDatabase(dir.file("S.MDB")); }),
-              "Datei existiert bereits: " + dir.file("S.MDB"));
+    EXPECT_EQ(
+        ErrorOf([&] { db->OpenTable("QUINTAR"); }), "Tabelle nicht gefunden: QUINTAR (" + dir.file("S.MDB") + ")");
+    EXPECT_EQ(
+        ErrorOf([&] { Database::CreateDatabase(dir.file("S.MDB")); }), "Datei existiert bereits: " + dir.file("S.MDB"));
 }
 
 TEST(StoreFile, LockFileBesideOpenStoreUntilLastClose)
@@ -195,7 +195,7 @@ TEST(StoreFile, CompactCopiesEveryTableAndRefusesAnExistingTarget)
     const std::string source = dir.file("QUINTAR.MDB");
     const std::string target = dir.file("QUINTAR.$$$");
     auto db = Database::CreateDatabase(source);
-    for (const char* name : {"GONE", "KEPT"}) {
+    for (const char* name : { "GONE", "KEPT" }) {
         db->AppendTableDef(Simple(name));
         auto t = db->OpenTable(name);
         db->BeginTrans();
@@ -225,30 +225,34 @@ TEST(StoreFile, CompactCopiesEveryTableAndRefusesAnExistingTarget)
 
     EXPECT_EQ(ErrorOf([&] { Database::CompactDatabase(source, target); }), "Datei existiert bereits: " + target);
     EXPECT_EQ(ErrorOf([&] { Database::CompactDatabase(dir.file("NONE.MDB"), dir.file("NONE.$$$")); }),
-              "Datei nicht gefunden: " + dir.file("NONE.MDB"));
+        "Datei nicht gefunden: " + dir.file("NONE.MDB"));
     EXPECT_FALSE(std::filesystem::exists(dir.file("NONE.$$$")));
 }
 
-class StoreDefinitions : public testing::TestWithParam<quintar::test::StoreFactory> {};
+class StoreDefinitions : public testing::TestWithParam<quintar::test::StoreFactory> { };
 
-INSTANTIATE_TEST_SUITE_P(Engines, StoreDefinitions, testing::ValuesIn(quintar::test::StoreFactories()),
-                         quintar::test::EngineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, StoreDefinitions, testing::ValuesIn(quintar::test::StoreFactories()), quintar::test::EngineName);
 
 TEST_P(StoreDefinitions, TableDefinitionsKeepNamesTypesSizesAndOrder)
 {
     auto stores = GetParam().make();
     {
         auto db = stores->Create("D");
-        db->AppendTableDef(TableDef{"N", {{"Z", TypeText, 7}, {"A", TypeMemo, 0}, {"M", TypeText, 255}}, {}});
-        db->AppendIndex("N", Index{"ZM", " z ; +m "});
-        db->AppendIndex("N", Index{"A", "A"});
+        db->AppendTableDef(
+            TableDef { "N", { { "Z", TypeText, 7 }, { "A", TypeMemo, 0 }, { "M", TypeText, 255 } }, {} });
+        db->AppendIndex("N", Index { "ZM", " z ; +m " });
+        db->AppendIndex("N", Index { "A", "A" });
         db->DeleteIndex("n", "zm");
-        db->AppendIndex("N", Index{"ZM", "M;Z"});
-        struct Bad { TableDef def; };
-        for (const TableDef& bad : {TableDef{"E", {}, {}}, TableDef{"E", {{"X", TypeText, 0}}, {}},
-                                    TableDef{"E", {{"X", TypeText, 256}}, {}}, TableDef{"E", {{"X", 11, 5}}, {}},
-                                    TableDef{"E", {{"X", TypeText, 5}, {"x", TypeText, 5}}, {}},
-                                    TableDef{"E", {{"X", TypeText, 5}}, {{"I", "Y"}}}, TableDef{"", {{"X", TypeText, 5}}, {}}})
+        db->AppendIndex("N", Index { "ZM", "M;Z" });
+        struct Bad {
+            TableDef def;
+        };
+        for (const TableDef& bad : { TableDef { "E", {}, {} }, TableDef { "E", { { "X", TypeText, 0 } }, {} },
+                 TableDef { "E", { { "X", TypeText, 256 } }, {} }, TableDef { "E", { { "X", 11, 5 } }, {} },
+                 TableDef { "E", { { "X", TypeText, 5 }, { "x", TypeText, 5 } }, {} },
+                 TableDef { "E", { { "X", TypeText, 5 } }, { { "I", "Y" } } },
+                 TableDef { "", { { "X", TypeText, 5 } }, {} } })
             EXPECT_THROW(db->AppendTableDef(bad), StoreError);
         EXPECT_FALSE(db->FindTableDef("E")); // a refused definition leaves nothing behind
         EXPECT_THROW(db->DeleteIndex("N", "NONE"), StoreError);

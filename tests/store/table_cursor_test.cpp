@@ -22,14 +22,14 @@ namespace {
 using quintar::test::Blanks20;
 using quintar::test::Value;
 
-class TableCursor : public testing::TestWithParam<quintar::test::StoreFactory> {};
+class TableCursor : public testing::TestWithParam<quintar::test::StoreFactory> { };
 
 using Fixture = quintar::test::TableFixture;
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Engines, TableCursor, testing::ValuesIn(quintar::test::StoreFactories()),
-                         quintar::test::EngineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, TableCursor, testing::ValuesIn(quintar::test::StoreFactories()), quintar::test::EngineName);
 
 // Walks in both directions over an index whose fields hold duplicates and
 // nulls must agree with the order (fields..., row) where null sorts first.
@@ -37,19 +37,23 @@ TEST_P(TableCursor, PagingFollowsIndexOrderWithDuplicatesAndNulls)
 {
     Fixture f(GetParam());
     std::mt19937 rng(7);
-    const std::vector<Value> keys = {std::nullopt, std::string(""), Blanks20, "A", "B", std::string("B\0", 2), "\xFF"};
-    const std::vector<Value> vals = {std::nullopt, "1", "2"};
-    struct Row { Value k, v; Bookmark id; };
+    const std::vector<Value> keys
+        = { std::nullopt, std::string(""), Blanks20, "A", "B", std::string("B\0", 2), "\xFF" };
+    const std::vector<Value> vals = { std::nullopt, "1", "2" };
+    struct Row {
+        Value k, v;
+        Bookmark id;
+    };
     std::vector<Row> rows;
     for (int i = 0; i < 150; ++i) {
         // Most rows share the blank key, as in the catalogue.
         Value k = rng() % 10 < 6 ? Value(Blanks20) : keys[rng() % keys.size()];
         Value v = vals[rng() % vals.size()];
         Bookmark id = f.Add(k, v);
-        rows.push_back({k, v, id});
+        rows.push_back({ k, v, id });
     }
     auto less = [](const Value& a, const Value& b) { return b && (!a || *a < *b); };
-    for (const char* index : {"", "K", "KV"}) {
+    for (const char* index : { "", "K", "KV" }) {
         SCOPED_TRACE(index);
         std::vector<Row> expected = rows;
         std::stable_sort(expected.begin(), expected.end(), [&](const Row& a, const Row& b) {
@@ -79,7 +83,7 @@ TEST_P(TableCursor, StepsAfterEachRefreshFollowTheIndex)
     Fixture f(GetParam());
     for (int i = 0; i < 60; ++i)
         f.Add(i % 3 ? Blanks20 : std::to_string(i % 7), std::to_string(i % 4));
-    for (const char* index : {"K", "KV"}) {
+    for (const char* index : { "K", "KV" }) {
         SCOPED_TRACE(index);
         f.t->SetIndex(index);
         const std::vector<Bookmark> forward = f.WalkForward();
@@ -143,13 +147,25 @@ TEST_P(TableCursor, SeekComparesLeadingFieldAndSetsNoMatch)
     f.Add(Blanks20);
     const Bookmark b2 = f.Add("B", "1");
     const Bookmark c = f.Add("C");
-    struct Case { const char* index; const char* cmp; std::string key; Bookmark want; };
+    struct Case {
+        const char* index;
+        const char* cmp;
+        std::string key;
+        Bookmark want;
+    };
     const Bookmark none = -1;
     const Case cases[] = {
-        {"K", "=", "B", b1},        {"K", ">=", "B", b1}, {"K", ">", "B", c},   {"K", ">", Blanks20, a},
-        {"K", ">=", "", f.Add(std::string(""), "0")}, // empty text sorts before blanks, null before it
-        {"K", "=", "BB", none},     {"K", ">", "C", none}, {"K", "=", "b", none},
-        {"KV", "=", "B", b2},       {"KV", ">", "A", b2},  {"KV", ">=", "A", a},
+        { "K", "=", "B", b1 },
+        { "K", ">=", "B", b1 },
+        { "K", ">", "B", c },
+        { "K", ">", Blanks20, a },
+        { "K", ">=", "", f.Add(std::string(""), "0") }, // empty text sorts before blanks, null before it
+        { "K", "=", "BB", none },
+        { "K", ">", "C", none },
+        { "K", "=", "b", none },
+        { "KV", "=", "B", b2 },
+        { "KV", ">", "A", b2 },
+        { "KV", ">=", "A", a },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.index) + " " + k.cmp + " '" + k.key + "'");
@@ -167,11 +183,19 @@ TEST_P(TableCursor, SeekComparesLeadingFieldAndSetsNoMatch)
     // Several keys at once: the first key in their order that has a row.
     const std::string odd("\"\\{,}\0\xFF'", 8); // what a list of keys might quote
     const Bookmark o = f.Add(odd);
-    struct Many { const char* index; std::vector<std::string> keys; Bookmark want; };
+    struct Many {
+        const char* index;
+        std::vector<std::string> keys;
+        Bookmark want;
+    };
     const Many many[] = {
-        {"K", {"X", "B", "A"}, b1}, {"K", {"A", "B"}, a}, {"KV", {"Y", "B"}, b2},
-        {"K", {"BB", odd, "C"}, o}, {"K", {"a", Blanks20}, blank},
-        {"K", {"BB", "b"}, none},   {"K", {}, none},
+        { "K", { "X", "B", "A" }, b1 },
+        { "K", { "A", "B" }, a },
+        { "KV", { "Y", "B" }, b2 },
+        { "K", { "BB", odd, "C" }, o },
+        { "K", { "a", Blanks20 }, blank },
+        { "K", { "BB", "b" }, none },
+        { "K", {}, none },
     };
     for (const Many& k : many) {
         SCOPED_TRACE(std::string(k.index) + " " + std::to_string(k.keys.size()) + " keys");
@@ -190,7 +214,7 @@ TEST_P(TableCursor, SeekComparesLeadingFieldAndSetsNoMatch)
 TEST_P(TableCursor, SetIndexKeepsTheCurrentRowAndBookmarkReturnsToIt)
 {
     Fixture f(GetParam());
-    for (const char* k : {"D", "A", "C", "B"})
+    for (const char* k : { "D", "A", "C", "B" })
         f.Add(k);
     f.t->SetIndex("K");
     f.t->Seek("=", "C");
@@ -314,13 +338,13 @@ TEST_P(TableCursor, EveryByteRoundTripsAndNullStaysNull)
 TEST_P(TableCursor, NamesMatchWithoutRegardToCase)
 {
     Fixture f(GetParam());
-    f.db->AppendTableDef(TableDef{"B\xD6RSE", {{"\xC4RA", TypeText, 5}}, {}});
+    f.db->AppendTableDef(TableDef { "B\xD6RSE", { { "\xC4RA", TypeText, 5 } }, {} });
     auto t = f.db->OpenTable("b\xF6rse");
     EXPECT_EQ(t->Name(), "B\xD6RSE");
     t->AddNew();
     t->SetValue("\xE4ra", std::string("x"));
     t->Update();
-    f.db->AppendIndex("B\xF6rse", Index{"i", "\xE4RA"});
+    f.db->AppendIndex("B\xF6rse", Index { "i", "\xE4RA" });
     t->SetIndex("I"); // an index added while the cursor is open
     t->MoveFirst();
     EXPECT_EQ(t->Text("\xC4ra"), "x");
@@ -329,8 +353,8 @@ TEST_P(TableCursor, NamesMatchWithoutRegardToCase)
     f.t = f.db->OpenTable("t");
     f.t->SetIndex("kv");
     EXPECT_EQ(f.t->Index(), "KV");
-    EXPECT_THROW(f.db->AppendTableDef(TableDef{"t", {{"X", TypeText, 1}}, {}}), StoreError);
-    EXPECT_THROW(f.db->AppendIndex("T", Index{"k", "V"}), StoreError);
+    EXPECT_THROW(f.db->AppendTableDef(TableDef { "t", { { "X", TypeText, 1 } }, {} }), StoreError);
+    EXPECT_THROW(f.db->AppendIndex("T", Index { "k", "V" }), StoreError);
 }
 
 TEST_P(TableCursor, RecordCountIsExactAcrossConnections)
@@ -382,7 +406,7 @@ TEST_P(TableCursor, FieldsReadOnDemandKeepTheirRows)
     std::map<Bookmark, std::pair<std::string, std::string>> values;
     for (int i = 0; i < 100; ++i) {
         const std::string v = std::to_string(i % 7), m = "memo" + std::to_string(i);
-        values[f.Add(i % 4 ? Blanks20 : std::to_string(i), v, m)] = {v, m};
+        values[f.Add(i % 4 ? Blanks20 : std::to_string(i), v, m)] = { v, m };
     }
     auto check = [&](const char* where) {
         SCOPED_TRACE(where);
@@ -439,18 +463,36 @@ TEST_P(TableCursor, ErrorsCarryTheirKind)
         ADD_FAILURE() << "no error";
         return StoreErrorKind::Other;
     };
-    struct Case { const char* what; std::function<void()> op; StoreErrorKind kind; };
+    struct Case {
+        const char* what;
+        std::function<void()> op;
+        StoreErrorKind kind;
+    };
     const Case cases[] = {
-        {"table", [&] { f.db->OpenTable("NONE"); }, StoreErrorKind::NotFound},
-        {"dropped table", [&] { f.db->DeleteTableDef("NONE"); }, StoreErrorKind::NotFound},
-        {"field", [&] { f.t->Value("NONE"); }, StoreErrorKind::NotFound},
-        {"field position", [&] { f.t->Value(7); }, StoreErrorKind::NotFound},
-        {"index", [&] { f.t->SetIndex("NONE"); }, StoreErrorKind::NotFound},
-        {"dropped index", [&] { f.db->DeleteIndex("T", "NONE"); }, StoreErrorKind::NotFound},
-        {"index field", [&] { f.db->AppendIndex("T", Index{"X", "NONE"}); }, StoreErrorKind::NotFound},
-        {"too long", [&] { f.t->AddNew(); f.t->SetValue("V", std::string(6, 'v')); f.t->Update(); },
-         StoreErrorKind::ValueTooLong},
-        {"misuse", [&] { f.t->CancelUpdate(); f.t->Update(); }, StoreErrorKind::Other},
+        { "table", [&] { f.db->OpenTable("NONE"); }, StoreErrorKind::NotFound },
+        { "dropped table", [&] { f.db->DeleteTableDef("NONE"); }, StoreErrorKind::NotFound },
+        { "field", [&] { f.t->Value("NONE"); }, StoreErrorKind::NotFound },
+        { "field position", [&] { f.t->Value(7); }, StoreErrorKind::NotFound },
+        { "index", [&] { f.t->SetIndex("NONE"); }, StoreErrorKind::NotFound },
+        { "dropped index", [&] { f.db->DeleteIndex("T", "NONE"); }, StoreErrorKind::NotFound },
+        { "index field",
+            [&] {
+                f.db->AppendIndex("T", Index { "X", "NONE" });
+            },
+            StoreErrorKind::NotFound },
+        { "too long",
+            [&] {
+                f.t->AddNew();
+                f.t->SetValue("V", std::string(6, 'v'));
+                f.t->Update();
+            },
+            StoreErrorKind::ValueTooLong },
+        { "misuse",
+            [&] {
+                f.t->CancelUpdate();
+                f.t->Update();
+            },
+            StoreErrorKind::Other },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

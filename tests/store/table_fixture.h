@@ -20,11 +20,14 @@ struct TableFixture {
     std::unique_ptr<store::Database> db;
     std::unique_ptr<store::Table> t;
 
-    explicit TableFixture(const StoreFactory& factory) : stores(factory.make()), db(stores->Create("T"))
+    explicit TableFixture(const StoreFactory& factory)
+        : stores(factory.make())
+        , db(stores->Create("T"))
     {
         using namespace store;
-        db->AppendTableDef(TableDef{"T", {{"K", TypeText, 20}, {"V", TypeText, 5}, {"M", TypeMemo, 0}}, {{"K", "K"}}});
-        db->AppendIndex("T", Index{"KV", "K;V"});
+        db->AppendTableDef(
+            TableDef { "T", { { "K", TypeText, 20 }, { "V", TypeText, 5 }, { "M", TypeMemo, 0 } }, { { "K", "K" } } });
+        db->AppendIndex("T", Index { "KV", "K;V" });
         t = db->OpenTable("T");
     }
 

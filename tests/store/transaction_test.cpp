@@ -11,7 +11,7 @@
 
 using namespace quintar;
 
-class Transaction : public testing::TestWithParam<test::StoreFactory> {};
+class Transaction : public testing::TestWithParam<test::StoreFactory> { };
 
 INSTANTIATE_TEST_SUITE_P(Engines, Transaction, testing::ValuesIn(test::StoreFactories()), test::EngineName);
 

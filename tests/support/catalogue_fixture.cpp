@@ -25,10 +25,9 @@ void Open(OpenStore& store, std::unique_ptr<store::Database> database, const cha
 
 void OpenOnServer(AppState& state, const store::ServerAddress& server)
 {
-    const std::pair<OpenStore*, const char*> stores[] = {{&state.KeyBlanks, schema::KeyBlankTableName},
-                                                         {&state.Vehicles, schema::VehicleTableName},
-                                                         {&state.Pictures, schema::PictureTableName},
-                                                         {&state.Notes, schema::NotesTableName}};
+    const std::pair<OpenStore*, const char*> stores[]
+        = { { &state.KeyBlanks, schema::KeyBlankTableName }, { &state.Vehicles, schema::VehicleTableName },
+              { &state.Pictures, schema::PictureTableName }, { &state.Notes, schema::NotesTableName } };
     for (const auto& [open, table] : stores) {
         if (open->table)
             open->table->Close();
@@ -74,7 +73,7 @@ CatalogueFixture::CatalogueFixture()
 CatalogueFixture::~CatalogueFixture()
 {
     SetState(previous_);
-    for (OpenStore* store : {&state_.Pictures, &state_.Vehicles, &state_.KeyBlanks, &state_.Notes}) {
+    for (OpenStore* store : { &state_.Pictures, &state_.Vehicles, &state_.KeyBlanks, &state_.Notes }) {
         try {
             if (store->table)
                 store->table->Close();
@@ -87,7 +86,7 @@ CatalogueFixture::~CatalogueFixture()
 
 void CatalogueFixture::addKeyBlank(const KeyBlankNumbers& numbers)
 {
-    addKeyBlanks({numbers});
+    addKeyBlanks({ numbers });
 }
 
 void CatalogueFixture::addKeyBlanks(const std::vector<KeyBlankNumbers>& blanks)
@@ -107,7 +106,7 @@ void CatalogueFixture::addKeyBlanks(const std::vector<KeyBlankNumbers>& blanks)
 
 void CatalogueFixture::addVehicle(const VehicleRow& vehicle)
 {
-    static const char* const lockFields[] = {"ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM"};
+    static const char* const lockFields[] = { "ZUENDUNG", "TUER_LENK", "KOFFER_SIT", "TANK", "HAND_HELM" };
     store::Table& table = state_.VehicleTable();
     table.AddNew();
     table.SetValue("MARKE", Stored(vehicle.make));

@@ -27,7 +27,7 @@ struct VehicleRow {
     std::string yearTo;
     std::string type;
     std::array<std::string, 5> locks; // Errebi numbers of the five lock positions
-    std::string kind;                 // "AUTO", "LKW", "MOTORRAD"
+    std::string kind; // "AUTO", "LKW", "MOTORRAD"
 };
 
 // Switches `state` to the stores on `server` (the catalogue pushed there), as

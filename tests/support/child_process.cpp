@@ -41,7 +41,7 @@ std::string RunInChild(const std::function<std::string()>& work)
     ::waitpid(pid, &status, 0);
     if (WIFSIGNALED(status))
         report += "child ended by signal " + std::to_string(WTERMSIG(status))
-                  + (WTERMSIG(status) == SIGALRM ? " (hung)" : "");
+            + (WTERMSIG(status) == SIGALRM ? " (hung)" : "");
     return report;
 }
 

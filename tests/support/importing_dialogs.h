@@ -14,9 +14,12 @@ namespace quintar::test {
 
 class ImportingDialogs final : public DialogService {
 public:
-    explicit ImportingDialogs(std::string file) : file_(std::move(file)) {}
-    void beep() override {}
-    void setMousePointer(MousePointer) override {}
+    explicit ImportingDialogs(std::string file)
+        : file_(std::move(file))
+    {
+    }
+    void beep() override { }
+    void setMousePointer(MousePointer) override { }
     MessageAnswer messageBox(const MessageBoxRequest& request) override
     {
         if (request.title == "Preisliste")

@@ -15,10 +15,9 @@ std::vector<std::string> CutLabels(const QWidget& window)
             continue;
         const QFontMetrics metrics(label->font());
         cut.push_back(label->objectName().toStdString() + " \"" + label->text().toStdString() + "\" at "
-                      + std::to_string(label->font().pointSizeF()) + " pt needs "
-                      + std::to_string(metrics.horizontalAdvance(label->text())) + " px, has "
-                      + std::to_string(label->contentsRect().width()) + "x"
-                      + std::to_string(label->contentsRect().height()));
+            + std::to_string(label->font().pointSizeF()) + " pt needs "
+            + std::to_string(metrics.horizontalAdvance(label->text())) + " px, has "
+            + std::to_string(label->contentsRect().width()) + "x" + std::to_string(label->contentsRect().height()));
     }
     return cut;
 }

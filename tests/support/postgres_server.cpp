@@ -41,7 +41,7 @@ std::string serverBinDirectory()
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen("pg_config --bindir 2>/dev/null", "r"), ::pclose);
     std::string out;
     if (pipe) {
-        std::array<char, 512> buffer{};
+        std::array<char, 512> buffer {};
         while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()))
             out += buffer.data();
     }
@@ -49,7 +49,7 @@ std::string serverBinDirectory()
         out.pop_back();
     if (out.empty())
         throw std::runtime_error("pg_config not found: install libpq-dev and postgresql (./dev.sh deps)");
-    for (const char* program : {"initdb", "pg_ctl", "postgres"})
+    for (const char* program : { "initdb", "pg_ctl", "postgres" })
         if (::access((out + "/" + program).c_str(), X_OK) != 0)
             throw std::runtime_error(out + "/" + program + " not found: install postgresql (./dev.sh deps)");
     return out;
@@ -68,7 +68,7 @@ std::optional<ServerUser> serverUser()
     const passwd* nobody = ::getpwnam("nobody");
     if (!nobody)
         throw std::runtime_error("running as root, and there is no user \"nobody\" to run the server as");
-    return ServerUser{nobody->pw_uid, nobody->pw_gid};
+    return ServerUser { nobody->pw_uid, nobody->pw_gid };
 }
 
 // Runs a server program as the server's user, its output into `log`
@@ -104,8 +104,7 @@ void run(const std::vector<std::string>& command, const fs::path& log)
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-    }
+    while (::waitpid(child, &status, 0) < 0) { }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(command[0] + " failed:\n" + readFile(log));
 }
@@ -118,7 +117,7 @@ std::string percentEncoded(const std::string& text)
         if (std::isalnum(c) || c == '-' || c == '_' || c == '.')
             out += static_cast<char>(c);
         else
-            out += {'%', hex[c >> 4], hex[c & 15]};
+            out += { '%', hex[c >> 4], hex[c & 15] };
     }
     return out;
 }
@@ -127,12 +126,12 @@ std::string percentEncoded(const std::string& text)
 int freePort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-                    && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     if (fd >= 0)
         ::close(fd);
     if (!ok)
@@ -160,15 +159,15 @@ void PostgresServer::MakeCertificates() const
                              "subjectAltName = DNS:localhost\n"
                              "extendedKeyUsage = serverAuth\n";
     auto file = [&](const char* name) { return (folder / name).string(); };
-    run({"openssl", "req", "-config", config, "-x509", "-extensions", "root", "-newkey", "ec", "-pkeyopt",
-         "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=Quintar Test Root", "-keyout",
-         file("root.key"), "-out", file("root.crt")},
+    run({ "openssl", "req", "-config", config, "-x509", "-extensions", "root", "-newkey", "ec", "-pkeyopt",
+            "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=Quintar Test Root", "-keyout",
+            file("root.key"), "-out", file("root.crt") },
         log);
-    run({"openssl", "req", "-config", config, "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-         "-subj", "/CN=localhost", "-keyout", file("server.key"), "-out", file("server.csr")},
+    run({ "openssl", "req", "-config", config, "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-subj", "/CN=localhost", "-keyout", file("server.key"), "-out", file("server.csr") },
         log);
-    run({"openssl", "x509", "-req", "-in", file("server.csr"), "-CA", file("root.crt"), "-CAkey", file("root.key"),
-         "-set_serial", "1", "-days", "2", "-extfile", config, "-extensions", "server", "-out", file("server.crt")},
+    run({ "openssl", "x509", "-req", "-in", file("server.csr"), "-CA", file("root.crt"), "-CAkey", file("root.key"),
+            "-set_serial", "1", "-days", "2", "-extfile", config, "-extensions", "server", "-out", file("server.crt") },
         log);
     fs::permissions(file("server.key"), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
 }
@@ -197,8 +196,8 @@ PostgresServer PostgresServer::Start(bool tls)
                 throw std::runtime_error("cannot hand " + pattern + " to the server's user");
         const fs::path data = folder / "data";
         const fs::path log = folder / "server.log";
-        run({bin + "/initdb", "-D", data.string(), "-U", SuperUser, "-A", "trust", "-E", "UTF8", "--locale=C",
-             "--no-sync", "--no-instructions"},
+        run({ bin + "/initdb", "-D", data.string(), "-U", SuperUser, "-A", "trust", "-E", "UTF8", "--locale=C",
+                "--no-sync", "--no-instructions" },
             log);
         // On the socket the password user must give its password, every
         // other role is trusted. On 127.0.0.1 (with TLS) every role gives
@@ -225,10 +224,11 @@ PostgresServer PostgresServer::Start(bool tls)
         }
         hba.close();
         conf.close();
-        run({bin + "/pg_ctl", "start", "-w", "-t", "60", "-D", data.string(), "-l", (folder / "postgres.log").string()},
+        run({ bin + "/pg_ctl", "start", "-w", "-t", "60", "-D", data.string(), "-l",
+                (folder / "postgres.log").string() },
             log);
-        server.execute("postgres", std::string("CREATE ROLE ") + PasswordUser + " LOGIN PASSWORD '"
-                                       + PasswordUserPassword + "'");
+        server.execute(
+            "postgres", std::string("CREATE ROLE ") + PasswordUser + " LOGIN PASSWORD '" + PasswordUserPassword + "'");
     } catch (...) {
         server.Stop();
         throw;
@@ -239,15 +239,15 @@ PostgresServer PostgresServer::Start(bool tls)
 void PostgresServer::Halt() const
 {
     const fs::path folder = folder_;
-    run({serverBinDirectory() + "/pg_ctl", "stop", "-w", "-m", "fast", "-D", (folder / "data").string()},
+    run({ serverBinDirectory() + "/pg_ctl", "stop", "-w", "-m", "fast", "-D", (folder / "data").string() },
         folder / "server.log");
 }
 
 void PostgresServer::Resume() const
 {
     const fs::path folder = folder_;
-    run({serverBinDirectory() + "/pg_ctl", "start", "-w", "-t", "60", "-D", (folder / "data").string(), "-l",
-         (folder / "postgres.log").string()},
+    run({ serverBinDirectory() + "/pg_ctl", "start", "-w", "-t", "60", "-D", (folder / "data").string(), "-l",
+            (folder / "postgres.log").string() },
         folder / "server.log");
 }
 
@@ -262,7 +262,7 @@ void PostgresServer::Stop()
     std::error_code ec;
     if (fs::exists(folder / "data" / "postmaster.pid", ec)) {
         try {
-            run({serverBinDirectory() + "/pg_ctl", "stop", "-w", "-m", "immediate", "-D", (folder / "data").string()},
+            run({ serverBinDirectory() + "/pg_ctl", "stop", "-w", "-m", "immediate", "-D", (folder / "data").string() },
                 folder / "server.log");
         } catch (const std::exception&) {
         }
@@ -333,7 +333,8 @@ void FrozenServer::thaw()
 std::string PostgresServer::uri(const std::string& database, const std::string& user) const
 {
     const std::string port = port_ ? ":" + std::to_string(port_) : "";
-    return "postgresql://" + percentEncoded(user) + "@" + percentEncoded(folder_) + port + "/" + percentEncoded(database);
+    return "postgresql://" + percentEncoded(user) + "@" + percentEncoded(folder_) + port + "/"
+        + percentEncoded(database);
 }
 
 void PostgresServer::execute(const std::string& database, const std::string& sql) const
@@ -374,7 +375,7 @@ const PostgresServer& TestServer()
 
 TestDatabase::TestDatabase()
 {
-    static std::atomic<unsigned> counter{0};
+    static std::atomic<unsigned> counter { 0 };
     name_ = "t" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     TestServer().execute("postgres", "CREATE DATABASE " + name_ + " TEMPLATE template0");
 }

@@ -58,7 +58,11 @@ public:
     static constexpr const char* PasswordUserPassword = "richtig-7";
 
 private:
-    explicit PostgresServer(std::string folder, int port = 0) : folder_(std::move(folder)), port_(port) {}
+    explicit PostgresServer(std::string folder, int port = 0)
+        : folder_(std::move(folder))
+        , port_(port)
+    {
+    }
     static PostgresServer Start(bool tls);
     void MakeCertificates() const;
     std::string folder_;

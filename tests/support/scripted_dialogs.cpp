@@ -2,7 +2,10 @@
 
 namespace quintar::test {
 
-ScriptedDialogs::ScriptedDialogs() : previous_(SetDialogs(this)) {}
+ScriptedDialogs::ScriptedDialogs()
+    : previous_(SetDialogs(this))
+{
+}
 
 ScriptedDialogs::~ScriptedDialogs()
 {

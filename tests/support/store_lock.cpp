@@ -6,7 +6,7 @@ namespace quintar::test {
 
 StoreLockHolder::StoreLockHolder(const std::string& storePath, Mode mode)
 {
-    QStringList arguments{QString::fromStdString(storePath)};
+    QStringList arguments { QString::fromStdString(storePath) };
     if (mode == Mode::Exclusive)
         arguments << QStringLiteral("exclusive");
     process_.start(QStringLiteral(STORE_LOCK_HOLDER), arguments);

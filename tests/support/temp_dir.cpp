@@ -9,12 +9,12 @@ namespace quintar::test {
 
 TempDir::TempDir()
 {
-    static std::atomic<unsigned> counter{0};
+    static std::atomic<unsigned> counter { 0 };
     std::random_device rd;
     for (;;) {
         auto candidate = std::filesystem::temp_directory_path()
-                         / ("quintar-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-"
-                            + std::to_string(rd() % 100000));
+            / ("quintar-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-"
+                + std::to_string(rd() % 100000));
         std::error_code ec;
         if (std::filesystem::create_directory(candidate, ec)) {
             path_ = candidate;

@@ -53,7 +53,8 @@ TEST(ScrambleText, BlanksAndLengths)
     EXPECT_EQ(UnscrambleText(stored), "AB1 ");
 
     // Leading and inner blanks are scrambled like any character.
-    for (const std::string& text : std::vector<std::string>{" HU 66  ", "  A", "1 2 3", std::string(29, ' ') + "X"}) {
+    for (const std::string& text :
+        std::vector<std::string> { " HU 66  ", "  A", "1 2 3", std::string(29, ' ') + "X" }) {
         const std::string scrambled = ScrambleText(text);
         const auto scrambledPart = text.find_last_not_of(' ') + 1;
         EXPECT_EQ(scrambled.substr(0, scrambledPart).find(' '), std::string::npos) << text;
@@ -64,7 +65,8 @@ TEST(ScrambleText, BlanksAndLengths)
 
 TEST(ScrambleText, KeepsTheByteOrderOfAsciiNumbers)
 {
-    const std::vector<std::string> sorted = {"  ", "0", "1", "1 2", "10", "10A", "19", "2", "HU", "HU1 ", "HU10", "HU66", "Z~"};
+    const std::vector<std::string> sorted
+        = { "  ", "0", "1", "1 2", "10", "10A", "19", "2", "HU", "HU1 ", "HU10", "HU66", "Z~" };
     for (std::size_t i = 1; i < sorted.size(); ++i)
         EXPECT_LT(ScrambleText(sorted[i - 1]), ScrambleText(sorted[i])) << sorted[i - 1] << " / " << sorted[i];
 }
@@ -92,11 +94,26 @@ TEST(ScrambleText, ReturnsACodeBelowOneAndShiftsItAnyway)
 TEST(PictureBaseName, DropsTheRightmostQualifyingVariantSuffix)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {" hu66p12 ", "HU66"},   {"HU66P", "HU66"},         {"HU66P2", "HU66"},   {"HU66P0", "HU66P0"},
-        {"HU66P09", "HU66P09"},  {"HU66P1234", "HU66P1234"}, {"AP1", "AP1"},       {"ABP 7", "AB"},
-        {"ABCP1P", "ABCP1"},     {"ABP1.5", "ABP1.5"},       {"ABP10.", "AB"},     {"ABPX", "ABPX"},
-        {"ABP.5", "ABP.5"},      {"", ""},                   {"   ", ""},          {"PP", "PP"},
-        {"\xE4" "bp", "\xC4" "B"},
+        { " hu66p12 ", "HU66" },
+        { "HU66P", "HU66" },
+        { "HU66P2", "HU66" },
+        { "HU66P0", "HU66P0" },
+        { "HU66P09", "HU66P09" },
+        { "HU66P1234", "HU66P1234" },
+        { "AP1", "AP1" },
+        { "ABP 7", "AB" },
+        { "ABCP1P", "ABCP1" },
+        { "ABP1.5", "ABP1.5" },
+        { "ABP10.", "AB" },
+        { "ABPX", "ABPX" },
+        { "ABP.5", "ABP.5" },
+        { "", "" },
+        { "   ", "" },
+        { "PP", "PP" },
+        { "\xE4"
+          "bp",
+            "\xC4"
+            "B" },
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(PictureBaseName(text), expected) << '"' << text << '"';

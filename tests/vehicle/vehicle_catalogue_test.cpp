@@ -97,13 +97,13 @@ TEST(SearchVehicle, FindsTheRowTheSearchTableDescribes)
         const char* indexAfter;
     };
     const Case cases[] = {
-        {"BMW", "X", bmwX5, "MARKE"},            // first row of the make run also in the type run
-        {"BM", "", bmw3, "MARKE"},               // make alone: first row of that make
-        {"C", "", fordFiesta, "MARKE"},          // no such make: the next make in order
-        {"", "FIE", fordFiesta, "TYP"},          // type alone: the type index stays current
-        {"BMW", "GOLF", std::nullopt, "MARKE"},  // both runs hold rows, none in common
-        {"ZZ", "X5", bmwX5, "MARKE"},            // make seek finds nothing: the type's row
-        {"", "", std::nullopt, ""},              // nothing to search for
+        { "BMW", "X", bmwX5, "MARKE" }, // first row of the make run also in the type run
+        { "BM", "", bmw3, "MARKE" }, // make alone: first row of that make
+        { "C", "", fordFiesta, "MARKE" }, // no such make: the next make in order
+        { "", "FIE", fordFiesta, "TYP" }, // type alone: the type index stays current
+        { "BMW", "GOLF", std::nullopt, "MARKE" }, // both runs hold rows, none in common
+        { "ZZ", "X5", bmwX5, "MARKE" }, // make seek finds nothing: the type's row
+        { "", "", std::nullopt, "" }, // nothing to search for
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.make) + "/" + c.type);
@@ -125,12 +125,15 @@ TEST(SearchVehicle, AgreesWithComparingEveryPairOfRunPositions)
     std::mt19937 random(7);
     // Inner blanks, and a control character whose stored form is a blank (at
     // which unscrambling stops).
-    const std::vector<std::string> makes{"A", "AB", "ABC", "A B", "A\x01" "B", "B", "BA", "OPEL"};
-    const std::vector<std::string> types{"A", "AA", "A A", "A\x01", "B", "BA", "BAB", "C"};
+    const std::vector<std::string> makes { "A", "AB", "ABC", "A B",
+        "A\x01"
+        "B",
+        "B", "BA", "OPEL" };
+    const std::vector<std::string> types { "A", "AA", "A A", "A\x01", "B", "BA", "BAB", "C" };
     for (int i = 0; i < 160; ++i)
         s.add(makes[random() % makes.size()], types[random() % types.size()]);
 
-    const std::vector<std::string> texts{"", "A", "AB", "A B", "A\x01", "B", "BA", "C", "O", "Z"};
+    const std::vector<std::string> texts { "", "A", "AB", "A B", "A\x01", "B", "BA", "C", "O", "Z" };
     for (const std::string& make : texts)
         for (const std::string& type : texts) {
             SCOPED_TRACE(make + "/" + type);
@@ -174,12 +177,12 @@ TEST(CrossReferenceEntry, TranslatesTheErrebiNumberOfALock)
         std::string expected;
     };
     const Case cases[] = {
-        {"HU66", 1, "B100"},  // known blank, number of the target
-        {"YM28", 1, "  "},    // known blank without a number for the target
-        {"XX99", 1, ""},      // not in the key-blank table
-        {"XX99", 4, "XX99"},  // Errebi: the lock itself, known or not
-        {"HU66", 0, ""},      // Original is never a target here
-        {"  ", 1, "  "},      // no blank for this lock
+        { "HU66", 1, "B100" }, // known blank, number of the target
+        { "YM28", 1, "  " }, // known blank without a number for the target
+        { "XX99", 1, "" }, // not in the key-blank table
+        { "XX99", 4, "XX99" }, // Errebi: the lock itself, known or not
+        { "HU66", 0, "" }, // Original is never a target here
+        { "  ", 1, "  " }, // no blank for this lock
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lock + " -> " + std::to_string(c.target));
@@ -196,18 +199,18 @@ TEST(LockLabelText, DependsOnTheKindOnlyForDoorBootAndGloveBox)
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {2, 2, "MOTORRAD", "Lenkerschloss"},
-        {2, 2, "LKW", "T\xFCr"},
-        {2, 2, "AUTO", "T\xFCr"},
-        {2, 2, "", std::nullopt},          // unknown kind: the label keeps its text
-        {2, 2, "motorrad", std::nullopt},  // the kind is compared exactly
-        {3, 1, "", "Arranque"},            // ignition whatever the kind
-        {1, 4, "MOTORRAD", "Fuel cap"},
-        {1, 5, "MOTORRAD", "Helmet holder"},
-        {5, 3, "AUTO", "Porton Trasero"},
-        {4, 3, "MOTORRAD", "Sella"},
-        {0, 1, "AUTO", std::nullopt},
-        {2, 6, "AUTO", std::nullopt},
+        { 2, 2, "MOTORRAD", "Lenkerschloss" },
+        { 2, 2, "LKW", "T\xFCr" },
+        { 2, 2, "AUTO", "T\xFCr" },
+        { 2, 2, "", std::nullopt }, // unknown kind: the label keeps its text
+        { 2, 2, "motorrad", std::nullopt }, // the kind is compared exactly
+        { 3, 1, "", "Arranque" }, // ignition whatever the kind
+        { 1, 4, "MOTORRAD", "Fuel cap" },
+        { 1, 5, "MOTORRAD", "Helmet holder" },
+        { 5, 3, "AUTO", "Porton Trasero" },
+        { 4, 3, "MOTORRAD", "Sella" },
+        { 0, 1, "AUTO", std::nullopt },
+        { 2, 6, "AUTO", std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.language) + "/" + std::to_string(c.position) + "/" + c.kind);

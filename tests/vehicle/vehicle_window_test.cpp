@@ -3,18 +3,18 @@
 #include "catalogue/blank_details.h"
 #include "picture/picture_area.h"
 #include "shell/app_state.h"
-#include "support/controls.h"
 #include "support/catalogue_fixture.h"
+#include "support/controls.h"
 #include "support/list_rows.h"
 #include "support/scripted_dialogs.h"
 #include "text/scramble.h"
 #include "text/win1252.h"
 
-#include <QListView>
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -52,7 +52,7 @@ struct Vehicle {
 // key-blank table.
 std::vector<Vehicle> TwentyVehicles()
 {
-    static const char* const Kinds[] = {"AUTO", "LKW", "MOTORRAD", ""};
+    static const char* const Kinds[] = { "AUTO", "LKW", "MOTORRAD", "" };
     static std::vector<std::string> texts;
     texts.clear();
     texts.reserve(100);
@@ -71,7 +71,7 @@ std::vector<Vehicle> TwentyVehicles()
         const char* e = texts.back().c_str();
         texts.emplace_back(door);
         const char* d = texts.back().c_str();
-        vehicles.push_back({m, t, Kinds[(i - 1) % 4], e, d});
+        vehicles.push_back({ m, t, Kinds[(i - 1) % 4], e, d });
     }
     return vehicles;
 }
@@ -88,10 +88,9 @@ public:
         // Blanks E1 ... E15 with a Börkey and a Cea number; E3 has no Cea number.
         std::vector<test::KeyBlankNumbers> blanks;
         for (int i = 1; i <= 15; ++i)
-            blanks.push_back({{"BOE", "B" + std::to_string(i)},
-                              {"CEA", i == 3 ? "" : "C" + std::to_string(i)},
-                              {"ERR", "E" + std::to_string(i)}});
-        blanks.push_back({{"ERR", "E1P2"}, {"BOE", "B1V"}}); // a variant of E1: same picture
+            blanks.push_back({ { "BOE", "B" + std::to_string(i) }, { "CEA", i == 3 ? "" : "C" + std::to_string(i) },
+                { "ERR", "E" + std::to_string(i) } });
+        blanks.push_back({ { "ERR", "E1P2" }, { "BOE", "B1V" } }); // a variant of E1: same picture
         fixture.addKeyBlanks(blanks);
         fixture.addPicture("E1", test::CatalogueFixture::SolidPictureFile(40, 6));
         fixture.addPicture("E2", test::CatalogueFixture::SolidPictureFile(24, 6));
@@ -99,7 +98,7 @@ public:
 
     void addVehicle(const Vehicle& v)
     {
-        fixture.addVehicle({v.make, "90", "99", v.type, {v.ignition, v.door, "", "", ""}, v.kind});
+        fixture.addVehicle({ v.make, "90", "99", v.type, { v.ignition, v.door, "", "", "" }, v.kind });
     }
 
     // The note shown for the blank with this Errebi number, as any window finds it.
@@ -142,7 +141,7 @@ protected:
     void expectSelected(int row)
     {
         VehicleWindow& w = *window;
-        for (const char* name : {"List1", "List2", "List3", "List4", "List5", "List6"})
+        for (const char* name : { "List1", "List2", "List3", "List4", "List5", "List6" })
             EXPECT_EQ(CurrentRow(list(name)), row) << name;
         ASSERT_EQ(ListTexts(list("List6")).size(), 17);
         const QStringList markers = ListTexts(list("List6"));
@@ -247,7 +246,7 @@ TEST_F(VehicleWindowTest, AClickInAnyListSelectsTheRowEverywhereAndShowsItsDetai
 
     clickRow(list("List6"), 16); // MAKE17: E17 is not in the key-blank table, no picture
     expectSelected(16);
-    for (const char* name : {"List1", "List2", "List3", "List4", "List5", "List6"})
+    for (const char* name : { "List1", "List2", "List3", "List4", "List5", "List6" })
         EXPECT_EQ(RowRect(list(name), 16).top(), RowRect(list("List1"), 16).top()) << "rows side by side in " << name;
     EXPECT_LE(RowRect(list("List6"), 16).bottom(), list("List6")->viewport()->height());
     EXPECT_EQ(window->ShownPictureName(), LogoPictureName);
@@ -267,7 +266,7 @@ TEST_F(VehicleWindowTest, AClickInAnyListSelectsTheRowEverywhereAndShowsItsDetai
 
 TEST_F(VehicleWindowTest, VariantsOfABlankShareTheirPictureWithoutRedrawing)
 {
-    std::vector<Vehicle> vehicles{{"AUDI", "A4", "AUTO", "E1", ""}, {"AUDI", "A6", "AUTO", "E1P2", ""}};
+    std::vector<Vehicle> vehicles { { "AUDI", "A4", "AUTO", "E1", "" }, { "AUDI", "A6", "AUTO", "E1P2", "" } };
     Catalogue variants(vehicles);
     window = std::make_unique<VehicleWindow>(variants.state);
     window->Load();
@@ -283,9 +282,9 @@ TEST_F(VehicleWindowTest, VariantsOfABlankShareTheirPictureWithoutRedrawing)
     EXPECT_EQ(drawn(), drawings);
     EXPECT_EQ(window->ShownPictureName(), ScrambleText("E1"));
     const QImage image = Find<PictureArea>(*window, "Picture1")->image();
-    EXPECT_TRUE(std::any_of(image.constBits(), image.constBits() + image.sizeInBytes(),
-                            [&](uchar b) { return b != image.constBits()[0]; }))
-        << "the profile is drawn";
+    EXPECT_TRUE(std::any_of(image.constBits(), image.constBits() + image.sizeInBytes(), [&](uchar b) {
+        return b != image.constBits()[0];
+    })) << "the profile is drawn";
 }
 
 TEST_F(VehicleWindowTest, LockLabelNamesTheLockOfTheSelectedVehicleKind)
@@ -317,7 +316,7 @@ TEST_F(VehicleWindowTest, LockLabelNamesTheLockOfTheSelectedVehicleKind)
 TEST_F(VehicleWindowTest, ArrowsWrapLockPositionAndTargetSupplier)
 {
     catalogue.state.Settings.SetTargetSupplier(0); // never a target here
-    catalogue.state.Settings.SetLockPosition(3);   // every opening starts at the ignition
+    catalogue.state.Settings.SetLockPosition(3); // every opening starts at the ignition
     open();
     VehicleWindow& w = *window;
     AppState& s = catalogue.state;
@@ -363,7 +362,7 @@ TEST_F(VehicleWindowTest, TargetErrebiShowsTheLocksThemselves)
 
 TEST_F(VehicleWindowTest, SearchFindsMakeAndTypeAndTypeAloneSwitchesThePagingOrder)
 {
-    catalogue.addVehicle({"MAKE05", "AXX", "AUTO", "E5", ""});
+    catalogue.addVehicle({ "MAKE05", "AXX", "AUTO", "E5", "" });
     open();
     VehicleWindow& w = *window;
     auto search = [&](const QString& make, const QString& type) {
@@ -467,7 +466,9 @@ TEST_F(VehicleWindowTest, NotesAreSharedWithTheKeyBlankWindowByTheBlanksFirstNum
     clickRow(list("List1"), 3); // MAKE04: blank E4, Börkey B4
     typeNote("fits with shims");
     EXPECT_EQ(catalogue.noteOf("E4"), "fits with shims");
-    EXPECT_EQ(window->CurrentNoteKey(), std::string("\x03" "BOEB4"));
+    EXPECT_EQ(window->CurrentNoteKey(),
+        std::string("\x03"
+                    "BOEB4"));
 
     // A note the key-blank window stored under the blank's Cea key shows here.
     catalogue.fixture.addNote(NoteKey("CEA", "C6"), "from the other window");
@@ -512,14 +513,15 @@ TEST_F(VehicleWindowTest, ANoteBeingTypedIsSavedWhenTheWindowCloses)
 
 TEST(VehicleWindowEmpty, EmptyVehicleTableOpensAndIgnoresEveryCommand)
 {
-    Catalogue empty(std::vector<Vehicle>{});
+    Catalogue empty(std::vector<Vehicle> {});
     VehicleWindow w(empty.state);
     w.Load();
     w.show();
     // The captions stand also on an empty table, so that rows imported later come under them.
     EXPECT_EQ(w.windowTitle(), "Motolog");
-    for (QPushButton* button : {Find<QPushButton>(w, "Command8"), Find<QPushButton>(w, "Command9"), Find<QPushButton>(w, "Command10"), Find<QPushButton>(w, "Command11"), Find<QPushButton>(w, "Command12"), Find<QPushButton>(w, "Command13"),
-                                Find<QPushButton>(w, "Command2"), Find<QPushButton>(w, "Command5")})
+    for (QPushButton* button : { Find<QPushButton>(w, "Command8"), Find<QPushButton>(w, "Command9"),
+             Find<QPushButton>(w, "Command10"), Find<QPushButton>(w, "Command11"), Find<QPushButton>(w, "Command12"),
+             Find<QPushButton>(w, "Command13"), Find<QPushButton>(w, "Command2"), Find<QPushButton>(w, "Command5") })
         button->click();
     w.findChild<QAction*>("mm_silca")->trigger();
     EXPECT_EQ(ListTexts(Find<QListView>(w, "List1")).size(), 0);
@@ -533,14 +535,14 @@ TEST(VehicleWindowEmpty, EmptyVehicleTableOpensAndIgnoresEveryCommand)
 
     // Vehicles imported while the window is open show from the next move on,
     // in make order, cross-referenced by Errebi number.
-    empty.addVehicle({"ZETA", "Z1", "AUTO", "E2", ""});
-    empty.addVehicle({"ALFA", "A1", "AUTO", "E1", ""});
+    empty.addVehicle({ "ZETA", "Z1", "AUTO", "E2", "" });
+    empty.addVehicle({ "ALFA", "A1", "AUTO", "E1", "" });
     empty.state.KeyBlankTable().SetIndex("BOE"); // as the key-blank window leaves it
     Find<QPushButton>(w, "Command8")->click();
-    EXPECT_EQ(ListTexts(Find<QListView>(w, "List1")), QStringList({"ALFA", "ZETA"}));
+    EXPECT_EQ(ListTexts(Find<QListView>(w, "List1")), QStringList({ "ALFA", "ZETA" }));
     Find<QPushButton>(w, "Command3")->click(); // back from lock position 5 to the ignition
     w.findChild<QAction*>(QString::fromUtf8("mm_börkey"))->trigger();
-    EXPECT_EQ(ListTexts(Find<QListView>(w, "List5")), QStringList({"B1", "B2"}));
+    EXPECT_EQ(ListTexts(Find<QListView>(w, "List5")), QStringList({ "B1", "B2" }));
 }
 
 } // namespace
