@@ -185,10 +185,15 @@ void KeyBlankWindow::FillKeyBlankPage()
     ShowPage();
 }
 
-void KeyBlankWindow::chooseMaster(int supplier)
+void KeyBlankWindow::SetMaster(int supplier, bool seekStart)
 {
     state_.Settings.SetMasterSupplier(supplier);
-    page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(supplier)].fieldCode, true);
+    page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(supplier)].fieldCode, seekStart);
+}
+
+void KeyBlankWindow::chooseMaster(int supplier)
+{
+    SetMaster(supplier, true);
     ApplyCaptions();
     FillKeyBlankPage();
 }
@@ -198,12 +203,10 @@ bool KeyBlankWindow::ShowBlank(store::Bookmark row, int masterSupplier)
     if (masterSupplier < 0 || masterSupplier >= SupplierCount)
         return false;
     const int before = state_.Settings.MasterSupplier();
-    state_.Settings.SetMasterSupplier(masterSupplier);
-    page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(masterSupplier)].fieldCode, false);
+    SetMaster(masterSupplier, false);
     const bool shown = page_.ShowRow(row);
     if (!shown) {
-        state_.Settings.SetMasterSupplier(before);
-        page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(before)].fieldCode, false);
+        SetMaster(before, false);
     }
     ApplyCaptions();
     FillKeyBlankPage();
@@ -345,16 +348,10 @@ void KeyBlankWindow::toggleGeneralSearch()
         OpenSearchBox();
         return;
     }
-    generalSearchItem_->setChecked(false);
-    searchNextItem_->setEnabled(false);
-    state_.Settings.SetMasterSupplier(searchSavedSupplier_);
     // No seek: the page keeps its first blank in the restored order. When
     // Original had no numbered blank there is none, and the restored
     // master's page starts anew.
-    page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(searchSavedSupplier_)].fieldCode, false);
-    ApplyCaptions();
-    FillKeyBlankPage();
-    CloseSearchBox();
+    EndGeneralSearch(false);
 }
 
 void KeyBlankWindow::searchNext()
@@ -372,7 +369,7 @@ void KeyBlankWindow::searchNext()
     if (page_.Ensure() != PageState::Empty || HasBlanks())
         hit = FindInSuppliers(state_.KeyBlankTable(), text, from);
     if (!hit) {
-        EndGeneralSearch();
+        EndGeneralSearch(true);
         Dialogs().beep();
         return;
     }
@@ -383,13 +380,12 @@ void KeyBlankWindow::searchNext()
     ApplyCaptions();
 }
 
-void KeyBlankWindow::EndGeneralSearch()
+void KeyBlankWindow::EndGeneralSearch(bool backToStart)
 {
     generalSearchItem_->setChecked(false);
     searchNextItem_->setEnabled(false);
-    state_.Settings.SetMasterSupplier(searchSavedSupplier_);
-    page_.ChangeOrder(Suppliers()[static_cast<std::size_t>(searchSavedSupplier_)].fieldCode, false);
-    if (!searchSavedPosition_ || !page_.ShowRow(*searchSavedPosition_))
+    SetMaster(searchSavedSupplier_, false);
+    if (backToStart && (!searchSavedPosition_ || !page_.ShowRow(*searchSavedPosition_)))
         page_.Reset();
     ApplyCaptions();
     FillKeyBlankPage();

@@ -67,7 +67,11 @@ private:
     void KeepTargetOffMaster();
     void OpenSearchBox();
     void CloseSearchBox();
-    void EndGeneralSearch();
+    // `supplier` becomes the master: the page follows its numbering.
+    void SetMaster(int supplier, bool seekStart);
+    // The general search ends on the master it began on; `backToStart`
+    // returns the page to where it began, too.
+    void EndGeneralSearch(bool backToStart);
     bool HasBlanks() const;
 
     QLabel* masterHeading_ = nullptr;
