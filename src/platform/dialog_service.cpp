@@ -24,6 +24,11 @@ void DialogService::message(const std::string& text, MessageIcon icon)
     messageBox({ text, ProgramTitle, icon, MessageButtons::Ok, MessageAnswer::Ok });
 }
 
+std::optional<std::vector<std::string>> DialogService::askInput(const InputRequest&)
+{
+    return std::nullopt;
+}
+
 DialogService& Dialogs()
 {
     return currentService ? *currentService : silentService;

@@ -36,6 +36,19 @@ struct OpenFileRequest {
     std::string initialDirectory; // a folder of the local file system
 };
 
+// A small form: a text box under its label for each field. Texts are
+// Windows-1252.
+struct InputField {
+    std::string label;
+    std::string value; // the box's text at first
+    int maxLength = 0; // characters; 0: no limit
+};
+
+struct InputRequest {
+    std::string title;
+    std::vector<InputField> fields;
+};
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -44,6 +57,9 @@ public:
     virtual std::optional<std::string> openFile(const OpenFileRequest& request) = 0;
     virtual void beep() = 0;
     virtual void setMousePointer(MousePointer pointer) = 0;
+    // The texts entered, one per field, or nothing when the user cancelled.
+    // A service that shows no forms cancels.
+    virtual std::optional<std::vector<std::string>> askInput(const InputRequest& request);
 
     // Shorthand for the common box: OK button, title "Quintar II".
     void message(const std::string& text, MessageIcon icon = MessageIcon::None);

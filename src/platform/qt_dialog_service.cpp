@@ -6,6 +6,10 @@
 #include <QAbstractButton>
 #include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -183,6 +187,40 @@ std::optional<std::string> QtDialogService::openFile(const OpenFileRequest& requ
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || StopRequested())
         return std::nullopt;
     return std::string(dialog.selectedFiles().first().toLocal8Bit().constData());
+}
+
+std::optional<std::vector<std::string>> QtDialogService::askInput(const InputRequest& request)
+{
+    if (StopRequested())
+        return std::nullopt;
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(ToQString(request.title));
+    auto* form = new QFormLayout(&dialog);
+    std::vector<QLineEdit*> boxes;
+    for (const InputField& field : request.fields) {
+        auto* box = new QLineEdit(ToQString(field.value), &dialog);
+        if (field.maxLength > 0)
+            box->setMaxLength(field.maxLength);
+        form->addRow(ToQString(field.label), box);
+        boxes.push_back(box);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (!boxes.empty())
+        boxes.front()->selectAll();
+    if (overrideActive_)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int result = dialog.exec();
+    if (overrideActive_)
+        QApplication::restoreOverrideCursor();
+    if (result != QDialog::Accepted || StopRequested())
+        return std::nullopt;
+    std::vector<std::string> texts;
+    for (const QLineEdit* box : boxes)
+        texts.push_back(FromQString(box->text()));
+    return texts;
 }
 
 void QtDialogService::beep()

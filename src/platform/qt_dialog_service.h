@@ -13,6 +13,7 @@ public:
     std::optional<std::string> openFile(const OpenFileRequest& request) override;
     void beep() override;
     void setMousePointer(MousePointer pointer) override;
+    std::optional<std::vector<std::string>> askInput(const InputRequest& request) override;
 
 private:
     bool overrideActive_ = false;

@@ -32,6 +32,16 @@ std::optional<std::string> ScriptedDialogs::openFile(const OpenFileRequest& requ
     return path;
 }
 
+std::optional<std::vector<std::string>> ScriptedDialogs::askInput(const InputRequest& request)
+{
+    inputRequests.push_back(request);
+    if (inputs.empty())
+        return std::nullopt;
+    auto texts = inputs.front();
+    inputs.pop_front();
+    return texts;
+}
+
 std::vector<std::string> ScriptedDialogs::boxTexts() const
 {
     std::vector<std::string> texts;
@@ -44,6 +54,7 @@ void ScriptedDialogs::clear()
 {
     boxes.clear();
     fileRequests.clear();
+    inputRequests.clear();
     pointers.clear();
     beeps = 0;
 }

@@ -20,17 +20,22 @@ public:
 
     void answerNext(MessageAnswer answer) { answers.push_back(answer); }
     void chooseFile(std::optional<std::string> path) { files.push_back(std::move(path)); }
+    // The texts a form gets, one per field; nothing: the form is cancelled.
+    void enterInput(std::optional<std::vector<std::string>> texts) { inputs.push_back(std::move(texts)); }
 
     MessageAnswer messageBox(const MessageBoxRequest& request) override;
     std::optional<std::string> openFile(const OpenFileRequest& request) override;
     void beep() override { ++beeps; }
     void setMousePointer(MousePointer pointer) override { pointers.push_back(pointer); }
+    std::optional<std::vector<std::string>> askInput(const InputRequest& request) override;
 
     std::deque<MessageAnswer> answers;
     std::deque<std::optional<std::string>> files;
+    std::deque<std::optional<std::vector<std::string>>> inputs; // a form with none queued is cancelled
 
     std::vector<MessageBoxRequest> boxes;
     std::vector<OpenFileRequest> fileRequests;
+    std::vector<InputRequest> inputRequests;
     std::vector<MousePointer> pointers;
     int beeps = 0;
 
