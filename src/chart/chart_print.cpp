@@ -244,6 +244,32 @@ void ShowChartPreview(
         dialog.exec();
 }
 
+void ShowListPreview(QWidget* parent, const ListChart& list, const QPageLayout& layout)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layout);
+    printer.setDocName(list.title);
+    printer.setCreator(list.creator);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QString::fromLatin1(ProgramTitle));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+        if (!PaintsPreview(*target) && target->outputFormat() == QPrinter::PdfFormat
+            && !target->outputFileName().isEmpty()) {
+            // Under a temporary name first, as a chart's PDF.
+            const QString path = target->outputFileName();
+            const WriteResult result = WriteListPdf(path, target->pageLayout(), list);
+            if (result.status == WriteStatus::CannotWrite)
+                ReportFailure(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, result.error));
+            return;
+        }
+        PaintListChart(*target, list);
+    });
+    if (Presenter())
+        Presenter()(dialog);
+    else
+        dialog.exec();
+}
+
 void PrintKeyBlankChart(QWidget* window, AppState& state)
 {
     ChartRequest request = KeyBlankChartRequest(state);

@@ -4,6 +4,7 @@
 // prints or saves a PDF, and a progress dialog with Cancel for long charts.
 
 #include "chart/chart.h"
+#include "chart/list_chart.h"
 
 #include <functional>
 
@@ -39,6 +40,10 @@ bool AskChartOptions(QWidget* parent, ChartRequest& request, QPageLayout& layout
 // preview's pages are painted closes the preview.
 void ShowChartPreview(QWidget* parent, const ChartStores& stores, const ChartRequest& request,
     const QPageLayout& layout = ChartPageLayout(false));
+
+// The print preview of a plain list (the stock's reorder list), from which
+// it is printed or saved as a PDF like a chart. The list has rows.
+void ShowListPreview(QWidget* parent, const ListChart& list, const QPageLayout& layout = ChartPageLayout(false));
 
 // The preview's paint request, and the print itself: paints the chart on
 // `printer`, only the pages of its page range (the preview all of them). A
