@@ -238,8 +238,13 @@ int BlankNumbers::Numberings() const
 
 BlankNumbers ReadBlank(store::Table& keyBlanks, store::Bookmark row)
 {
-    BlankNumbers blank;
     keyBlanks.SetBookmark(row);
+    return CurrentBlank(keyBlanks);
+}
+
+BlankNumbers CurrentBlank(const store::Table& keyBlanks)
+{
+    BlankNumbers blank;
     for (int n = 0; n < SupplierCount; ++n)
         blank.numbers[static_cast<std::size_t>(n)] = TrimBlanks(UnscrambleText(keyBlanks.Text(n)));
     return blank;

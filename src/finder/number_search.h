@@ -74,5 +74,7 @@ struct BlankNumbers {
 
 // The blank at `row`, read with a cursor of the finder's own on "QUINTAR".
 BlankNumbers ReadBlank(store::Table& keyBlanks, store::Bookmark row);
+// The blank the cursor on "QUINTAR" stands on.
+BlankNumbers CurrentBlank(const store::Table& keyBlanks);
 
 } // namespace quintar::finder

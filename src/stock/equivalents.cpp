@@ -1,6 +1,7 @@
 #include "stock/equivalents.h"
 
 #include "finder/number_key.h"
+#include "store/backend.h"
 
 #include <set>
 
@@ -53,6 +54,36 @@ std::vector<StockEntry> StockedEquivalents(
     for (store::Bookmark row : rows)
         AddKeys(finder::ReadBlank(keyBlanks, row), keys);
     return HeldOf(stock, keys);
+}
+
+bool HeldEquivalents::Show(Stock& stock, const finder::BlankNumbers& blank)
+{
+    store::StoreBackend& backend = stock.Database().Backend();
+    const std::uint64_t changes = backend.Changes();
+    const std::uint64_t othersChanges = backend.OthersChanges();
+    if (read_ && changes == changes_ && othersChanges == othersChanges_ && blank.numbers == blank_.numbers)
+        return false;
+    read_ = false; // until the read below succeeds
+    std::vector<StockEntry> held = StockedEquivalents(stock, blank);
+    read_ = true;
+    blank_ = blank;
+    changes_ = changes;
+    othersChanges_ = othersChanges;
+    return Keep(std::move(held));
+}
+
+bool HeldEquivalents::ShowNone()
+{
+    read_ = false;
+    return Keep({});
+}
+
+bool HeldEquivalents::Keep(std::vector<StockEntry> entries)
+{
+    if (entries == entries_)
+        return false;
+    entries_ = std::move(entries);
+    return true;
 }
 
 } // namespace quintar::stock

@@ -7,6 +7,7 @@
 #include "finder/number_search.h"
 #include "stock/stock.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,29 @@ std::vector<StockEntry> StockedEquivalents(Stock& stock, const finder::BlankNumb
 // number index. Throws StockInputError for bad input.
 std::vector<StockEntry> StockedEquivalents(
     Stock& stock, finder::NumberEntries& entries, store::Table& keyBlanks, int supplier, const std::string& number1252);
+
+// What a window shows of the stock beside its selected blank: the entries
+// held of the blank's numbers, read again only when the blank is another or
+// the stock changed (through this connection, or another counter's change
+// the engine was told of), so a page move that keeps the blank costs nothing.
+class HeldEquivalents {
+public:
+    // True when the entries differ from those shown before.
+    bool Show(Stock& stock, const finder::BlankNumbers& blank);
+    // No blank: nothing held. True when entries were shown before.
+    bool ShowNone();
+    const std::vector<StockEntry>& Entries() const { return entries_; }
+    // The next Show reads anew.
+    void Forget() { read_ = false; }
+
+private:
+    bool Keep(std::vector<StockEntry> entries);
+
+    bool read_ = false;
+    finder::BlankNumbers blank_;
+    std::uint64_t changes_ = 0;
+    std::uint64_t othersChanges_ = 0;
+    std::vector<StockEntry> entries_;
+};
 
 } // namespace quintar::stock

@@ -25,6 +25,8 @@ struct StockEntry {
     std::string place;
     int reorderLevel = 0;
     std::string changed; // ISO 8601, UTC
+
+    bool operator==(const StockEntry&) const = default;
 };
 
 enum class MoveKind { Take, Receive, Set };
