@@ -197,6 +197,7 @@ std::optional<std::vector<std::string>> QtDialogService::askInput(const InputReq
     dialog.setWindowTitle(ToQString(request.title));
     auto* form = new QFormLayout(&dialog);
     std::vector<QLineEdit*> boxes;
+    boxes.reserve(request.fields.size());
     for (const InputField& field : request.fields) {
         auto* box = new QLineEdit(ToQString(field.value), &dialog);
         if (field.maxLength > 0)
@@ -218,6 +219,7 @@ std::optional<std::vector<std::string>> QtDialogService::askInput(const InputReq
     if (result != QDialog::Accepted || StopRequested())
         return std::nullopt;
     std::vector<std::string> texts;
+    texts.reserve(boxes.size());
     for (const QLineEdit* box : boxes)
         texts.push_back(FromQString(box->text()));
     return texts;

@@ -1,6 +1,7 @@
 #include "windows/catalogue_window.h"
 
 #include "catalogue/blank_details.h"
+#include "chart/chart_print.h"
 #include "chart/chart_texts.h"
 #include "finder/finder_window.h"
 #include "keyblank/keyblank_captions.h"
@@ -12,13 +13,17 @@
 #include "picture/profile_picture.h"
 #include "platform/dialog_service.h"
 #include "shell/app_state.h"
+#include "stock/reorder_list.h"
+#include "stock/stock_texts.h"
 #include "text/win1252.h"
 #include "windows/note_box.h"
 #include "windows/page_item_model.h"
 #include "windows/page_list.h"
+#include "windows/stock_strip.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +58,18 @@ constexpr int OnePixel = 15; // twips
 bool IsEnter(const QKeyEvent& key)
 {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+// A count typed into a form: digits only, `smallest` to 99,999.
+std::optional<int> TypedCount(const std::string& text, int smallest)
+{
+    const std::string digits = TrimBlanks(text);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int count = std::stoi(digits);
+    if (count < smallest || count > stock::MaxCount)
+        return std::nullopt;
+    return count;
 }
 
 } // namespace
@@ -112,6 +129,8 @@ void CatalogueWindow::BuildMenus()
         connect(action, &QAction::triggered, this, actions_.Guarded([this, s] { ChooseSupplier(s); }));
     }
 
+    BuildStockMenu();
+
     optionsMenu_ = menuBar_->addMenu(QStringLiteral("&Optionen"));
     optionsMenu_->setObjectName(QStringLiteral("mm_optionen"));
     languageMenu_ = optionsMenu_->addMenu(QStringLiteral("&Sprache"));
@@ -123,6 +142,24 @@ void CatalogueWindow::BuildMenus()
         connect(action, &QAction::triggered, this, actions_.Guarded([this, language] { chooseLanguage(language); }));
         languageItems_[static_cast<std::size_t>(language - 1)] = action;
     }
+}
+
+void CatalogueWindow::BuildStockMenu()
+{
+    stockMenu_ = menuBar_->addMenu(QStringLiteral("&Lager"));
+    stockMenu_->setObjectName(QStringLiteral("mm_lager"));
+    auto item = [this](const char* name, std::function<void()> run) {
+        QAction* action = stockMenu_->addAction(QString());
+        action->setObjectName(QString::fromUtf8(name));
+        connect(action, &QAction::triggered, this, actions_.Guarded(std::move(run)));
+        return action;
+    };
+    takeAction_ = item("mm_lager_entnehmen", [this] { takeOneFromStock(); });
+    takeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    receiveAction_ = item("mm_lager_zugang", [this] { receiveStock(); });
+    editStockAction_ = item("mm_lager_bearbeiten", [this] { editStockEntry(); });
+    stockMenu_->addSeparator();
+    reorderAction_ = item("mm_lager_nachbestellen", [this] { showReorderList(); });
 }
 
 QPlainTextEdit* CatalogueWindow::MakeNoteBox(QWidget* parent, const char* name, const QRect& geometry)
@@ -213,6 +250,14 @@ void CatalogueWindow::Assemble(const Controls& controls)
                 ShowPage();
         }));
     }
+
+    // The stock strip below the panels: the window grows by it, and every
+    // control of the panels keeps its place.
+    QWidget& client = *controls.client;
+    const int clientWidth = client.width() * 15;
+    stockStrip_ = new StockStrip(&client, client.height() * 15, clientWidth - 240);
+    client.setFixedSize(client.width(), client.height() + Pixels(StockStrip::AddedHeight));
+    ApplyStockCaptions();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -520,6 +565,179 @@ void CatalogueWindow::ShowStoredProfile(const std::string& name, bool exists)
     ShowProfile(picture, name);
 }
 
+// ---------------------------------------------------------------- stock
+
+stock::Stock* CatalogueWindow::OpenedStock(bool tellUnavailable)
+{
+    if (!stock_ && !stockFailed_ && state_.Stock && !state_.StockUnavailable) {
+        try {
+            stock_ = std::make_unique<stock::Stock>(*state_.Stock);
+        } catch (const store::StoreError&) {
+            stockFailed_ = true; // LAGER.MDB without its tables: no stock for this window
+        }
+    }
+    if (!stock_ && tellUnavailable)
+        Dialogs().message(stock::StockTextsFor(state_.Settings.Language()).unavailable, MessageIcon::Exclamation);
+    return stock_.get();
+}
+
+void CatalogueWindow::ShowStock(const std::optional<ShownBlank>& blank)
+{
+    stockBlank_ = blank;
+    if (stockStrip_->isHidden())
+        return;
+    const stock::StockTexts& texts = stock::StockTextsFor(state_.Settings.Language());
+    std::optional<std::string> text; // in place of entries
+    bool changed = false;
+    if (stock::Stock* held = OpenedStock(false); !held) {
+        text = texts.unavailable;
+    } else if (!blank) {
+        held_.ShowNone();
+        text = "";
+    } else {
+        try {
+            changed = held_.Show(*held, blank->numbers);
+            if (held_.Entries().empty())
+                text = texts.noneHeld;
+        } catch (const store::StoreError&) {
+            // A locked or lost stock store costs the strip, never the page.
+            held_.Forget();
+            text = texts.unavailable;
+        }
+    }
+    const bool stale = std::exchange(stripStale_, false);
+    if (text) {
+        if (stale || stripText_ != text)
+            stockStrip_->ShowText(*text);
+        stripText_ = text;
+    } else if (stale || changed || stripText_) {
+        stockStrip_->ShowEntries(held_.Entries(), state_.SupplierNames);
+        stripText_.reset();
+    }
+}
+
+std::optional<std::pair<int, std::string>> CatalogueWindow::StockTarget() const
+{
+    if (const std::optional<stock::StockEntry> chosen = stockStrip_->Chosen())
+        return std::pair { chosen->supplier, chosen->number };
+    if (!stockBlank_ || stockBlank_->numbering < 0 || stockBlank_->numbering >= SupplierCount)
+        return std::nullopt;
+    const std::string& number = stockBlank_->numbers.numbers[static_cast<std::size_t>(stockBlank_->numbering)];
+    if (number.empty())
+        return std::nullopt;
+    return std::pair { stockBlank_->numbering, number };
+}
+
+void CatalogueWindow::RunStockCommand(const std::function<void(stock::Stock&)>& command)
+{
+    stock::Stock* held = OpenedStock(true);
+    if (!held)
+        return;
+    try {
+        command(*held);
+    } catch (const store::ServerLost&) {
+        throw; // the window's actions tell of it
+    } catch (const store::StoreError& e) {
+        Dialogs().message(e.what(), MessageIcon::Stop);
+    } catch (const stock::StockInputError& e) {
+        Dialogs().message(stock::InputFaultText(e.fault(), state_.Settings.Language(), 0), MessageIcon::Exclamation);
+    }
+    // The counts as they are now, whatever happened.
+    held_.Forget();
+    ShowStock(stockBlank_);
+}
+
+void CatalogueWindow::takeOneFromStock()
+{
+    RunStockCommand([this](stock::Stock& held) {
+        const stock::StockTexts& texts = stock::StockTextsFor(state_.Settings.Language());
+        const std::optional<stock::StockEntry> chosen = stockStrip_->Chosen();
+        if (!chosen) {
+            Dialogs().message(texts.noneHeld, MessageIcon::Information);
+            return;
+        }
+        const std::string& maker = state_.SupplierNames[static_cast<std::size_t>(chosen->supplier)];
+        const std::string question = stock::FillInAll(
+            texts.confirmTake, { maker, chosen->number, std::to_string(chosen->count), chosen->place });
+        if (Dialogs().messageBox({ question, ProgramTitle, MessageIcon::Question, MessageButtons::YesNo,
+                MessageAnswer::Yes })
+            != MessageAnswer::Yes)
+            return;
+        const stock::MoveResult taken = held.Take(chosen->supplier, chosen->number);
+        if (taken.outcome != stock::MoveOutcome::Done)
+            Dialogs().message(stock::FillInAll(texts.noneLeft, { maker, chosen->number }), MessageIcon::Exclamation);
+    });
+}
+
+void CatalogueWindow::receiveStock()
+{
+    RunStockCommand([this](stock::Stock& held) {
+        const std::optional<std::pair<int, std::string>> target = StockTarget();
+        if (!target) {
+            Dialogs().beep();
+            return;
+        }
+        const stock::StockTexts& texts = stock::StockTextsFor(state_.Settings.Language());
+        const std::string& maker = state_.SupplierNames[static_cast<std::size_t>(target->first)];
+        const auto typed = Dialogs().askInput(
+            { stock::FillInAll(texts.receiveTitle, { maker, target->second }), { { texts.receivedLabel, "1", 5 } } });
+        if (!typed || typed->empty())
+            return;
+        const std::optional<int> quantity = TypedCount(typed->front(), 1);
+        if (!quantity) {
+            Dialogs().message(stock::InputFaultText(stock::InputFault::CountOutOfRange, state_.Settings.Language(), 1),
+                MessageIcon::Exclamation);
+            return;
+        }
+        if (held.Receive(target->first, target->second, *quantity).outcome == stock::MoveOutcome::TooMany)
+            Dialogs().message(stock::FillInAll(texts.tooMany, { maker, target->second }), MessageIcon::Exclamation);
+    });
+}
+
+void CatalogueWindow::editStockEntry()
+{
+    RunStockCommand([this](stock::Stock& held) {
+        const std::optional<std::pair<int, std::string>> target = StockTarget();
+        if (!target) {
+            Dialogs().beep();
+            return;
+        }
+        const stock::StockTexts& texts = stock::StockTextsFor(state_.Settings.Language());
+        const std::string& maker = state_.SupplierNames[static_cast<std::size_t>(target->first)];
+        stock::StockEntry entry;
+        entry.supplier = target->first;
+        entry.number = target->second;
+        entry = held.Find(target->first, target->second).value_or(entry);
+        const auto typed = Dialogs().askInput({ stock::FillInAll(texts.editTitle, { maker, target->second }),
+            { { texts.countLabel, std::to_string(entry.count), 5 },
+                { texts.placeLabel, entry.place, static_cast<int>(stock::MaxPlaceLength) },
+                { texts.levelLabel, std::to_string(entry.reorderLevel), 5 } } });
+        if (!typed || typed->size() != 3)
+            return;
+        const std::optional<int> count = TypedCount((*typed)[0], 0);
+        const std::optional<int> level = TypedCount((*typed)[2], 0);
+        if (!count || !level) {
+            Dialogs().message(stock::InputFaultText(stock::InputFault::CountOutOfRange, state_.Settings.Language(), 0),
+                MessageIcon::Exclamation);
+            return;
+        }
+        held.Set(target->first, target->second, { count, TrimBlanks((*typed)[1]), level });
+    });
+}
+
+void CatalogueWindow::showReorderList()
+{
+    RunStockCommand([this](stock::Stock& held) {
+        const std::vector<stock::StockEntry> entries = held.ReorderEntries();
+        if (entries.empty()) {
+            Dialogs().message(stock::StockTextsFor(state_.Settings.Language()).nothingToReorder, MessageIcon::Information);
+            return;
+        }
+        chart::ShowListPreview(this,
+            stock::ReorderChart(entries, state_.Settings.Language(), QDate::currentDate(), QCoreApplication::applicationVersion()));
+    });
+}
+
 void CatalogueWindow::ShowNoteText(const std::optional<std::string>& note)
 {
     const QString text = note ? QString::fromStdString(*note) : QString();
@@ -605,6 +823,23 @@ void CatalogueWindow::ApplyMenuCaptions()
     languageMenu_->setTitle(ToQString(texts[menuslot::Language]));
     for (std::size_t i = 0; i < languageItems_.size(); ++i)
         languageItems_[i]->setText(ToQString(captions_.LanguageNames[i + 1]));
+    ApplyStockCaptions();
+}
+
+void CatalogueWindow::ApplyStockCaptions()
+{
+    const stock::StockTexts& texts = stock::StockTextsFor(state_.Settings.Language());
+    stockMenu_->setTitle(ToQString(texts.menu));
+    takeAction_->setText(ToQString(texts.takeItem));
+    receiveAction_->setText(ToQString(texts.receiveItem));
+    editStockAction_->setText(ToQString(texts.editItem));
+    reorderAction_->setText(ToQString(texts.reorderItem));
+    if (!stockStrip_)
+        return;
+    stockStrip_->ApplyCaptions(texts);
+    stripStale_ = true;
+    if (loaded_)
+        ShowStock(stockBlank_);
 }
 
 void CatalogueWindow::chooseLanguage(int language)

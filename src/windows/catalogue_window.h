@@ -3,13 +3,16 @@
 // CatalogueWindow: what the key-blank and the vehicle window both do. It
 // owns the page model and the commands that move it, the user-action guard,
 // the note box, the File, supplier and options menus, the maintenance items,
-// the finder and the print command, the window's keys and its close. A
+// the finder and the print command, the stock strip and the Stock menu, the
+// window's keys and its close. A
 // catalogue window derived from it lays out its controls, draws its page and
 // shows the details of the selected row; the hooks below are where it does.
 
 #include "catalogue/catalogue_menus.h"
 #include "catalogue/page_model.h"
+#include "finder/number_search.h"
 #include "maintenance/rebuild.h"
+#include "stock/equivalents.h"
 #include "store/store.h"
 #include "windows/text_box_edit.h"
 #include "windows/user_actions.h"
@@ -40,6 +43,7 @@ class NoteKeeper;
 class PageItemModel;
 class PageList;
 class PictureArea;
+class StockStrip;
 struct AppState;
 
 class CatalogueWindow : public QDialog {
@@ -80,6 +84,13 @@ public:
     void findBlank();
     void importPictures();
     void chooseLanguage(int language);
+    // The Stock menu: one blank of the equivalent chosen in the strip taken
+    // (a key cut), blanks received, an entry's count, place and reorder
+    // level set, the reorder list's preview.
+    void takeOneFromStock();
+    void receiveStock();
+    void editStockEntry();
+    void showReorderList();
     // The search button: opens the search boxes, or searches what they hold.
     virtual void search() = 0;
 
@@ -153,6 +164,15 @@ protected:
     void ShowProfile(const std::optional<std::string>& picture, const std::string& name);
     // The stored picture under `name` shown, or the logo when there is none.
     void ShowStoredProfile(const std::string& name, bool exists = true);
+    // The blank the selection shows: its numbers in every numbering, and the
+    // numbering the window shows it in (what Receive and Edit act on while
+    // none of its equivalents is held).
+    struct ShownBlank {
+        finder::BlankNumbers numbers;
+        int numbering = 0;
+    };
+    // The stock held of the blank's equivalents in the strip; none: no blank.
+    void ShowStock(const std::optional<ShownBlank>& blank);
     // Shows a stored note (UTF-8; none: empty). A box that already shows it
     // (the note just typed and saved) is left as it is, caret included.
     void ShowNoteText(const std::optional<std::string>& note);
@@ -177,6 +197,15 @@ protected:
 
 private:
     void BuildMenus();
+    void BuildStockMenu();
+    void ApplyStockCaptions();
+    // The shop's stock, opened at its first use; null while unavailable
+    // (the unavailability told, once for each use).
+    stock::Stock* OpenedStock(bool tellUnavailable);
+    // What Receive and Edit act on: the chosen entry, else the blank as shown.
+    std::optional<std::pair<int, std::string>> StockTarget() const;
+    // A stock command's store or input failure, told in a message box.
+    void RunStockCommand(const std::function<void(stock::Stock&)>& command);
     // The stores the window shows are open.
     bool StoresOpen() const;
     // The stores an import or a delete-all works on.
@@ -209,6 +238,11 @@ private:
     QAction* findAction_ = nullptr;
     QAction* exitItem_ = nullptr;
     QMenu* supplierMenu_ = nullptr;
+    QMenu* stockMenu_ = nullptr;
+    QAction* takeAction_ = nullptr;
+    QAction* receiveAction_ = nullptr;
+    QAction* editStockAction_ = nullptr;
+    QAction* reorderAction_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     std::array<QAction*, 5> languageItems_ {};
@@ -221,6 +255,14 @@ private:
     std::vector<TextBoxEdit> searchEdits_;
     TextBoxEdit noteEdit_;
     std::unique_ptr<NoteKeeper> noteKeeper_;
+    StockStrip* stockStrip_ = nullptr;
+    std::unique_ptr<stock::Stock> stock_;
+    bool stockFailed_ = false;
+    stock::HeldEquivalents held_;
+    std::optional<ShownBlank> stockBlank_;
+    // The text the strip shows instead of entries; none while it shows entries.
+    std::optional<std::string> stripText_;
+    bool stripStale_ = true; // captions changed: the strip is drawn anew
     std::string shownPictureName_;
     std::string currentNoteKey_;
     bool loaded_ = false;

@@ -251,8 +251,10 @@ void KeyBlankWindow::ListPressed(PageList* list, Qt::MouseButton button, QPoint 
 
 void KeyBlankWindow::ShowKeyBlankDetails()
 {
-    if (!page_.HasPage() || page_.Selected() < 0)
-        return; // no current blank: picture, note and store stay as they are
+    if (!page_.HasPage() || page_.Selected() < 0) {
+        ShowStock(std::nullopt);
+        return; // no current blank: picture and note stay as they are
+    }
     // A note being typed, or not yet stored, belongs to the blank it began
     // on: store it before the box shows another blank's note. One the person
     // stays with stays in the box, under its blank.
@@ -262,6 +264,7 @@ void KeyBlankWindow::ShowKeyBlankDetails()
         ShowStoredProfile(PictureNameOf(keyBlanks.Text(ErrebiSupplier)));
         if (settled)
             ShowNoteText(FindBlankNote(NotesTable(), keyBlanks));
+        ShowStock(ShownBlank { finder::CurrentBlank(keyBlanks), state_.Settings.MasterSupplier() });
     });
     if (settled && editing)
         BeginNoteEdit();

@@ -7,6 +7,7 @@
 #include "platform/dialog_service.h"
 #include "platform/label_fit.h"
 #include "shell/app_state.h"
+#include "text/scramble.h"
 #include "text/win1252.h"
 #include "vehicle/vehicle_catalogue.h"
 #include "vehicle/vehicle_texts.h"
@@ -256,18 +257,39 @@ void VehicleWindow::ShowVehicleDetails()
     const bool keepNote = !SettleNote(editing);
     const bool shown = page_.AtSelectedRow([&](store::Table& vehicles) {
         const std::string lock = LockOf(vehicles);
+        const bool catalogued = vehicle::SeekBlankOfLock(state_.KeyBlankTable(), lock);
         if (!keepNote) {
-            if (vehicle::SeekBlankOfLock(state_.KeyBlankTable(), lock))
+            if (catalogued)
                 ShowVehicleNote();
             else
                 ShowNoteText(std::nullopt);
         }
+        ShowStock(BlankOfLock(lock, catalogued));
         vehicleKind_ = vehicle::ReadVehicleKind(vehicles);
         ShowLockLabel();
         ShowStoredProfile(PictureNameOf(lock), !vehicle::IsEmptyLock(lock));
     });
+    if (!shown)
+        ShowStock(std::nullopt);
     if (editing && shown && !keepNote)
         BeginNoteEdit();
+}
+
+std::optional<CatalogueWindow::ShownBlank> VehicleWindow::BlankOfLock(const std::string& lock, bool catalogued) const
+{
+    if (vehicle::IsEmptyLock(lock))
+        return std::nullopt;
+    ShownBlank blank;
+    blank.numbering = ErrebiSupplier;
+    if (catalogued) {
+        blank.numbers = finder::CurrentBlank(state_.KeyBlankTable());
+        if (!blank.numbers.numbers[static_cast<std::size_t>(state_.Settings.TargetSupplier())].empty())
+            blank.numbering = state_.Settings.TargetSupplier();
+    } else {
+        // A blank the key-blank table lacks: its Errebi number alone.
+        blank.numbers.numbers[ErrebiSupplier] = TrimBlanks(UnscrambleText(lock));
+    }
+    return blank;
 }
 
 void VehicleWindow::ShowVehicleNote()

@@ -59,6 +59,9 @@ private:
     void SetSearchOpen(bool open);
     // The lock of the current position in the vehicle the cursor stands on.
     std::string LockOf(const store::Table& vehicles) const;
+    // The blank a stored lock names, for the stock strip; `catalogued`: the
+    // key-blank table stands on it.
+    std::optional<ShownBlank> BlankOfLock(const std::string& lock, bool catalogued) const;
 
     std::array<QLabel*, 5> vehicleHeadings_ {}; // make, type, year, from, to
     QLabel* targetHeading_ = nullptr;

@@ -82,6 +82,15 @@ CatalogueFixture::~CatalogueFixture()
         } catch (const std::exception&) {
         }
     }
+    if (state_.Stock)
+        state_.Stock->Close();
+}
+
+void CatalogueFixture::addStockStore()
+{
+    state_.Stock = store::Database::CreateDatabase(dir_.file(schema::StockStore));
+    CreateStockTables(*state_.Stock);
+    state_.StockUnavailable = false;
 }
 
 void CatalogueFixture::addKeyBlank(const KeyBlankNumbers& numbers)

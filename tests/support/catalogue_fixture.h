@@ -59,6 +59,10 @@ public:
     std::optional<std::string> note(const std::string& key);
     // Every note row, key -> text ("" for a null text).
     std::map<std::string, std::string> notes();
+    // LAGER.MDB made and opened as start-up makes and opens it (the stock is
+    // otherwise unavailable).
+    void addStockStore();
+
     // As after a failed creation of NOTIZ.MDB: notes store closed, NotesUnavailable set.
     void disableNotes();
 
