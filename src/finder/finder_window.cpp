@@ -26,7 +26,7 @@ constexpr const char* BuildingIndexText = "Index wird aufgebaut\x85";
 // Counting the matches beyond the list goes on between keystrokes.
 constexpr std::chrono::microseconds CountSlice { 4000 };
 
-enum Column { NumberingColumn, NumberColumn, TargetColumn, NumberingsColumn, ColumnCount };
+enum Column { NumberingColumn, NumberColumn, TargetColumn, NumberingsColumn, StockColumn, ColumnCount };
 
 // The finder's texts in the interface languages (1 English … 5 Spanish), in
 // Windows-1252: the column headings (the target's column is headed by its
@@ -37,6 +37,8 @@ struct FinderTexts {
     const char* number;
     const char* numberings;
     const char* numberingsTip;
+    const char* stock;
+    const char* stockTip;
     const char* furtherBefore; // "… und " N " weitere"
     const char* furtherAfter;
     const char* moreBefore; // "… und mehr als " N " weitere"
@@ -44,18 +46,23 @@ struct FinderTexts {
     char thousands;
 };
 
-const std::array<FinderTexts, 5> Texts { {
-    { "Maker", "Number", "No.", "Number of makers listing the blank", "\x85 and ", " more", "\x85 and over ", " more",
-        ',' },
-    { "Anbieter", "Nummer", "Anz.", "Anzahl der Anbieter, die den Rohling f\xFChren", "\x85 und ", " weitere",
-        "\x85 und mehr als ", " weitere", '.' },
-    { "Fabricant", "Num\xE9ro", "Nb", "Nombre de fabricants qui ont la cl\xE9", "\x85 et ", " autres",
-        "\x85 et plus de ", " autres", '\xA0' },
-    { "Produttore", "Numero", "N.", "Numero di produttori che hanno la chiave", "\x85 e altri ", "", "\x85 e oltre ",
-        " altri", '.' },
-    { "Fabricante", "N\xFAmero", "N.\xBA", "N\xFAmero de fabricantes que tienen la llave", "\x85 y ", " m\xE1s",
-        "\x85 y m\xE1s de ", " m\xE1s", '.' },
-} };
+const std::array<FinderTexts, 5> Texts{{
+    {"Maker", "Number", "No.", "Number of makers listing the blank", "Stock",
+     "Count in stock of the blank and its equivalents", "\x85 and ", " more", "\x85 and over ", " more",
+     ','},
+    {"Anbieter", "Nummer", "Anz.", "Anzahl der Anbieter, die den Rohling f\xFChren", "Lager",
+     "Anzahl am Lager vom Rohling und seinen Entsprechungen", "\x85 und ", " weitere",
+     "\x85 und mehr als ", " weitere", '.'},
+    {"Fabricant", "Num\xE9ro", "Nb", "Nombre de fabricants qui ont la cl\xE9", "Stock",
+     "Nombre en stock de la cl\xE9 et de ses \xE9quivalents", "\x85 et ", " autres",
+     "\x85 et plus de ", " autres", '\xA0'},
+    {"Produttore", "Numero", "N.", "Numero di produttori che hanno la chiave", "Mag.",
+     "Giacenza della chiave e dei suoi equivalenti", "\x85 e altri ", "", "\x85 e oltre ",
+     " altri", '.'},
+    {"Fabricante", "N\xFAmero", "N.\xBA", "N\xFAmero de fabricantes que tienen la llave", "Alm.",
+     "Existencias de la llave y de sus equivalentes", "\x85 y ", " m\xE1s",
+     "\x85 y m\xE1s de ", " m\xE1s", '.'},
+}};
 
 const FinderTexts& TextsOf(int language)
 {
@@ -115,14 +122,11 @@ std::string FinderColumnHeading(int column, int language)
 {
     const FinderTexts& t = TextsOf(language);
     switch (column) {
-    case NumberingColumn:
-        return t.numbering;
-    case NumberColumn:
-        return t.number;
-    case NumberingsColumn:
-        return t.numberings;
-    default:
-        return {};
+    case NumberingColumn: return t.numbering;
+    case NumberColumn: return t.number;
+    case NumberingsColumn: return t.numberings;
+    case StockColumn: return t.stock;
+    default: return {};
     }
 }
 
@@ -130,9 +134,8 @@ std::string FinderColumnHeading(int column, int language)
 // shown, so a keystroke reads only the rows in view.
 class FinderResultModel : public QAbstractTableModel {
 public:
-    FinderResultModel(const FinderSources& sources, int target)
-        : sources_(sources)
-        , target_(target)
+    FinderResultModel(const FinderSources& sources, int target, StockHeld stockHeld)
+        : sources_(sources), target_(target), stockHeld_(std::move(stockHeld))
     {
     }
 
@@ -143,6 +146,7 @@ public:
         further_ = 0;
         capped_ = false;
         blanks_.assign(found_.size(), std::nullopt);
+        held_.assign(found_.size(), std::nullopt);
         endResetModel();
     }
 
@@ -175,6 +179,17 @@ public:
         return &*blank;
     }
 
+    // The stock held of a result's blank, read when its row is first shown.
+    std::optional<int> Held(int row)
+    {
+        auto& held = held_[static_cast<std::size_t>(row)];
+        if (!held) {
+            const BlankNumbers* blank = Blank(row);
+            held = blank && stockHeld_ ? stockHeld_(*blank) : std::optional<int>();
+        }
+        return *held;
+    }
+
     // The stored Errebi number of a result's blank.
     std::string StoredErrebi(int row)
     {
@@ -189,7 +204,11 @@ public:
             return 0;
         return Results() + (further_ > 0 || capped_ ? 1 : 0);
     }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : ColumnCount; }
+    // The stock column only where there is a stock.
+    int columnCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : stockHeld_ ? ColumnCount : StockColumn;
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -201,8 +220,11 @@ public:
                                        : QVariant();
         const FoundNumber& found = found_[static_cast<std::size_t>(index.row())];
         switch (index.column()) {
-        case NumberingColumn:
-            return ToQString(sources_.supplierNames[static_cast<std::size_t>(found.numbering)]);
+        case NumberingColumn: return ToQString(sources_.supplierNames[static_cast<std::size_t>(found.numbering)]);
+        case StockColumn: {
+            const std::optional<int> held = self->Held(index.row());
+            return held ? QVariant(*held) : QVariant();
+        }
         case NumberColumn:
         case TargetColumn:
         case NumberingsColumn: {
@@ -236,6 +258,8 @@ public:
         const int language = sources_.language;
         if (role == Qt::ToolTipRole && section == NumberingsColumn)
             return ToQString(TextsOf(language).numberingsTip);
+        if (role == Qt::ToolTipRole && section == StockColumn)
+            return ToQString(TextsOf(language).stockTip);
         if (role != Qt::DisplayRole)
             return {};
         if (section == TargetColumn)
@@ -257,13 +281,14 @@ private:
     std::int64_t further_ = 0;
     bool capped_ = false;
     std::vector<std::optional<BlankNumbers>> blanks_;
+    StockHeld stockHeld_;
+    std::vector<std::optional<std::optional<int>>> held_; // outer: read yet
     std::unique_ptr<store::Table> cursor_; // the finder's own: the shared cursor keeps its page
 };
 
-FinderWindow::FinderWindow(const FinderSources& sources, int targetNumbering, QWidget* parent)
-    : QDialog(parent)
-    , sources_(sources)
-    , model_(std::make_unique<FinderResultModel>(sources, targetNumbering))
+FinderWindow::FinderWindow(const FinderSources& sources, int targetNumbering, QWidget* parent, StockHeld stockHeld)
+    : QDialog(parent), sources_(sources),
+      model_(std::make_unique<FinderResultModel>(sources, targetNumbering, std::move(stockHeld)))
 {
     setObjectName(QStringLiteral("FinderWindow"));
     QString title = ToQString(FinderMenuCaption(sources_.language));
@@ -287,7 +312,7 @@ FinderWindow::FinderWindow(const FinderSources& sources, int targetNumbering, QW
     List1->setFont(SansFont(8.25, false));
     List1->header()->setStretchLastSection(false);
     List1->header()->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[ColumnCount] = { 1500, 1650, 1650, 480 };
+    const int widths[ColumnCount] = {1500, 1410, 1410, 480, 480};
     for (int c = 0; c < ColumnCount; ++c)
         List1->setColumnWidth(c, Pixels(widths[c]));
     connect(List1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowSelectedPicture(); });

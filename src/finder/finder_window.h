@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,17 +38,22 @@ std::string WornNumberText(const std::string& number, int worn);
 // weitere", "… und mehr als 10.000 weitere" in German.
 std::string FurtherResultsText(std::int64_t further, bool capped, int language);
 
-// The heading of the result list's numbering (0), number (1) and count (3)
-// columns in the interface language; the target's column (2) is headed by
-// the target's maker and has none here.
+// The heading of the result list's numbering (0), number (1), count (3) and
+// stock (4) columns in the interface language; the target's column (2) is
+// headed by the target's maker and has none here.
 std::string FinderColumnHeading(int column, int language);
+
+// How many blanks the shop holds of a blank and its equivalents; nothing
+// when it holds none of them.
+using StockHeld = std::function<std::optional<int>(const BlankNumbers& blank)>;
 
 class FinderWindow : public QDialog {
     Q_OBJECT
 public:
     // `targetNumbering`: the calling window's target; its numbers stand in
-    // the third column.
-    FinderWindow(const FinderSources& sources, int targetNumbering, QWidget* parent = nullptr);
+    // the third column. `stockHeld` fills the stock column (none: no such column).
+    FinderWindow(const FinderSources& sources, int targetNumbering, QWidget* parent = nullptr,
+                 StockHeld stockHeld = {});
     ~FinderWindow() override;
 
     // The result chosen with Enter or a double-click.

@@ -56,6 +56,17 @@ std::vector<StockEntry> StockedEquivalents(
     return HeldOf(stock, keys);
 }
 
+std::optional<int> HeldCount(Stock& stock, const finder::BlankNumbers& blank)
+{
+    const std::vector<StockEntry> held = StockedEquivalents(stock, blank);
+    if (held.empty())
+        return std::nullopt;
+    int count = 0;
+    for (const StockEntry& entry : held)
+        count += entry.count;
+    return count;
+}
+
 bool HeldEquivalents::Show(Stock& stock, const finder::BlankNumbers& blank)
 {
     store::StoreBackend& backend = stock.Database().Backend();

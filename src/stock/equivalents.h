@@ -8,6 +8,7 @@
 #include "stock/stock.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ std::vector<StockEntry> StockedEquivalents(Stock& stock, const finder::BlankNumb
 // number index. Throws StockInputError for bad input.
 std::vector<StockEntry> StockedEquivalents(
     Stock& stock, finder::NumberEntries& entries, store::Table& keyBlanks, int supplier, const std::string& number1252);
+
+// The count held of the blank's numbers together; nothing when none is held.
+std::optional<int> HeldCount(Stock& stock, const finder::BlankNumbers& blank);
 
 // What a window shows of the stock beside its selected blank: the entries
 // held of the blank's numbers, read again only when the blank is another or

@@ -40,9 +40,6 @@ struct StockTexts {
     // Bad input: %1 the smallest count allowed.
     const char* badCount;
     const char* placeTooLong;
-    // The finder's column: its heading and what it tells.
-    const char* finderColumn;
-    const char* finderColumnTip;
 };
 
 const StockTexts& StockTextsFor(int language);

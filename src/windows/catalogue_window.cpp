@@ -864,7 +864,18 @@ void CatalogueWindow::unlockMaintenance()
 
 void CatalogueWindow::findBlank()
 {
-    finder::FinderWindow finder(state_.ForFinder(), state_.Settings.TargetSupplier(), this);
+    // The stock column: what the shop holds of each result's blank.
+    finder::StockHeld stockHeld;
+    if (stock::Stock* held = OpenedStock(false)) {
+        stockHeld = [held](const finder::BlankNumbers& blank) -> std::optional<int> {
+            try {
+                return stock::HeldCount(*held, blank);
+            } catch (const store::StoreError&) {
+                return std::nullopt; // a locked stock store empties the column, never the finder
+            }
+        };
+    }
+    finder::FinderWindow finder(state_.ForFinder(), state_.Settings.TargetSupplier(), this, std::move(stockHeld));
     if (finder.exec() == QDialog::Accepted && finder.Chosen())
         ShowFoundBlank(finder.Chosen()->numbering, finder.Chosen()->row);
 }

@@ -1,8 +1,11 @@
 // The shop's stock beside the catalogue, through the real windows offscreen:
-// the strip below the panels, the Stock menu, and the stock outliving a
-// delete-all and an import made through the window's own commands.
+// the strip below the panels, the Stock menu, the finder's stock column, and
+// the stock outliving a delete-all and an import made through the window's
+// own commands.
 
 #include "chart/chart_print.h"
+#include "finder/finder_window.h"
+#include "finder/number_index.h"
 #include "maintenance/dbf_writer.h"
 #include "stock/stock.h"
 #include "support/catalogue_fixture.h"
@@ -13,14 +16,18 @@
 #include "windows/keyblank_window.h"
 #include "windows/vehicle_window.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -228,6 +235,39 @@ TEST_F(KeyBlankStockTest, TheStockOutlivesADeleteAllAndAFreshImport)
     window->importCatalogue();
     QTest::mouseClick(Find<QPushButton>(*window, "Command8"), Qt::LeftButton);
     EXPECT_EQ(shown(), held);
+}
+
+// The finder's stock column: the count held of each result's blank and its
+// equivalents, down by one after a take from the window's menu.
+TEST_F(KeyBlankStockTest, TheFindersStockColumnCountsTheEquivalentsHeld)
+{
+    finder::KeepNumberIndex(*catalogue.state().KeyBlanks.database);
+    catalogue.addKeyBlank({ { "BOE", "B3" }, { "ERR", "XX1" } });
+    stockBlanks();
+    open(false);
+    catalogue.state().IndexUpkeep.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return catalogue.state().IndexUpkeep.Ready(); }, 10000));
+    // The finder the window opens: its stock column for the text typed.
+    auto stockColumn = [&](const char* text) {
+        std::vector<std::string> column;
+        QTimer::singleShot(0, [&] {
+            auto* finder = qobject_cast<finder::FinderWindow*>(QApplication::activeModalWidget());
+            if (!finder)
+                return;
+            auto* box = finder->findChild<QLineEdit*>("Text1");
+            QTest::keyClicks(box, text);
+            const QAbstractItemModel* results = finder->findChild<QTreeView*>("List1")->model();
+            for (int row = 0; row < finder->ResultCount(); ++row)
+                column.push_back(FromQString(results->index(row, 4).data().toString()));
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        trigger("mm_datei_finden");
+        return column;
+    };
+    EXPECT_EQ(stockColumn("B"), (std::vector<std::string> { "2", "", "" })); // B1, B2, B3
+    choose(1);
+    trigger("mm_lager_entnehmen");
+    EXPECT_EQ(stockColumn("hu 66"), (std::vector<std::string> { "1", "1" })); // Errebi's HU66, Silca's HU66P
 }
 
 } // namespace
