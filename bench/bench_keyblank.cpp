@@ -4,7 +4,10 @@
 //   - a page move (">>") with the page fill and ShowKeyBlankDetails,
 //   - a general search that finds nothing (20 seeks, then the way back),
 //   - a plain search that moves the page,
-//   - the drawing of one 160 x 300 profile, apart.
+//   - the drawing of one 160 x 300 profile, apart,
+//   - a page move with the stock strip shown beside one with it hidden,
+//     alternating in one run, on 5,000 stock entries (one on every 40th
+//     blank, in one of its numberings): the figure is what the strip adds.
 // A page move or search draws a profile when the newly selected blank has
 // one; the "median_us" counter is the median over the iterations, which
 // leaves those few drawings out, and "drawn_%" says how often one happened.
@@ -15,6 +18,7 @@
 #include "picture/picture_area.h"
 #include "picture/profile_tiff.h"
 #include "shell/app_state.h"
+#include "stock/stock.h"
 #include "store/catalogue_schema.h"
 #include "support/catalogue_fixture.h"
 #include "support/scripted_dialogs.h"
@@ -41,6 +45,7 @@ constexpr int KeyBlanks = 200'000;
 constexpr int Pictures = 20'000;
 constexpr int ProfileWidth = 160;
 constexpr int ProfileHeight = 300;
+constexpr int StockedEvery = 40; // blanks: 5,000 stock entries
 
 std::string Profile(int n)
 {
@@ -63,7 +68,8 @@ public:
         std::uniform_int_distribution<int> present(0, 4);
         std::uniform_int_distribution<int> digits(0, 999'999);
         std::vector<std::string> errebi;
-        bench::AddKeyBlanks(catalogue, KeyBlanks, [&](int) {
+        std::vector<stock::Stock::SetLine> held;
+        bench::AddKeyBlanks(catalogue, KeyBlanks, [&](int i) {
             test::KeyBlankNumbers numbers;
             for (const Supplier& supplier : Suppliers()) {
                 if (present(random) != 0)
@@ -73,9 +79,13 @@ public:
                 numbers[supplier.fieldCode] = text;
                 if (std::string(supplier.fieldCode) == "ERR" && errebi.size() < std::size_t(Pictures))
                     errebi.push_back(text);
+                if (i % StockedEvery == 0 && numbers.size() == 1)
+                    held.push_back({ int(&supplier - Suppliers().data()), text, { i % 30, std::string("Lade 1"), 2 } });
             }
             return numbers;
         });
+        catalogue.addStockStore();
+        stock::Stock(*catalogue.state().Stock).SetAll(held);
 
         AppState& state = catalogue.state();
         state.Pictures.database->BeginTrans();
@@ -176,6 +186,36 @@ void BM_PlainSearch(benchmark::State& state)
         });
 }
 BENCHMARK(BM_PlainSearch)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// Page moves in turn with the strip shown and hidden, each timed apart: the
+// medians side by side, and what the strip adds.
+void BM_PageForwardStripShownAndHidden(benchmark::State& state)
+{
+    OpenWindow open;
+    QWidget* strip = open.window.findChild<QWidget*>("Panel3D3");
+    std::vector<double> shown, hidden;
+    int moves = 0;
+    for (auto _ : state) {
+        if (++moves % 400 == 0)
+            open.window.showFirstPage();
+        const bool withStrip = moves % 2 == 0;
+        strip->setHidden(!withStrip);
+        const auto start = Clock::now();
+        open.window.showNextPage();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        (withStrip ? shown : hidden).push_back(seconds * 1e6);
+    }
+    for (auto* times : { &shown, &hidden })
+        std::sort(times->begin(), times->end());
+    if (!shown.empty() && !hidden.empty()) {
+        const double withStrip = shown[shown.size() / 2], without = hidden[hidden.size() / 2];
+        state.counters["shown_median_us"] = withStrip;
+        state.counters["hidden_median_us"] = without;
+        state.counters["added_us"] = withStrip - without;
+    }
+}
+BENCHMARK(BM_PageForwardStripShownAndHidden)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(4000);
 
 void BM_DrawProfile160x300(benchmark::State& state)
 {
