@@ -46,23 +46,20 @@ struct FinderTexts {
     char thousands;
 };
 
-const std::array<FinderTexts, 5> Texts{{
-    {"Maker", "Number", "No.", "Number of makers listing the blank", "Stock",
-     "Count in stock of the blank and its equivalents", "\x85 and ", " more", "\x85 and over ", " more",
-     ','},
-    {"Anbieter", "Nummer", "Anz.", "Anzahl der Anbieter, die den Rohling f\xFChren", "Lager",
-     "Anzahl am Lager vom Rohling und seinen Entsprechungen", "\x85 und ", " weitere",
-     "\x85 und mehr als ", " weitere", '.'},
-    {"Fabricant", "Num\xE9ro", "Nb", "Nombre de fabricants qui ont la cl\xE9", "Stock",
-     "Nombre en stock de la cl\xE9 et de ses \xE9quivalents", "\x85 et ", " autres",
-     "\x85 et plus de ", " autres", '\xA0'},
-    {"Produttore", "Numero", "N.", "Numero di produttori che hanno la chiave", "Mag.",
-     "Giacenza della chiave e dei suoi equivalenti", "\x85 e altri ", "", "\x85 e oltre ",
-     " altri", '.'},
-    {"Fabricante", "N\xFAmero", "N.\xBA", "N\xFAmero de fabricantes que tienen la llave", "Alm.",
-     "Existencias de la llave y de sus equivalentes", "\x85 y ", " m\xE1s",
-     "\x85 y m\xE1s de ", " m\xE1s", '.'},
-}};
+const std::array<FinderTexts, 5> Texts { {
+    { "Maker", "Number", "No.", "Number of makers listing the blank", "Stock",
+        "Count in stock of the blank and its equivalents", "\x85 and ", " more", "\x85 and over ", " more", ',' },
+    { "Anbieter", "Nummer", "Anz.", "Anzahl der Anbieter, die den Rohling f\xFChren", "Lager",
+        "Anzahl am Lager vom Rohling und seinen Entsprechungen", "\x85 und ", " weitere", "\x85 und mehr als ",
+        " weitere", '.' },
+    { "Fabricant", "Num\xE9ro", "Nb", "Nombre de fabricants qui ont la cl\xE9", "Stock",
+        "Nombre en stock de la cl\xE9 et de ses \xE9quivalents", "\x85 et ", " autres", "\x85 et plus de ", " autres",
+        '\xA0' },
+    { "Produttore", "Numero", "N.", "Numero di produttori che hanno la chiave", "Mag.",
+        "Giacenza della chiave e dei suoi equivalenti", "\x85 e altri ", "", "\x85 e oltre ", " altri", '.' },
+    { "Fabricante", "N\xFAmero", "N.\xBA", "N\xFAmero de fabricantes que tienen la llave", "Alm.",
+        "Existencias de la llave y de sus equivalentes", "\x85 y ", " m\xE1s", "\x85 y m\xE1s de ", " m\xE1s", '.' },
+} };
 
 const FinderTexts& TextsOf(int language)
 {
@@ -122,11 +119,16 @@ std::string FinderColumnHeading(int column, int language)
 {
     const FinderTexts& t = TextsOf(language);
     switch (column) {
-    case NumberingColumn: return t.numbering;
-    case NumberColumn: return t.number;
-    case NumberingsColumn: return t.numberings;
-    case StockColumn: return t.stock;
-    default: return {};
+    case NumberingColumn:
+        return t.numbering;
+    case NumberColumn:
+        return t.number;
+    case NumberingsColumn:
+        return t.numberings;
+    case StockColumn:
+        return t.stock;
+    default:
+        return {};
     }
 }
 
@@ -135,7 +137,9 @@ std::string FinderColumnHeading(int column, int language)
 class FinderResultModel : public QAbstractTableModel {
 public:
     FinderResultModel(const FinderSources& sources, int target, StockHeld stockHeld)
-        : sources_(sources), target_(target), stockHeld_(std::move(stockHeld))
+        : sources_(sources)
+        , target_(target)
+        , stockHeld_(std::move(stockHeld))
     {
     }
 
@@ -220,7 +224,8 @@ public:
                                        : QVariant();
         const FoundNumber& found = found_[static_cast<std::size_t>(index.row())];
         switch (index.column()) {
-        case NumberingColumn: return ToQString(sources_.supplierNames[static_cast<std::size_t>(found.numbering)]);
+        case NumberingColumn:
+            return ToQString(sources_.supplierNames[static_cast<std::size_t>(found.numbering)]);
         case StockColumn: {
             const std::optional<int> held = self->Held(index.row());
             return held ? QVariant(*held) : QVariant();
@@ -287,8 +292,9 @@ private:
 };
 
 FinderWindow::FinderWindow(const FinderSources& sources, int targetNumbering, QWidget* parent, StockHeld stockHeld)
-    : QDialog(parent), sources_(sources),
-      model_(std::make_unique<FinderResultModel>(sources, targetNumbering, std::move(stockHeld)))
+    : QDialog(parent)
+    , sources_(sources)
+    , model_(std::make_unique<FinderResultModel>(sources, targetNumbering, std::move(stockHeld)))
 {
     setObjectName(QStringLiteral("FinderWindow"));
     QString title = ToQString(FinderMenuCaption(sources_.language));
@@ -312,7 +318,7 @@ FinderWindow::FinderWindow(const FinderSources& sources, int targetNumbering, QW
     List1->setFont(SansFont(8.25, false));
     List1->header()->setStretchLastSection(false);
     List1->header()->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[ColumnCount] = {1500, 1410, 1410, 480, 480};
+    const int widths[ColumnCount] = { 1500, 1410, 1410, 480, 480 };
     for (int c = 0; c < ColumnCount; ++c)
         List1->setColumnWidth(c, Pixels(widths[c]));
     connect(List1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowSelectedPicture(); });

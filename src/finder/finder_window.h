@@ -52,8 +52,8 @@ class FinderWindow : public QDialog {
 public:
     // `targetNumbering`: the calling window's target; its numbers stand in
     // the third column. `stockHeld` fills the stock column (none: no such column).
-    FinderWindow(const FinderSources& sources, int targetNumbering, QWidget* parent = nullptr,
-                 StockHeld stockHeld = {});
+    FinderWindow(
+        const FinderSources& sources, int targetNumbering, QWidget* parent = nullptr, StockHeld stockHeld = {});
     ~FinderWindow() override;
 
     // The result chosen with Enter or a double-click.

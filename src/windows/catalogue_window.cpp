@@ -659,8 +659,8 @@ void CatalogueWindow::takeOneFromStock()
         const std::string& maker = state_.SupplierNames[static_cast<std::size_t>(chosen->supplier)];
         const std::string question = stock::FillInAll(
             texts.confirmTake, { maker, chosen->number, std::to_string(chosen->count), chosen->place });
-        if (Dialogs().messageBox({ question, ProgramTitle, MessageIcon::Question, MessageButtons::YesNo,
-                MessageAnswer::Yes })
+        if (Dialogs().messageBox(
+                { question, ProgramTitle, MessageIcon::Question, MessageButtons::YesNo, MessageAnswer::Yes })
             != MessageAnswer::Yes)
             return;
         const stock::MoveResult taken = held.Take(chosen->supplier, chosen->number);
@@ -730,11 +730,13 @@ void CatalogueWindow::showReorderList()
     RunStockCommand([this](stock::Stock& held) {
         const std::vector<stock::StockEntry> entries = held.ReorderEntries();
         if (entries.empty()) {
-            Dialogs().message(stock::StockTextsFor(state_.Settings.Language()).nothingToReorder, MessageIcon::Information);
+            Dialogs().message(
+                stock::StockTextsFor(state_.Settings.Language()).nothingToReorder, MessageIcon::Information);
             return;
         }
         chart::ShowListPreview(this,
-            stock::ReorderChart(entries, state_.Settings.Language(), QDate::currentDate(), QCoreApplication::applicationVersion()));
+            stock::ReorderChart(
+                entries, state_.Settings.Language(), QDate::currentDate(), QCoreApplication::applicationVersion()));
     });
 }
 

@@ -47,8 +47,8 @@ class StockWindowTest : public ::testing::Test {
 protected:
     StockWindowTest()
     {
-        catalogue.addKeyBlanks({ { { "BOE", "B1" }, { "ERR", "HU66" }, { "SIL", "HU66P" } },
-            { { "BOE", "B2" }, { "ERR", "YM63" } } });
+        catalogue.addKeyBlanks(
+            { { { "BOE", "B1" }, { "ERR", "HU66" }, { "SIL", "HU66P" } }, { { "BOE", "B2" }, { "ERR", "YM63" } } });
         catalogue.addVehicle({ "AUDI", "90", "99", "A4", { "HU66", "", "", "", "" }, "AUTO" });
         catalogue.addVehicle({ "BMW", "90", "99", "E36", { "YM63", "", "", "", "" }, "AUTO" });
         catalogue.state().Settings.SetMasterSupplier(1); // Börkey
@@ -205,7 +205,9 @@ TEST_F(KeyBlankStockTest, ReceiveAndEditAskTheirCountsAndTheReorderListIsPreview
     ASSERT_EQ(dialogs.inputRequests.size(), 2u);
     EXPECT_EQ(dialogs.inputRequests[0].fields[0].value, "5");
     EXPECT_EQ(dialogs.inputRequests[0].fields[1].maxLength, 30);
-    EXPECT_EQ(dialogs.boxTexts(), std::vector<std::string> { "Der Platz darf h\xF6" "chstens 30 Zeichen haben." });
+    EXPECT_EQ(dialogs.boxTexts(),
+        std::vector<std::string> { "Der Platz darf h\xF6"
+                                   "chstens 30 Zeichen haben." });
     EXPECT_EQ(shown(), (Rows { { "B\xF6rkey", "B2", "3", "Lade 7" } }));
 
     int previews = 0;
