@@ -351,6 +351,12 @@ void VehicleWindow::StepTarget(int step)
     FitLabelText(*targetHeading_);
     FitLabelText(*targetLabel_);
     FillBlankColumn();
+    // The strip stays; the Stock menu's Receive and Edit act on the blank
+    // in the new target's numbering.
+    page_.AtSelectedRow([&](store::Table& vehicles) {
+        const std::string lock = LockOf(vehicles);
+        ShowStock(BlankOfLock(lock, vehicle::SeekBlankOfLock(state_.KeyBlankTable(), lock)));
+    });
 }
 
 // ---------------------------------------------------------------- Search

@@ -165,6 +165,29 @@ TEST_P(BothWindowsStockTest, TheSelectedBlanksStockShowsAndFallsWithEachTake)
 INSTANTIATE_TEST_SUITE_P(Windows, BothWindowsStockTest, ::testing::Values(false, true),
     [](const auto& windows) { return windows.param ? "Vehicles" : "KeyBlanks"; });
 
+// In the vehicle window, Receive acts on the blank as List5 shows it, in
+// the target stepped to; without the target's number, in Errebi's.
+TEST_F(StockWindowTest, TheVehicleWindowReceivesInTheNumberingItShows)
+{
+    stockBlanks();
+    open(true);
+    selectPageRow(1); // the BMW's YM63: none held, and no Silca number
+    trigger("mm_lager_zugang");
+    QTest::mouseClick(Find<QPushButton>(*window, "Command4"), Qt::LeftButton); // Silca back to Orion
+    QTest::mouseClick(Find<QPushButton>(*window, "Command3"), Qt::LeftButton); // the door lock: none
+    trigger("mm_lager_zugang");
+    catalogue.state().Settings.SetTargetSupplier(18);
+    QTest::mouseClick(Find<QPushButton>(*window, "Command2"), Qt::LeftButton); // back to the ignition
+    QTest::mouseClick(Find<QPushButton>(*window, "Command5"), Qt::LeftButton); // 18 to 19, 19 to Börkey
+    QTest::mouseClick(Find<QPushButton>(*window, "Command5"), Qt::LeftButton);
+    trigger("mm_lager_zugang");
+    std::vector<std::string> titles;
+    for (const InputRequest& request : dialogs.inputRequests)
+        titles.push_back(request.title);
+    EXPECT_EQ(titles, (std::vector<std::string> { "Zugang Errebi YM63", "Zugang B\xF6rkey B2" }));
+    EXPECT_EQ(dialogs.beeps, 1); // the door lock has no blank
+}
+
 using KeyBlankStockTest = StockWindowTest;
 
 TEST_F(KeyBlankStockTest, WithoutTheStockStoreTheStripAndMenuSaySoInTheLanguageChosen)
