@@ -6,8 +6,6 @@
 #include "maintenance/picture_store.h"
 #include "maintenance/sheet_import.h"
 #include "platform/stop_request.h"
-#include "sheets/sheet_error.h"
-#include "sheets/sheet_reader.h"
 #include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
 #include "store/server_store.h"
@@ -169,27 +167,13 @@ int RunSheetImport(
     }
 }
 
-// dBASE files go to the dBASE import as before; anything else is a list
-// read with its headings.
-bool IsDbaseFile(const std::string& path)
-{
-    const std::string extension = std::filesystem::path(path).extension().string();
-    if (extension.size() == 4 && UpperCase1252(extension) == ".DBF")
-        return true;
-    try {
-        return sheets::DetectSheetFormat(path) == sheets::SheetFormat::Dbase;
-    } catch (const sheets::SheetError&) {
-        return false;
-    }
-}
-
 int RunListImport(const AdminContext& context, const std::vector<std::string>& arguments, const char* command,
     const char* storeFile, const char* tableName, maintenance::ListKind kind, const Importer& importer)
 {
     ImportArguments import;
     if (const std::optional<std::string> wrong = ParseImportArguments(arguments, import))
         return Fail(std::string(command) + ": " + *wrong);
-    if (!IsDbaseFile(import.file)) {
+    if (!maintenance::IsDbaseFile(import.file)) {
         import.options.kind = kind;
         return RunSheetImport(context, import, storeFile, tableName);
     }

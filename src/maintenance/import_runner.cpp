@@ -3,8 +3,11 @@
 #include "finder/number_index.h"
 #include "maintenance/file_names.h"
 #include "maintenance/import_engine.h"
+#include "maintenance/sheet_import.h"
+#include "maintenance/sheet_preview_dialog.h"
 #include "platform/dialog_service.h"
 #include "platform/stop_request.h"
+#include "store/catalogue_schema.h"
 #include "store/demo_marker.h"
 #include "store/open_store_files.h"
 #include "store/server_store.h"
@@ -18,7 +21,10 @@
 
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 namespace quintar::maintenance {
 
@@ -79,6 +85,8 @@ bool BusyWindow::eventFilter(QObject* watched, QEvent* event)
 namespace {
 
 constexpr std::chrono::milliseconds ProgressBoxStep { 50 };
+// Rows of a list the preview shows as they will be stored.
+constexpr std::size_t PreviewRows = 12;
 
 bool MarkedAsDemo(const OpenStore& store)
 {
@@ -138,56 +146,73 @@ bool EmptyDemo(const CatalogueStores& stores, bool keyBlanks, bool vehicles)
     return false;
 }
 
-} // namespace
-
-CatalogueImportRun RunCatalogueImport(
-    QWidget& window, const CatalogueStores& stores, Catalogue catalogue, const std::vector<QWidget*>& frames)
+// The file dialog of both imports: dBASE first, as it always was, then the
+// spreadsheets; the file's kind is told by its content afterwards.
+std::optional<std::string> ChooseImportFile(const std::string& folder)
 {
-    CatalogueImportRun run;
     OpenFileRequest request;
     request.title = "Import Datei";
-    request.filterName = "dBase (*.DBF)";
-    request.filterPattern = "*.DBF";
+    request.filters = { { "dBase (*.DBF)", "*.DBF" }, { "Tabellen (*.XLSX, *.ODS, *.CSV)", "*.XLSX *.ODS *.CSV" },
+        { "Excel (*.XLSX)", "*.XLSX" }, { "OpenDocument (*.ODS)", "*.ODS" }, { "CSV (*.CSV)", "*.CSV" },
+        { "Alle Dateien (*.*)", "*" } };
     request.defaultExtension = "DBF";
-    request.initialDirectory = stores.folder;
-    const std::optional<std::string> path = Dialogs().openFile(request);
-    if (!path)
-        return run;
-    const std::string title = FileTitle1252(*path);
-    if (title.empty())
-        return run;
-    if (store::IsOpenStoreFile(*path)) {
-        Dialogs().messageBox({ ImportError(title, 0, OpenStoreFileReason).what(), ProgramTitle,
-            MessageIcon::Exclamation, MessageButtons::Ok, MessageAnswer::Ok });
-        return run;
-    }
+    request.initialDirectory = folder;
+    return Dialogs().openFile(request);
+}
 
+void Report(const std::string& text, MessageIcon icon)
+{
+    Dialogs().messageBox({ text, ProgramTitle, icon, MessageButtons::Ok, MessageAnswer::Ok });
+}
+
+// The question before a dBASE import; on a demo store the one question
+// that empties it first. True to go on.
+bool ConfirmDbaseImport(
+    const CatalogueStores& stores, Catalogue catalogue, const std::string& title, CatalogueImportRun& run)
+{
     // The demo's invented numbers never stand beside a real list.
     const bool demoKeyBlanks = MarkedAsDemo(stores.keyBlanks);
     const bool demoVehicles = MarkedAsDemo(stores.vehicles);
     if (catalogue == Catalogue::KeyBlanks ? demoKeyBlanks : demoVehicles) {
         if (!ConfirmReplacingDemo(title, demoKeyBlanks, demoVehicles))
-            return run;
+            return false;
         run.demoEmptied = true;
-        if (!EmptyDemo(stores, demoKeyBlanks, demoVehicles) || !stores.Of(catalogue).isOpen())
-            return run;
-    } else {
-        MessageBoxRequest confirm;
-        confirm.text = "Datenimport aus " + title + " duchf\xFChren?";
-        confirm.title = "Preisliste";
-        confirm.icon = MessageIcon::Question;
-        confirm.buttons = MessageButtons::YesNo;
-        confirm.defaultButton = MessageAnswer::No;
-        if (Dialogs().messageBox(confirm) != MessageAnswer::Yes)
-            return run;
+        return EmptyDemo(stores, demoKeyBlanks, demoVehicles) && stores.Of(catalogue).isOpen();
     }
+    MessageBoxRequest confirm;
+    confirm.text = "Datenimport aus " + title + " duchf\xFChren?";
+    confirm.title = "Preisliste";
+    confirm.icon = MessageIcon::Question;
+    confirm.buttons = MessageButtons::YesNo;
+    confirm.defaultButton = MessageAnswer::No;
+    return Dialogs().messageBox(confirm) == MessageAnswer::Yes;
+}
 
-    OpenStore& store = stores.Of(catalogue);
-    store::Table& target = *store.table;
+// The rows of an import, given the progress to report, the batches to
+// commit in and the cancel to ask; true when they stopped early.
+using ImportRowsStep = std::function<bool(const ProgressCallback&, const BatchCommits&, const CancelCheck&)>;
+
+// How the title counts: the table's rows (the dBASE import), or the list's
+// rows read of `total`.
+struct TitleCount {
+    bool tableRows = true;
+    std::int64_t total = 0;
+};
+
+struct RowsOutcome {
+    std::string failure; // the message, after a failure
+    bool stopped = false;
+    bool cancelled = false; // by the progress box
+};
+
+// Runs `rows` with the window busy: the progress in its title and in a
+// window-modal box with Cancel, rows committed in batches of about 150 ms,
+// the number index kept by the rows themselves.
+RowsOutcome ImportRows(QWidget& window, OpenStore& store, const std::vector<QWidget*>& frames, const std::string& title,
+    TitleCount count, const ImportRowsStep& rows)
+{
+    RowsOutcome outcome;
     const QString windowTitle = window.windowTitle();
-    std::string failure;
-    ImportResult result;
-    bool cancelled = false;
     {
         BusyWindow busy(window, frames);
         // Cancel stops after the row in hand; the box shows itself once the
@@ -204,12 +229,12 @@ CatalogueImportRun RunCatalogueImport(
         try {
             // Nothing else adds rows meanwhile, so the table's count is
             // followed here rather than counted again after every row.
-            std::int64_t rows = target.RecordCount();
+            std::int64_t counted = count.tableRows ? store.table->RecordCount() : 0;
             // On a server, no delete-all or push of another counter meanwhile.
             const store::ServerImportLock importing(*store.database);
             auto boxShown = std::chrono::steady_clock::now() - ProgressBoxStep;
             const ProgressCallback progress = [&](std::int64_t done, std::int64_t total) {
-                window.setWindowTitle(ToQString(ProgressTitle(++rows, total)));
+                window.setWindowTitle(ToQString(ProgressTitle(++counted, count.tableRows ? total : count.total)));
                 // The box's bar by time: each step lets events through itself.
                 const auto now = std::chrono::steady_clock::now();
                 if (now - boxShown >= ProgressBoxStep) {
@@ -219,36 +244,169 @@ CatalogueImportRun RunCatalogueImport(
                 }
                 QCoreApplication::processEvents();
             };
-            const CancelCheck cancel = [&] { return cancelled = progressBox.wasCanceled(); };
-            const BatchCommits batches = BatchCommits::ByTime(*store.database);
-            if (catalogue == Catalogue::KeyBlanks)
-                result = ImportKeyBlanks(*path, target, progress, &batches, cancel);
-            else
-                result = ImportVehicles(*path, target, progress, &batches, cancel);
+            const CancelCheck cancel = [&] { return outcome.cancelled = progressBox.wasCanceled(); };
+            outcome.stopped = rows(progress, BatchCommits::ByTime(*store.database), cancel);
         } catch (const ImportError& e) {
-            failure = e.what();
+            outcome.failure = e.what();
         } catch (const std::exception& e) {
-            failure = "Import aus " + title + " abgebrochen: " + e.what();
+            outcome.failure = "Import aus " + title + " abgebrochen: " + e.what();
         }
     }
     window.setWindowTitle(windowTitle);
-    if (!failure.empty()) {
-        Dialogs().messageBox(
-            { failure, ProgramTitle, MessageIcon::Exclamation, MessageButtons::Ok, MessageAnswer::Ok });
-        return run;
+    return outcome;
+}
+
+// Says how an import ended: a failure, a Cancel with the rows stored, or a
+// stop request (the program is ending, a failure) on standard error. True
+// when the whole file is in.
+bool Settle(const RowsOutcome& outcome, const std::string& title, const std::string& storedNote)
+{
+    if (!outcome.failure.empty()) {
+        Report(outcome.failure, MessageIcon::Exclamation);
+        return false;
     }
-    if (result.stopped && cancelled && !StopRequested()) {
-        Dialogs().messageBox({ "Import aus " + title + " abgebrochen: " + StoppedImportNote(result) + ".", ProgramTitle,
-            MessageIcon::Information, MessageButtons::Ok, MessageAnswer::Ok });
-        return run;
+    if (outcome.stopped && outcome.cancelled && !StopRequested()) {
+        Report("Import aus " + title + " abgebrochen: " + storedNote + ".", MessageIcon::Information);
+        return false;
     }
-    if (result.stopped) {
-        std::cerr << StoppedImportNote(result) << std::endl;
+    if (outcome.stopped) {
+        std::cerr << storedNote << std::endl;
         RaiseStopExitStatus(); // the program ends with the import cut short: a failure
-        return run;
+        return false;
     }
-    run.imported = true;
+    return true;
+}
+
+CatalogueImportRun RunDbaseImport(QWidget& window, const CatalogueStores& stores, Catalogue catalogue,
+    const std::vector<QWidget*>& frames, const std::string& path, const std::string& title)
+{
+    CatalogueImportRun run;
+    if (!ConfirmDbaseImport(stores, catalogue, title, run))
+        return run;
+    OpenStore& store = stores.Of(catalogue);
+    ImportResult result;
+    const RowsOutcome outcome = ImportRows(window, store, frames, title, {},
+        [&](const ProgressCallback& progress, const BatchCommits& batches, const CancelCheck& cancel) {
+            result = catalogue == Catalogue::KeyBlanks ? ImportKeyBlanks(path, *store.table, progress, &batches, cancel)
+                                                       : ImportVehicles(path, *store.table, progress, &batches, cancel);
+            return result.stopped;
+        });
+    run.imported = Settle(outcome, title, StoppedImportNote(result));
     return run;
+}
+
+// A cursor of its own on the notes, for notes that follow their blank's
+// replaced number; none when the notes are unavailable.
+class NotesCursor {
+public:
+    explicit NotesCursor(const OpenStore* notes)
+    {
+        if (notes && notes->isOpen())
+            table_ = notes->database->OpenTable(schema::NotesTableName);
+    }
+    ~NotesCursor()
+    {
+        if (table_)
+            table_->Close();
+    }
+    NotesCursor(const NotesCursor&) = delete;
+    NotesCursor& operator=(const NotesCursor&) = delete;
+    store::Table* get() const { return table_.get(); }
+
+private:
+    std::unique_ptr<store::Table> table_;
+};
+
+// The preview in place of the confirmation: its Import gives the options
+// (and their counts), its Cancel nothing.
+std::optional<std::pair<SheetImportOptions, SheetImportReport>> PreviewSheet(QWidget& window, OpenStore& store,
+    Catalogue catalogue, const std::string& path, const std::string& title, bool demo)
+{
+    const SheetPreviewDialog::DryRun dryRun = [&](SheetImportOptions options) {
+        options.dryRun = true;
+        options.asIfEmpty = demo;
+        options.sampleRows = PreviewRows;
+        const Hourglass hourglass;
+        return ImportSheet(path, *store.database, *store.table, options);
+    };
+    SheetImportOptions options;
+    options.kind = catalogue == Catalogue::KeyBlanks ? ListKind::KeyBlanks : ListKind::Vehicles;
+    SheetImportReport report;
+    try {
+        report = dryRun(options);
+    } catch (const ImportError& e) {
+        Report(e.what(), MessageIcon::Exclamation);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        Report("Import aus " + title + " abgebrochen: " + e.what(), MessageIcon::Exclamation);
+        return std::nullopt;
+    }
+    SheetPreviewDialog preview(&window, title, options, report, dryRun, demo);
+    if (Dialogs().runDialog(preview) != QDialog::Accepted)
+        return std::nullopt;
+    return std::make_pair(preview.options(), preview.report());
+}
+
+CatalogueImportRun RunSheetImport(QWidget& window, const CatalogueStores& stores, Catalogue catalogue,
+    const std::vector<QWidget*>& frames, const std::string& path, const std::string& title)
+{
+    CatalogueImportRun run;
+    const bool demoKeyBlanks = MarkedAsDemo(stores.keyBlanks);
+    const bool demoVehicles = MarkedAsDemo(stores.vehicles);
+    const bool demo = catalogue == Catalogue::KeyBlanks ? demoKeyBlanks : demoVehicles;
+    OpenStore& store = stores.Of(catalogue);
+    auto chosen = PreviewSheet(window, store, catalogue, path, title, demo);
+    if (!chosen)
+        return run;
+    SheetImportOptions& options = chosen->first;
+    const SheetImportReport& planned = chosen->second;
+    if (demo) {
+        if (!ConfirmReplacingDemo(title, demoKeyBlanks, demoVehicles))
+            return run;
+        run.demoEmptied = true;
+        if (!EmptyDemo(stores, demoKeyBlanks, demoVehicles) || !store.isOpen())
+            return run;
+    }
+    SheetImportReport result;
+    RowsOutcome outcome;
+    try {
+        const NotesCursor notes(options.overwrite ? stores.notes : nullptr);
+        options.notes = notes.get();
+        outcome = ImportRows(window, store, frames, title, { false, planned.rowsRead },
+            [&](const ProgressCallback& progress, const BatchCommits& batches, const CancelCheck& cancel) {
+                result = ImportSheet(path, *store.database, *store.table, options, progress, &batches, cancel);
+                return result.stopped;
+            });
+    } catch (const std::exception& e) {
+        outcome.failure = "Import aus " + title + " abgebrochen: " + e.what();
+    }
+    ImportResult stored;
+    stored.rowsStored = result.rowsCommitted;
+    stored.sourceRows = planned.added + planned.updated;
+    run.imported = Settle(outcome, title, StoppedImportNote(stored));
+    if (run.imported)
+        Report(SheetImportSummary(title, result, options.overwrite), MessageIcon::Information);
+    return run;
+}
+
+} // namespace
+
+CatalogueImportRun RunCatalogueImport(
+    QWidget& window, const CatalogueStores& stores, Catalogue catalogue, const std::vector<QWidget*>& frames)
+{
+    const std::optional<std::string> path = ChooseImportFile(stores.folder);
+    if (!path)
+        return {};
+    const std::string title = FileTitle1252(*path);
+    if (title.empty())
+        return {};
+    if (store::IsOpenStoreFile(*path)) {
+        Report(ImportError(title, 0, OpenStoreFileReason).what(), MessageIcon::Exclamation);
+        return {};
+    }
+    if (IsDbaseFile(*path))
+        return RunDbaseImport(window, stores, catalogue, frames, *path, title);
+    return RunSheetImport(window, stores, catalogue, frames, *path, title);
 }
 
 } // namespace quintar::maintenance

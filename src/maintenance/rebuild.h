@@ -24,6 +24,9 @@ struct CatalogueStores {
     OpenStore& keyBlanks;
     OpenStore& vehicles;
     std::string folder;
+    // The shop's notes, none while they are unavailable: an import that
+    // replaces a blank's number moves its note along.
+    const OpenStore* notes = nullptr;
 
     OpenStore& Of(Catalogue catalogue) const { return catalogue == Catalogue::KeyBlanks ? keyBlanks : vehicles; }
 };

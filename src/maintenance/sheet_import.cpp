@@ -11,6 +11,8 @@
 #include "text/scramble.h"
 #include "text/win1252.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -67,6 +69,7 @@ private:
     [[noreturn]] void fail(std::int64_t line, const std::string& reason);
     void open();
     void findHeading();
+    void takeColumnFields();
     void chooseKey();
     std::optional<RowIssue> readValues(const std::vector<std::string>& cells);
     void storeRow();
@@ -78,6 +81,8 @@ private:
     void skip(RowIssue issue);
     void prepare();
     void placeRow();
+    void takeRow();
+    void keepSample();
 
     std::string path_;
     std::string title_;
@@ -136,6 +141,8 @@ void SheetImporter::findHeading()
             if (mapping.any()) {
                 report_.mapping = std::move(mapping);
                 report_.headingLine = reader_->line();
+                if (!options_.columnFields.empty())
+                    takeColumnFields();
                 return;
             }
             why = "keine \xDC"
@@ -145,6 +152,22 @@ void SheetImporter::findHeading()
         }
     }
     fail(0, "keine Spalte zugeordnet: " + why);
+}
+
+// The mapping as the preview set it, column by column.
+void SheetImporter::takeColumnFields()
+{
+    std::vector<int>& fields = report_.mapping.fieldOfColumn;
+    std::fill(fields.begin(), fields.end(), ColumnMapping::Unmapped);
+    for (std::size_t c = 0; c < fields.size() && c < options_.columnFields.size(); ++c) {
+        const int field = options_.columnFields[c];
+        const bool known = field == ColumnMapping::PictureName || (field >= 0 && std::size_t(field) < rules_.size());
+        // A field is filled by one column, the first that names it.
+        if (known && (field < 0 || report_.mapping.columnOf(field) < 0))
+            fields[c] = field;
+    }
+    if (!report_.mapping.any())
+        fail(0, "keine Spalte zugeordnet");
 }
 
 void SheetImporter::chooseKey()
@@ -231,6 +254,8 @@ std::string SheetImporter::listKey() const
 std::vector<store::Bookmark> SheetImporter::matches()
 {
     std::vector<store::Bookmark> found;
+    if (options_.asIfEmpty)
+        return found;
     const int first = options_.kind == ListKind::KeyBlanks ? keyRule_ : VehicleKey[0];
     const std::string key = values_[std::size_t(first)].value_or(std::string(NoValue));
     lookup_->Seek("=", key);
@@ -360,6 +385,35 @@ void SheetImporter::placeRow()
         mergeRow(found.front());
 }
 
+// The row just read: skipped, or placed (and kept as a sample).
+void SheetImporter::takeRow()
+{
+    if (const std::optional<RowIssue> issue = readValues(cells_)) {
+        skip(*issue);
+        return;
+    }
+    const std::int64_t skippedBefore = report_.skipped;
+    try {
+        placeRow();
+    } catch (const std::exception& e) {
+        CancelRow(target_);
+        if (lookup_)
+            CancelRow(*lookup_);
+        fail(reader_->line(), e.what());
+    }
+    if (report_.skipped == skippedBefore && report_.sample.size() < options_.sampleRows)
+        keepSample();
+}
+
+void SheetImporter::keepSample()
+{
+    SampleRow row;
+    row.line = reader_->line();
+    for (const std::optional<std::string>& value : values_)
+        row.values.push_back(value ? UnscrambleText(*value) : std::string());
+    report_.sample.push_back(std::move(row));
+}
+
 SheetImportReport SheetImporter::run(const ProgressCallback& progress, const CancelCheck& cancelled)
 {
     prepare();
@@ -371,18 +425,7 @@ SheetImportReport SheetImporter::run(const ProgressCallback& progress, const Can
             fail(reader_->line() + 1, e.what());
         }
         ++report_.rowsRead;
-        if (const std::optional<RowIssue> issue = readValues(cells_)) {
-            skip(*issue);
-            continue;
-        }
-        try {
-            placeRow();
-        } catch (const std::exception& e) {
-            CancelRow(target_);
-            if (lookup_)
-                CancelRow(*lookup_);
-            fail(reader_->line(), e.what());
-        }
+        takeRow();
         if (progress)
             progress(reader_->bytesRead(), reader_->bytesTotal());
         if (StopRequested() || (cancelled && cancelled())) {
@@ -401,6 +444,18 @@ SheetImportReport SheetImporter::run(const ProgressCallback& progress, const Can
 }
 
 } // namespace
+
+bool IsDbaseFile(const std::string& path)
+{
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (extension.size() == 4 && UpperCase1252(extension) == ".DBF")
+        return true;
+    try {
+        return sheets::DetectSheetFormat(path) == sheets::SheetFormat::Dbase;
+    } catch (const sheets::SheetError&) {
+        return false;
+    }
+}
 
 SheetImportReport ImportSheet(const std::string& path, store::Database& database, store::Table& target,
     const SheetImportOptions& options, const ProgressCallback& progress, const BatchCommits* batches,

@@ -32,6 +32,14 @@ struct SheetImportOptions {
     // The notes table (NOTIZ), when there is one: a note on a number that
     // overwrite replaces follows its blank to the new number.
     store::Table* notes = nullptr;
+    // The field of each column of the heading row (ColumnMapping's values)
+    // as the window's preview set them, in place of the headings' matching;
+    // empty: matched by the headings.
+    std::vector<int> columnFields;
+    // A dry run as if the table were empty: the demo goes before the list.
+    bool asIfEmpty = false;
+    // Rows of the list kept in the report as they will be stored.
+    std::size_t sampleRows = 0;
 };
 
 // Why a row was left out, or what it met.
@@ -50,6 +58,13 @@ struct IssueTally {
     std::vector<std::int64_t> firstLines; // up to five
 };
 
+// A row of the list as it will be stored: its line and the plain stored
+// text of each field (ColumnsOf order), "" for none.
+struct SampleRow {
+    std::int64_t line = 0;
+    std::vector<std::string> values;
+};
+
 struct SheetImportReport {
     sheets::SheetFormat format = sheets::SheetFormat::Csv;
     ColumnMapping mapping;
@@ -63,17 +78,25 @@ struct SheetImportReport {
     std::int64_t notesMoved = 0; // notes that followed their blank to a new number
     std::array<IssueTally, std::size_t(RowIssue::Count)> issues;
     sheets::SheetNotes notes;
+    std::vector<SampleRow> sample; // the first rows to be stored (sampleRows)
     bool stopped = false;
     std::int64_t rowsCommitted = 0; // added and updated rows that are in the store
 
     const IssueTally& issue(RowIssue which) const { return issues[std::size_t(which)]; }
 };
 
+// Whether `path` goes to the dBASE import: a name ending in ".DBF" (any
+// case) or a dBASE table by its content. Any other file is a list read with
+// its headings.
+bool IsDbaseFile(const std::string& path);
+
 // Reads the list at `path` (CSV, XLSX or ODS, told by content) into `target`,
 // a cursor on the key-blank or vehicle table of `database`, whose current
 // row is never moved. Throws ImportError when the file cannot be read, no
 // column is mapped, or the store fails, with the rows committed before it;
-// a stop request or `cancelled` ends it after the row in hand.
+// a stop request or `cancelled` ends it after the row in hand. `progress`
+// follows every row read after the heading, skipped ones included, with the
+// bytes of the file (or of the unpacked sheet) read so far of all.
 SheetImportReport ImportSheet(const std::string& path, store::Database& database, store::Table& target,
     const SheetImportOptions& options, const ProgressCallback& progress = {}, const BatchCommits* batches = nullptr,
     const CancelCheck& cancelled = {});

@@ -19,6 +19,11 @@ int hourglassDepth = 0;
 
 } // namespace
 
+int DialogService::runDialog(QDialog& /*dialog*/)
+{
+    return 0; // QDialog::Rejected
+}
+
 void DialogService::message(const std::string& text, MessageIcon icon)
 {
     messageBox({ text, ProgramTitle, icon, MessageButtons::Ok, MessageAnswer::Ok });

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class QDialog;
+
 namespace quintar {
 
 // Every message box, file-open dialog, beep and change of the screen's mouse
@@ -28,10 +30,14 @@ struct MessageBoxRequest {
     std::vector<std::string> buttonTexts = {};
 };
 
+struct FileFilter {
+    std::string name; // "dBase (*.DBF)"
+    std::string patterns; // "*.DBF", several separated by blanks, matched without regard to case
+};
+
 struct OpenFileRequest {
     std::string title; // "Import Datei"
-    std::string filterName; // "dBase (*.DBF)"
-    std::string filterPattern; // "*.DBF", matched without regard to case
+    std::vector<FileFilter> filters; // the first is chosen when the dialog opens
     std::string defaultExtension; // "DBF"
     std::string initialDirectory; // a folder of the local file system
 };
@@ -60,6 +66,10 @@ public:
     // The texts entered, one per field, or nothing when the user cancelled.
     // A service that shows no forms cancels.
     virtual std::optional<std::vector<std::string>> askInput(const InputRequest& request);
+    // A dialog of the program's own (a preview), shown modally; its result
+    // code (QDialog::Accepted or Rejected). Unless a service shows it, it
+    // counts as cancelled.
+    virtual int runDialog(QDialog& dialog);
 
     // Shorthand for the common box: OK button, title "Quintar II".
     void message(const std::string& text, MessageIcon icon = MessageIcon::None);

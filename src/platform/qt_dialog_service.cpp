@@ -181,8 +181,11 @@ std::optional<std::string> QtDialogService::openFile(const OpenFileRequest& requ
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix(ToQString(request.defaultExtension));
-    // The list shows the filter's own name, not the pattern made for any case.
-    dialog.setNameFilter(ToQString(request.filterName) + " (" + AnyCase(ToQString(request.filterPattern)) + ")");
+    // The list shows the filters' own names, not the patterns made for any case.
+    QStringList filters;
+    for (const FileFilter& filter : request.filters)
+        filters << ToQString(filter.name) + " (" + AnyCase(ToQString(filter.patterns)) + ")";
+    dialog.setNameFilters(filters);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || StopRequested())
         return std::nullopt;
@@ -223,6 +226,18 @@ std::optional<std::vector<std::string>> QtDialogService::askInput(const InputReq
     for (const QLineEdit* box : boxes)
         texts.push_back(FromQString(box->text()));
     return texts;
+}
+
+int QtDialogService::runDialog(QDialog& dialog)
+{
+    if (StopRequested())
+        return QDialog::Rejected;
+    if (overrideActive_)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int result = dialog.exec();
+    if (overrideActive_)
+        QApplication::restoreOverrideCursor();
+    return StopRequested() ? int(QDialog::Rejected) : result;
 }
 
 void QtDialogService::beep()

@@ -14,6 +14,7 @@ public:
     void beep() override;
     void setMousePointer(MousePointer pointer) override;
     std::optional<std::vector<std::string>> askInput(const InputRequest& request) override;
+    int runDialog(QDialog& dialog) override;
 
 private:
     bool overrideActive_ = false;

@@ -891,7 +891,8 @@ bool CatalogueWindow::StoresOpen() const
 
 maintenance::CatalogueStores CatalogueWindow::CatalogueStores() const
 {
-    return { state_.KeyBlanks, state_.Vehicles, state_.DataDirectory };
+    return { state_.KeyBlanks, state_.Vehicles, state_.DataDirectory,
+        state_.NotesUnavailable ? nullptr : &state_.Notes };
 }
 
 void CatalogueWindow::importCatalogue()

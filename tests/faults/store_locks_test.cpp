@@ -96,7 +96,8 @@ TEST_F(StoreLocksTest, TheImportDialogAndBothImportsLeaveTheStoresFilesAlone)
         QtDialogService qtDialogs;
         DialogService* scripted = SetDialogs(&qtDialogs);
         WhenTheDialogHasListedItsFolder([](QFileDialog& dialog) { dialog.reject(); });
-        EXPECT_EQ(qtDialogs.openFile({ "Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", catalogue.dir().dir() }),
+        EXPECT_EQ(
+            qtDialogs.openFile({ "Import Datei", { { "dBase (*.DBF)", "*.DBF" } }, "DBF", catalogue.dir().dir() }),
             std::nullopt);
         SetDialogs(scripted);
     }

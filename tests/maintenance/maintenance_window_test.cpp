@@ -169,8 +169,9 @@ TEST_F(MaintenanceWindowTest, KeyBlankImportShowsItsProgressAndTheRowsAppearAfte
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     const OpenFileRequest& request = dialogs.fileRequests[0];
     EXPECT_EQ(request.title, "Import Datei");
-    EXPECT_EQ(request.filterName, "dBase (*.DBF)");
-    EXPECT_EQ(request.filterPattern, "*.DBF");
+    ASSERT_FALSE(request.filters.empty());
+    EXPECT_EQ(request.filters[0].name, "dBase (*.DBF)"); // first, as before the spreadsheets came
+    EXPECT_EQ(request.filters[0].patterns, "*.DBF");
     EXPECT_EQ(request.defaultExtension, "DBF");
     EXPECT_EQ(request.initialDirectory, catalogue.state().DataDirectory);
     ASSERT_EQ(dialogs.boxes.size(), 1u);

@@ -133,7 +133,8 @@ TEST(QtDialogServiceTest, TheFileFilterMatchesItsExtensionInAnyCase)
     });
     test::TempDir dir;
     QtDialogService service;
-    EXPECT_EQ(service.openFile({ "Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", dir.path().string() }), std::nullopt);
+    EXPECT_EQ(service.openFile({ "Import Datei", { { "dBase (*.DBF)", "*.DBF" } }, "DBF", dir.path().string() }),
+        std::nullopt);
 
     ASSERT_EQ(filters.size(), 1);
     const QString filter = filters[0];
@@ -185,7 +186,7 @@ TEST(QtDialogServiceTest, WhileTheProgramIsEndingNoDialogStartsAnything)
     EXPECT_EQ(
         service.messageBox({ "?", "Meldung", MessageIcon::Question, MessageButtons::OkCancel, MessageAnswer::Ok }),
         MessageAnswer::Cancel);
-    EXPECT_EQ(service.openFile({ "Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", "/" }), std::nullopt);
+    EXPECT_EQ(service.openFile({ "Import Datei", { { "dBase (*.DBF)", "*.DBF" } }, "DBF", "/" }), std::nullopt);
     ClearStopRequest();
 
     // A dialog open when the stop comes counts as cancelled, whatever it was closed with.
@@ -199,7 +200,8 @@ TEST(QtDialogServiceTest, WhileTheProgramIsEndingNoDialogStartsAnything)
         RequestStop();
         static_cast<QDialog*>(dialog)->done(QDialog::Accepted); // no check of the selection
     });
-    EXPECT_EQ(service.openFile({ "Import Datei", "dBase (*.DBF)", "*.DBF", "DBF", dir.path().string() }), std::nullopt);
+    EXPECT_EQ(service.openFile({ "Import Datei", { { "dBase (*.DBF)", "*.DBF" } }, "DBF", dir.path().string() }),
+        std::nullopt);
     ClearStopRequest();
 }
 

@@ -42,6 +42,16 @@ std::optional<std::vector<std::string>> ScriptedDialogs::askInput(const InputReq
     return texts;
 }
 
+int ScriptedDialogs::runDialog(QDialog& dialog)
+{
+    ++dialogsShown;
+    if (dialogAnswers.empty())
+        return 0; // QDialog::Rejected
+    const std::function<int(QDialog&)> answer = std::move(dialogAnswers.front());
+    dialogAnswers.pop_front();
+    return answer(dialog);
+}
+
 std::vector<std::string> ScriptedDialogs::boxTexts() const
 {
     std::vector<std::string> texts;
@@ -57,6 +67,7 @@ void ScriptedDialogs::clear()
     inputRequests.clear();
     pointers.clear();
     beeps = 0;
+    dialogsShown = 0;
 }
 
 } // namespace quintar::test
