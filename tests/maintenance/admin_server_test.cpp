@@ -759,3 +759,31 @@ TEST_F(AdminServerTest, WithoutLibpqTheServerModeFailsWithOneLineAndFilesStillWo
 }
 
 } // namespace
+
+// A spreadsheet update on the server counts, fills, keeps its conflict and
+// adds as it does in a folder, and leaves the same catalogue and number index.
+TEST_F(AdminServerTest, ASpreadsheetUpdateOnTheServerDoesWhatItDoesInAFolder)
+{
+    const auto fixture = [](const char* name) {
+        return QString::fromStdString(std::string(QUINTAR_TEST_FIXTURES) + "sheets/" + name);
+    };
+    const QStringList onServer { "--server", uri() };
+    const QStringList inFolder { "--data", QString::fromStdString(folder.dir()) };
+    std::map<std::string, std::string> answers[2];
+    int side = 0;
+    for (const QStringList& where : { onServer, inFolder }) {
+        ASSERT_EQ(admin(where + QStringList { "create" }).status, 0);
+        ASSERT_EQ(admin(where + QStringList { "import-keyblanks", fixture("keyblanks.xlsx") }).status, 0);
+        const AdminRun updated = admin(
+            where + QStringList { "import-keyblanks", fixture("keyblanks-update.xlsx"), "--update", "--key", "ERR" });
+        ASSERT_EQ(updated.status, 0) << updated.err;
+        answers[side]["update"] = updated.out;
+        answers[side]["export"] = admin(where + QStringList { "export", "keyblanks" }).out;
+        answers[side]["find"] = admin(where + QStringList { "find", "MM55" }).out;
+        ++side;
+    }
+    EXPECT_NE(answers[0]["update"].find("updated: 2\n"), std::string::npos) << answers[0]["update"];
+    EXPECT_NE(answers[0]["update"].find("conflicts: 1 rows"), std::string::npos) << answers[0]["update"];
+    EXPECT_NE(answers[0]["find"].find(",55A,"), std::string::npos) << answers[0]["find"];
+    EXPECT_EQ(answers[0], answers[1]);
+}
