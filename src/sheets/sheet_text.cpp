@@ -1,47 +1,10 @@
 #include "sheets/sheet_text.h"
 
-#include <array>
+#include "text/win1252.h"
 
 namespace quintar::sheets {
 
 namespace {
-
-// Code points of 0x80-0x9F; the five codes the code page leaves undefined
-// keep the C1 control of the same value, as text/win1252 does.
-constexpr std::array<char16_t, 32> HighRange = {
-    0x20AC,
-    0x0081,
-    0x201A,
-    0x0192,
-    0x201E,
-    0x2026,
-    0x2020,
-    0x2021, //
-    0x02C6,
-    0x2030,
-    0x0160,
-    0x2039,
-    0x0152,
-    0x008D,
-    0x017D,
-    0x008F, //
-    0x0090,
-    0x2018,
-    0x2019,
-    0x201C,
-    0x201D,
-    0x2022,
-    0x2013,
-    0x2014, //
-    0x02DC,
-    0x2122,
-    0x0161,
-    0x203A,
-    0x0153,
-    0x009D,
-    0x017E,
-    0x0178,
-};
 
 void AppendPoint(char32_t point, std::string& out)
 {
@@ -57,24 +20,13 @@ void AppendPoint(char32_t point, std::string& out)
     }
 }
 
-// The byte of `point` in Windows-1252, or -1.
-int ByteOf(char32_t point)
-{
-    if (point < 0x80 || (point >= 0xA0 && point <= 0xFF))
-        return static_cast<int>(point);
-    for (std::size_t i = 0; i < HighRange.size(); ++i)
-        if (HighRange[i] == point)
-            return static_cast<int>(0x80 + i);
-    return -1;
-}
-
 } // namespace
 
 void AppendUtf8FromWindows1252(std::string_view text, std::string& out)
 {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        AppendPoint(byte >= 0x80 && byte <= 0x9F ? HighRange[byte - 0x80] : char32_t(byte), out);
+        AppendPoint(CodePointOf1252(byte), out);
     }
 }
 
@@ -116,7 +68,7 @@ bool Windows1252FromUtf8(std::string_view text, std::string& out)
                 return false;
             point = (point << 6) | (next & 0x3F);
         }
-        const int byte = ByteOf(point);
+        const int byte = ByteOf1252(point);
         if (byte < 0 || (length == 3 && point < 0x800))
             return false;
         out.push_back(static_cast<char>(byte));

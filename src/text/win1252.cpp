@@ -10,54 +10,19 @@ namespace {
 
 // Code points of 0x80-0x9F. The five codes the code page leaves undefined map
 // to the C1 control of the same value, so every byte survives a round trip.
+// clang-format off
 constexpr std::array<char16_t, 32> HighControlRange = {
-    0x20AC,
-    0x0081,
-    0x201A,
-    0x0192,
-    0x201E,
-    0x2026,
-    0x2020,
-    0x2021, //
-    0x02C6,
-    0x2030,
-    0x0160,
-    0x2039,
-    0x0152,
-    0x008D,
-    0x017D,
-    0x008F, //
-    0x0090,
-    0x2018,
-    0x2019,
-    0x201C,
-    0x201D,
-    0x2022,
-    0x2013,
-    0x2014, //
-    0x02DC,
-    0x2122,
-    0x0161,
-    0x203A,
-    0x0153,
-    0x009D,
-    0x017E,
-    0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-char16_t CodePoint(unsigned char c)
-{
-    return (c >= 0x80 && c <= 0x9F) ? HighControlRange[c - 0x80] : char16_t(c);
-}
+// clang-format on
 
 char FromCodePoint(char16_t u)
 {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return char(u);
-    for (std::size_t i = 0; i < HighControlRange.size(); ++i)
-        if (HighControlRange[i] == u)
-            return char(0x80 + i);
-    return '?';
+    const int byte = ByteOf1252(u);
+    return byte < 0 ? '?' : static_cast<char>(byte);
 }
 
 // The code points of `bytes` when they are well-formed UTF-8: no overlong
@@ -152,7 +117,7 @@ QString ToQString(const std::string& text1252)
     QString result;
     result.reserve(qsizetype(text1252.size()));
     for (char c : text1252)
-        result.append(QChar(CodePoint(static_cast<unsigned char>(c))));
+        result.append(QChar(CodePointOf1252(static_cast<unsigned char>(c))));
     return result;
 }
 
@@ -189,6 +154,21 @@ std::string PathText(const std::string& path)
     for (const char32_t point : *points)
         text.push_back(point > 0xFFFF ? '?' : FromCodePoint(static_cast<char16_t>(point)));
     return text;
+}
+
+char16_t CodePointOf1252(unsigned char byte)
+{
+    return (byte >= 0x80 && byte <= 0x9F) ? HighControlRange[byte - 0x80] : char16_t(byte);
+}
+
+int ByteOf1252(char32_t point)
+{
+    if (point < 0x80 || (point >= 0xA0 && point <= 0xFF))
+        return static_cast<int>(point);
+    for (std::size_t i = 0; i < HighControlRange.size(); ++i)
+        if (HighControlRange[i] == point)
+            return static_cast<int>(0x80 + i);
+    return -1;
 }
 
 } // namespace quintar

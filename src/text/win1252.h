@@ -21,6 +21,12 @@ inline char UpperCase1252(char c)
 }
 std::string UpperCase1252(const std::string& text);
 
+// The code point of a Windows-1252 byte; the five codes the code page leaves
+// undefined keep the C1 control of the same value, so every byte round-trips.
+char16_t CodePointOf1252(unsigned char byte);
+// The Windows-1252 byte of a code point, or -1 when the code page lacks it.
+int ByteOf1252(char32_t point);
+
 // Full Windows-1252 table, 0x80-0x9F included; a character outside the code
 // page becomes "?".
 QString ToQString(const std::string& text1252);
