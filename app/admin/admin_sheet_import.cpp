@@ -10,21 +10,6 @@ namespace {
 
 using maintenance::RowIssue;
 
-const char* FormatName(sheets::SheetFormat format)
-{
-    switch (format) {
-    case sheets::SheetFormat::Xlsx:
-        return "XLSX";
-    case sheets::SheetFormat::Ods:
-        return "ODS";
-    case sheets::SheetFormat::Dbase:
-        return "dBASE";
-    case sheets::SheetFormat::Csv:
-        break;
-    }
-    return "CSV";
-}
-
 const char* IssueText(RowIssue issue)
 {
     switch (issue) {
@@ -58,7 +43,7 @@ void PrintMapping(
 {
     const std::vector<maintenance::ColumnRule> rules = maintenance::ColumnsOf(options.kind);
     const maintenance::ColumnMapping& mapping = report.mapping;
-    out << "format: " << FormatName(report.format) << ", headings in line " << report.headingLine << "\n";
+    out << "format: " << sheets::FormatName(report.format) << ", headings in line " << report.headingLine << "\n";
     out << "columns:\n";
     for (std::size_t c = 0; c < mapping.headings.size(); ++c) {
         const int rule = mapping.fieldOfColumn[c];

@@ -21,21 +21,6 @@ namespace quintar::maintenance {
 
 namespace {
 
-const char* FormatName(sheets::SheetFormat format)
-{
-    switch (format) {
-    case sheets::SheetFormat::Xlsx:
-        return "XLSX";
-    case sheets::SheetFormat::Ods:
-        return "ODS";
-    case sheets::SheetFormat::Dbase:
-        return "dBASE";
-    case sheets::SheetFormat::Csv:
-        break;
-    }
-    return "CSV";
-}
-
 // Why rows were left out, Windows-1252.
 const char* IssueText(RowIssue issue)
 {
@@ -135,7 +120,7 @@ SheetPreviewDialog::SheetPreviewDialog(QWidget* parent, const std::string& fileT
         text->setWordWrap(true);
     failureText_->setStyleSheet(QStringLiteral("color: red"));
 
-    std::string heading = std::string("Format ") + FormatName(report.format)
+    std::string heading = std::string("Format ") + sheets::FormatName(report.format)
         + ", \xDC"
           "berschriften in Zeile "
         + std::to_string(report.headingLine) + ".";

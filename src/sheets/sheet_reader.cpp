@@ -108,4 +108,19 @@ std::string DateFromSerial(double serial, bool from1904)
     return text.data();
 }
 
+const char* FormatName(SheetFormat format)
+{
+    switch (format) {
+    case SheetFormat::Xlsx:
+        return "XLSX";
+    case SheetFormat::Ods:
+        return "ODS";
+    case SheetFormat::Dbase:
+        return "dBASE";
+    case SheetFormat::Csv:
+        break;
+    }
+    return "CSV";
+}
+
 } // namespace quintar::sheets

@@ -14,6 +14,9 @@ namespace quintar::sheets {
 
 enum class SheetFormat { Csv, Xlsx, Ods, Dbase };
 
+// "CSV", "XLSX", "ODS" or "dBASE", as reports name a list's kind.
+const char* FormatName(SheetFormat format);
+
 // What a reader met that the preview should mention. Filled while reading.
 struct SheetNotes {
     std::int64_t hiddenRows = 0; // read like any other row
