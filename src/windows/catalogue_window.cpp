@@ -616,16 +616,28 @@ void CatalogueWindow::ShowStock(const std::optional<ShownBlank>& blank)
     }
 }
 
-std::optional<std::pair<int, std::string>> CatalogueWindow::StockTarget() const
+std::optional<CatalogueWindow::StockTargetBlank> CatalogueWindow::StockTarget() const
 {
     if (const std::optional<stock::StockEntry> chosen = stockStrip_->Chosen())
-        return std::pair { chosen->supplier, chosen->number };
+        return StockTargetBlank { chosen->supplier, chosen->number };
     if (!stockBlank_ || stockBlank_->numbering < 0 || stockBlank_->numbering >= SupplierCount)
         return std::nullopt;
     const std::string& number = stockBlank_->numbers.numbers[static_cast<std::size_t>(stockBlank_->numbering)];
     if (number.empty())
         return std::nullopt;
-    return std::pair { stockBlank_->numbering, number };
+    return StockTargetBlank { stockBlank_->numbering, number };
+}
+
+void CatalogueWindow::RunOnStockTarget(const std::function<void(stock::Stock&, const StockTargetBlank&)>& command)
+{
+    RunStockCommand([this, &command](stock::Stock& held) {
+        const std::optional<StockTargetBlank> target = StockTarget();
+        if (!target) {
+            Dialogs().beep();
+            return;
+        }
+        command(held, *target);
+    });
 }
 
 void CatalogueWindow::RunStockCommand(const std::function<void(stock::Stock&)>& command)
@@ -671,16 +683,11 @@ void CatalogueWindow::takeOneFromStock()
 
 void CatalogueWindow::receiveStock()
 {
-    RunStockCommand([this](stock::Stock& held) {
-        const std::optional<std::pair<int, std::string>> target = StockTarget();
-        if (!target) {
-            Dialogs().beep();
-            return;
-        }
+    RunOnStockTarget([this](stock::Stock& held, const StockTargetBlank& target) {
         const stock::StockTexts& texts = stock::StockTextsFor(state_.Settings.Language());
-        const std::string& maker = state_.SupplierNames[static_cast<std::size_t>(target->first)];
+        const std::string& maker = state_.SupplierNames[static_cast<std::size_t>(target.supplier)];
         const auto typed = Dialogs().askInput(
-            { stock::FillInAll(texts.receiveTitle, { maker, target->second }), { { texts.receivedLabel, "1", 5 } } });
+            { stock::FillInAll(texts.receiveTitle, { maker, target.number }), { { texts.receivedLabel, "1", 5 } } });
         if (!typed || typed->empty())
             return;
         const std::optional<int> quantity = TypedCount(typed->front(), 1);
@@ -689,26 +696,21 @@ void CatalogueWindow::receiveStock()
                 MessageIcon::Exclamation);
             return;
         }
-        if (held.Receive(target->first, target->second, *quantity).outcome == stock::MoveOutcome::TooMany)
-            Dialogs().message(stock::FillInAll(texts.tooMany, { maker, target->second }), MessageIcon::Exclamation);
+        if (held.Receive(target.supplier, target.number, *quantity).outcome == stock::MoveOutcome::TooMany)
+            Dialogs().message(stock::FillInAll(texts.tooMany, { maker, target.number }), MessageIcon::Exclamation);
     });
 }
 
 void CatalogueWindow::editStockEntry()
 {
-    RunStockCommand([this](stock::Stock& held) {
-        const std::optional<std::pair<int, std::string>> target = StockTarget();
-        if (!target) {
-            Dialogs().beep();
-            return;
-        }
+    RunOnStockTarget([this](stock::Stock& held, const StockTargetBlank& target) {
         const stock::StockTexts& texts = stock::StockTextsFor(state_.Settings.Language());
-        const std::string& maker = state_.SupplierNames[static_cast<std::size_t>(target->first)];
+        const std::string& maker = state_.SupplierNames[static_cast<std::size_t>(target.supplier)];
         stock::StockEntry entry;
-        entry.supplier = target->first;
-        entry.number = target->second;
-        entry = held.Find(target->first, target->second).value_or(entry);
-        const auto typed = Dialogs().askInput({ stock::FillInAll(texts.editTitle, { maker, target->second }),
+        entry.supplier = target.supplier;
+        entry.number = target.number;
+        entry = held.Find(target.supplier, target.number).value_or(entry);
+        const auto typed = Dialogs().askInput({ stock::FillInAll(texts.editTitle, { maker, target.number }),
             { { texts.countLabel, std::to_string(entry.count), 5 },
                 { texts.placeLabel, entry.place, static_cast<int>(stock::MaxPlaceLength) },
                 { texts.levelLabel, std::to_string(entry.reorderLevel), 5 } } });
@@ -721,7 +723,7 @@ void CatalogueWindow::editStockEntry()
                 MessageIcon::Exclamation);
             return;
         }
-        held.Set(target->first, target->second, { count, TrimBlanks((*typed)[1]), level });
+        held.Set(target.supplier, target.number, { count, TrimBlanks((*typed)[1]), level });
     });
 }
 

@@ -203,9 +203,15 @@ private:
     // (the unavailability told, once for each use).
     stock::Stock* OpenedStock(bool tellUnavailable);
     // What Receive and Edit act on: the chosen entry, else the blank as shown.
-    std::optional<std::pair<int, std::string>> StockTarget() const;
+    struct StockTargetBlank {
+        int supplier = 0;
+        std::string number;
+    };
+    std::optional<StockTargetBlank> StockTarget() const;
     // A stock command's store or input failure, told in a message box.
     void RunStockCommand(const std::function<void(stock::Stock&)>& command);
+    // A stock command on StockTarget(); a beep when there is none.
+    void RunOnStockTarget(const std::function<void(stock::Stock&, const StockTargetBlank&)>& command);
     // The stores the window shows are open.
     bool StoresOpen() const;
     // The stores an import or a delete-all works on.
